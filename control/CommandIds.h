@@ -1,0 +1,46 @@
+#pragma once
+
+// Command numbers of the menus, keys and tool bar.
+namespace Cmd {
+enum : int {
+    FileNew = 57600,
+    FileOpen = 57601,
+    FileSave = 57603,
+    FileSaveAs = 57604,
+    FilePrintSetup = 57606,
+    FilePrint = 57607,
+    FilePrintPreview = 57609,
+    AppAbout = 57664,
+    AppExit = 57665,
+    HelpContentsA = 57667,
+    ContextHelp = 57669,
+    Help = 57670,
+    HelpContentsB = 57671,
+
+    ViewInput = 32771,
+    ViewHarmonics = 32772,
+    ViewStart = 32773,
+    ViewOutput = 32774,
+    TestInput = 32776,
+    TestStart = 32777,
+    TestOutput = 32778,
+    TestInputOutput = 32779,
+    TestFull = 32780,
+    ViewInputOutput = 32788,
+    WideBand = 32793,
+    ProductRecord = 32794,
+    NumberPlusOne = 32795,
+    StopContinuous = 32798,
+    StartContinuous = 32799,
+    ContinuousInput = 32801,
+    ContinuousOutput = 32802,
+    ContinuousInputOutput = 32803,
+    PortCom1 = 32804,
+    PortCom2 = 32805,
+    ThdIec = 32813,
+    ThdCsa = 32814,
+    ShowMAW = 32815,
+    LangChinese = 32816,
+    LangEnglish = 32817,
+};
+}

@@ -1,0 +1,4 @@
+#include "platform/Language.h"
+
+int g_english = 0;
+QString g_appDir;

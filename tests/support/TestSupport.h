@@ -1,0 +1,14 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace testsupport {
+// The folder with the shipped calibration files and the built English resource set.
+inline QString binDir() { return QStringLiteral(ORVALT_BIN_DIR "/"); }
+inline QString sourceDir() { return QStringLiteral(ORVALT_SOURCE_DIR "/"); }
+// A folder under the build tree for pictures and files that a person may want to look at.
+QString outputDir();
+QByteArray readFile(const QString &path);
+bool writeFile(const QString &path, const QByteArray &bytes);
+}
