@@ -1,0 +1,87 @@
+#include "platform/SettingsStore.h"
+#include "platform/TextCodec.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SettingsStore, IniSectionsIgnoreCaseAndSurviveReopen)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Orvalt.ini");
+    {
+        IniSettingsStore store(path);
+        store.writeText("Save", "CalHarm", "CSA");
+        store.writeInt("save", "ShowMAW", 1);
+        store.writeText("INI", "Communication Port", "COM2");
+        store.writeText("INI", "Manufacturer", "厂家, Ltd.");
+    }
+    IniSettingsStore store(path);
+    EXPECT_EQ(store.readText("SAVE", "CalHarm", "IEC"), "CSA");
+    EXPECT_EQ(store.readInt("Save", "ShowMAW", 0), 1);
+    EXPECT_EQ(store.readText("ini", "Communication Port", "COM1"), "COM2");
+    EXPECT_EQ(store.readText("INI", "Manufacturer", ""), "厂家, Ltd.");
+    EXPECT_EQ(store.readText("INI", "Type", "none"), "none");
+    // One section, whatever spelling wrote it.
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_EQ(text.count("[Save]") + text.count("[save]"), 1);
+}
+
+TEST(SettingsStore, GarbageGivesTheCallersDefault)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Orvalt.ini");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[INI]\nNumber=12abc\nTemperature=1,2,3\n[Save]\nShowMAW=99999999999\nOther=\n"
+            "\x01\xff garbage line\n[broken\n");
+    f.close();
+    IniSettingsStore store(path);
+    struct Case { const char *section, *key; int def, expected; };
+    const Case cases[] = {
+        {"INI", "Number", 1, 1},
+        {"Save", "ShowMAW", 0, 0},
+        {"Save", "Other", 7, 7},
+        {"Save", "Missing", 5, 5},
+        {"Nowhere", "Number", 3, 3},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(store.readInt(c.section, c.key, c.def), c.expected) << c.key;
+    EXPECT_EQ(store.readText("INI", "Temperature", "25"), "1, 2, 3");
+}
+
+TEST(SettingsStore, ParseStoredInt)
+{
+    int v = 0;
+    EXPECT_TRUE(parseStoredInt(" -12 ", &v));
+    EXPECT_EQ(v, -12);
+    EXPECT_TRUE(parseStoredInt("2147483647", &v));
+    EXPECT_EQ(v, 2147483647);
+    EXPECT_FALSE(parseStoredInt("2147483648", &v));
+    EXPECT_FALSE(parseStoredInt("1e3", &v));
+    EXPECT_FALSE(parseStoredInt("", &v));
+}
+
+TEST(SettingsStore, MemoryStoreFoldsSectionCase)
+{
+    MemorySettingsStore store;
+    store.writeInt("save", "ShowMAW", 1);
+    EXPECT_EQ(store.readInt("Save", "ShowMAW", 0), 1);
+    store.writeText("Save", "ShowMAW", "x");
+    EXPECT_EQ(store.readInt("SAVE", "ShowMAW", 4), 4);
+}
+
+TEST(TextCodec, GbkBytesAndNoLoss)
+{
+    EXPECT_EQ(TextCodec::toGbk(QStringLiteral("就绪")), QByteArray("\xbe\xcd\xd0\xf7"));
+    EXPECT_EQ(TextCodec::gbkLength(QStringLiteral("灯管A")), 5);
+    // A character outside GBK still comes back.
+    const QString rare = QString::fromUcs4(U"€😀");
+    EXPECT_EQ(TextCodec::fromGbk(TextCodec::toGbk(rare)), rare);
+}
+
+} // namespace
