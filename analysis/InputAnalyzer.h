@@ -1,0 +1,75 @@
+#pragma once
+#include <cstdint>
+
+// A reading's four-reading average: the history lasts for the run and is shared by every input
+// measurement of that quantity.
+struct SmoothHistory {
+    float slot[4] = {0, 0, 0, 0};
+    bool first = true;
+};
+
+// Returns the mean of the last four readings while they stay within 5 % of the newest
+// earlier one; a jump, a zero or the first reading restarts the history with the value.
+float SmoothReading(float value, SmoothHistory &history);
+
+// The run-wide histories of Vrms, Arms and Power.
+SmoothHistory &VrmsHistory();
+SmoothHistory &ArmsHistory();
+SmoothHistory &PowerHistory();
+// Forgets all three histories, as at program start.
+void ResetSmoothing();
+
+enum class InputSignal { Voltage, Current };
+
+// Turns the 1030-byte input frame into the input section's values.
+class InputAnalyzer {
+public:
+    static constexpr int kFrameBytes = 1030;
+
+    // Reads dat1.dat from the program directory.
+    InputAnalyzer();
+
+    // Decodes the first kFrameBytes bytes of `frame` and computes everything.
+    bool Analyze(const std::uint8_t *frame);
+
+    // These three pass the value through its run-wide smoothing and keep the smoothed value,
+    // so each is read once per test.
+    float Vrms();
+    float Arms();
+    float Power();
+
+    float Armshf() const { return armshf; }
+    float Freq() const { return freq; }
+    float Vp() const { return vp; }
+    float Ap() const { return ap; }
+    float Vthd() const { return vthd; }
+    float Athd() const { return athd; }
+    // Entry n (0 to 64) is spectral line n - 1; entry 0 is 0. Other n: error box, 0.
+    float HarmonicAmplitude(InputSignal signal, int n) const;
+    // Sample n (0 to 255) of the scaled waveform. Other n: error box, 0.
+    float WaveSample(InputSignal signal, int n) const;
+    float startPhase() const { return phaseStart; }
+    float peakPhase() const { return phasePeak; }
+    float endPhase() const { return phaseEnd; }
+
+    // Sample indices of the current pulse in the doubled period (for tests and tools).
+    int zeroIndex() const { return iZero; }
+    int startIndex() const { return iStart; }
+    int peakIndex() const { return iPeak; }
+    int endIndex() const { return iEnd; }
+
+    // Calibration from dat1.dat.
+    float gV = 0, gA = 0, gB = 0, gH = 0, oH = 0;
+
+private:
+    void FindPulse(float gI);
+
+    float v[256] = {};
+    float a[256] = {};
+    float voltageLines[256] = {};
+    float currentLines[256] = {};
+    float vrms = 0, arms = 0, power = 0, vp = 0, ap = 0, freq = 0, armshf = 0;
+    float vthd = 0, athd = 0;
+    float phaseStart = 0, phasePeak = 0, phaseEnd = 0;
+    std::int32_t iZero = 0, iStart = 0, iPeak = 0, iEnd = 0;
+};
