@@ -4,6 +4,7 @@
 #include "analysis/FrameWords.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 CInStartchar::CInStartchar()

@@ -7,6 +7,7 @@
 #include "platform/MessageSink.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 float SmoothReading(float value, SmoothHistory &history)

@@ -5,6 +5,7 @@
 #include "record/TestRecord.h"
 
 #include <algorithm>
+#include <iterator>
 
 StartAnalyzer::StartAnalyzer()
 {
