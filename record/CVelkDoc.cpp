@@ -14,3 +14,38 @@ QString CVelkDoc::displayTitle() const
 {
     return docTitle.isEmpty() ? tx("Untitled", "无标题") : docTitle;
 }
+
+QString CVelkDoc::saveQuestionName() const
+{
+    return path.isEmpty() ? displayTitle() : path;
+}
+
+void CVelkDoc::setRecords(TestRecord *testRecord, ProductRecord *productRecord)
+{
+    test = testRecord;
+    product = productRecord;
+}
+
+bool CVelkDoc::OnNewDocument()
+{
+    setPathName(QString());
+    modified = false;
+    ResetTestRecord(*test);
+    return true;
+}
+
+QByteArray CVelkDoc::SerializeStore()
+{
+    test->sectionFlags &= std::uint8_t(~SectionInputStart);
+    return DocumentFile::write(*product, *test);
+}
+
+DocumentFile::ReadError CVelkDoc::SerializeLoad(const QByteArray &bytes)
+{
+    return DocumentFile::read(bytes, *product, *test);
+}
+
+void CVelkDoc::OnNumberPlusOne()
+{
+    ProductNumberPlusOne(*product);
+}

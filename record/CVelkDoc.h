@@ -1,8 +1,14 @@
 #pragma once
+#include "record/DocumentFile.h"
+#include "record/ProductRecord.h"
+#include "record/TestRecord.h"
+
+#include <QByteArray>
 #include <QString>
 
 // The document: it holds no data of its own (the view owns the records); it knows its file,
-// its title and whether it has changed since it was last saved or opened.
+// its title and whether it has changed since it was last saved or opened, and it serializes the
+// view's two records.
 class CVelkDoc {
 public:
     bool isModified() const { return modified; }
@@ -15,9 +21,29 @@ public:
     void setTitle(const QString &value) { docTitle = value; }
     // The title shown in the window caption: the file name, or the untitled word.
     QString displayTitle() const;
+    // The name the save question uses: the full path, else the title, else the untitled word.
+    QString saveQuestionName() const;
+
+    // The view's records, which every other operation below works on. Must be set first.
+    void setRecords(TestRecord *test, ProductRecord *product);
+    TestRecord &testRecord() { return *test; }
+    const TestRecord &testRecord() const { return *test; }
+    ProductRecord &productRecord() { return *product; }
+
+    // A new document: clears path, title and modified flag and resets the test record; the product
+    // record stays, so the next product starts from the previous one's record.
+    bool OnNewDocument();
+    // Storing: clears the input-start mark in the record itself, then returns the file's bytes.
+    QByteArray SerializeStore();
+    // Loading: replaces the records from the bytes, or leaves them untouched on failure.
+    DocumentFile::ReadError SerializeLoad(const QByteArray &bytes);
+    // Ctrl+A; it neither marks the document modified nor repaints.
+    void OnNumberPlusOne();
 
 private:
     bool modified = false;
     QString path;
     QString docTitle;
+    TestRecord *test = nullptr;
+    ProductRecord *product = nullptr;
 };

@@ -12,3 +12,56 @@ struct ProductRecord {
     QString checker;
     int printNames = 0;
 };
+
+// The number at which "number plus one" starts again from 1.
+constexpr int ProductNumberResetAt = 2100000000;
+// The range the product record dialog accepts for the number.
+constexpr int ProductNumberMin = 1;
+constexpr int ProductNumberMax = 999999999;
+// The most characters the dialog accepts for the inspector's and the checker's names.
+constexpr int ProductNameMaxChars = 10;
+
+// The stored fields of section "INI", read when the view's window is created and written when it
+// is destroyed, in the order Manufacturer, Type, Number, Operator, Temperature, Humidity (they
+// follow the "Communication Port" key). The checker and printNames are not stored.
+void ReadProductSettings(ProductRecord &product);
+void WriteProductSettings(const ProductRecord &product);
+
+// Steps the product number to the next product; at the reset number it warns and starts at 1.
+void ProductNumberPlusOne(ProductRecord &product);
+
+// The dialog's controls as typed, checked when OK is pressed.
+struct ProductRecordTexts {
+    QString type;
+    QString number;
+    QString manufacturer;
+    QString temperature;
+    QString humidity;
+    QString inspector;
+    QString checker;
+};
+
+// The dialog's control ids.
+enum ProductRecordControl : int {
+    ControlNone = 0,
+    ControlType = 1018,
+    ControlNumber = 1019,
+    ControlManufacturer = 1020,
+    ControlTemperature = 1021,
+    ControlHumidity = 1022,
+    ControlInspector = 1024,
+    ControlPrintNames = 1025,
+    ControlChecker = 1026,
+};
+
+struct ProductRecordCheck {
+    // The first control whose rule fails, or ControlNone.
+    ProductRecordControl control = ControlNone;
+    QString message;
+    // The number read when everything passed.
+    int number = 0;
+};
+
+// The rules, in the order the controls are read back: checker, manufacturer, humidity, inspector,
+// temperature, type, check box, number. Only the first failure is reported.
+ProductRecordCheck CheckProductRecordTexts(const ProductRecordTexts &texts);

@@ -1,0 +1,200 @@
+#include "record/DocumentController.h"
+
+#include "platform/Language.h"
+#include "platform/MessageSink.h"
+#include "record/DocumentFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <memory>
+
+namespace {
+
+void reportOpenFailure(const QString &path, const QString &reason)
+{
+    showMessage(tx("Cannot open the document \"%1\".\n%2", "无法打开文档“%1”。\n%2")
+                    .arg(QDir::toNativeSeparators(path), reason),
+                QString(), MsgIcon::Error, MsgButtons::Ok);
+}
+
+// The whole file, or false with the reason.
+bool readDocumentBytes(const QString &path, QByteArray *bytes, QString *reason)
+{
+    QFileInfo info(path);
+    if (info.isDir()) {
+        *reason = tx("It is a folder, not a document.", "这是一个文件夹，不是文档。");
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *reason = file.errorString();
+        return false;
+    }
+    if (file.size() > DocumentFile::MaxFileBytes) {
+        *reason = tx("The file is far too large to be an Orvalt document.", "文件太大，不是 Orvalt 文档。");
+        return false;
+    }
+    *bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *reason = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString WithDocumentExtension(const QString &path)
+{
+    if (path.isEmpty() || path.endsWith(QStringLiteral(".vlk"), Qt::CaseInsensitive))
+        return path;
+    return path + QStringLiteral(".vlk");
+}
+
+DocumentController::DocumentController(CVelkDoc &document, FileDialogs &fileDialogs,
+                                       ProductRecordEditor &recordEditor)
+    : doc(document), files(fileDialogs), editor(recordEditor)
+{
+}
+
+void DocumentController::notifyTitle()
+{
+    if (titleChanged)
+        titleChanged();
+}
+
+void DocumentController::notifyRecords()
+{
+    if (recordsReplaced)
+        recordsReplaced();
+}
+
+void DocumentController::startNewDocument()
+{
+    doc.OnNewDocument();
+    notifyTitle();
+    notifyRecords();
+}
+
+bool DocumentController::fileNew()
+{
+    if (!saveModified())
+        return false;
+    startNewDocument();
+    return true;
+}
+
+bool DocumentController::fileOpen()
+{
+    const QString path = files.askOpenPath();
+    if (path.isEmpty())
+        return false;
+    return openDocumentFile(path);
+}
+
+bool DocumentController::openDocumentFile(const QString &path)
+{
+    QByteArray bytes;
+    QString reason;
+    if (!readDocumentBytes(path, &bytes, &reason)) {
+        reportOpenFailure(path, reason);
+        return false;
+    }
+    // Check the file on scratch copies first, so that a bad file neither asks the save question
+    // nor touches the document.
+    {
+        ProductRecord product = doc.productRecord();
+        auto record = std::make_unique<TestRecord>(doc.testRecord());
+        const DocumentFile::ReadError error = DocumentFile::read(bytes, product, *record);
+        if (error != DocumentFile::ReadError::None) {
+            reportOpenFailure(path, DocumentFile::describe(error));
+            return false;
+        }
+    }
+    if (!saveModified())
+        return false;
+    // The same bytes that were just accepted; this cannot fail.
+    doc.SerializeLoad(bytes);
+    doc.setPathName(QFileInfo(path).absoluteFilePath());
+    doc.setModifiedFlag(false);
+    notifyTitle();
+    notifyRecords();
+    return true;
+}
+
+bool DocumentController::fileSave()
+{
+    if (doc.pathName().isEmpty())
+        return fileSaveAs();
+    return saveTo(doc.pathName());
+}
+
+bool DocumentController::fileSaveAs()
+{
+    const QString proposed = doc.pathName().isEmpty() ? doc.displayTitle() : doc.pathName();
+    const QString path = WithDocumentExtension(files.askSavePath(proposed));
+    if (path.isEmpty())
+        return false;
+    return saveTo(path);
+}
+
+bool DocumentController::saveTo(const QString &path)
+{
+    // Every save confirms the product record first; what the dialog leaves is what is written.
+    editor.editProductRecord(doc.productRecord());
+    const QByteArray bytes = doc.SerializeStore();
+
+    // The old file is replaced only once the new one is completely on disk.
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok)
+        ok = file.write(bytes) == bytes.size();
+    if (ok)
+        ok = file.commit();
+    else
+        file.cancelWriting();
+    if (!ok) {
+        showMessage(tx("Cannot save the document \"%1\".\n%2\nThe document has not been saved.",
+                       "无法保存文档“%1”。\n%2\n文档没有保存。")
+                        .arg(QDir::toNativeSeparators(path), file.errorString()),
+                    QString(), MsgIcon::Error, MsgButtons::Ok);
+        return false;
+    }
+    doc.setPathName(QFileInfo(path).absoluteFilePath());
+    doc.setModifiedFlag(false);
+    notifyTitle();
+    return true;
+}
+
+bool DocumentController::saveModified()
+{
+    if (!doc.isModified())
+        return true;
+    const MsgResult answer =
+        showMessage(tx("Save changes to %1?", "是否保存对 %1 的修改？")
+                        .arg(QDir::toNativeSeparators(doc.saveQuestionName())),
+                    QString(), MsgIcon::Question, MsgButtons::YesNoCancel);
+    if (answer == MsgResult::Cancel)
+        return false;
+    if (answer == MsgResult::Yes && !fileSave())
+        return false;
+    doc.setModifiedFlag(false);
+    return true;
+}
+
+void DocumentController::editProductRecord()
+{
+    editor.editProductRecord(doc.productRecord());
+}
+
+bool DocumentController::canEditProductRecord() const
+{
+    return doc.testRecord().sectionFlags != 0;
+}
+
+void DocumentController::numberPlusOne()
+{
+    doc.OnNumberPlusOne();
+}

@@ -1,0 +1,73 @@
+#pragma once
+#include "record/CVelkDoc.h"
+#include "record/ProductRecord.h"
+
+#include <QString>
+#include <functional>
+
+// Where the controller asks for file names; the Qt implementation is DocumentFileDialogs in
+// record/ui/DocumentUi.h.
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+    // The document to open, or empty when the operator cancelled.
+    virtual QString askOpenPath() = 0;
+    // Where to save, proposing `proposed`; empty when cancelled. The answer carries ".vlk".
+    virtual QString askSavePath(const QString &proposed) = 0;
+};
+
+// The modal product record dialog, run on the record; the Qt implementation is
+// CProductRecordDialog.
+class ProductRecordEditor {
+public:
+    virtual ~ProductRecordEditor() = default;
+    virtual void editProductRecord(ProductRecord &product) = 0;
+};
+
+// ".vlk" is appended to a name that does not end with it.
+QString WithDocumentExtension(const QString &path);
+
+// New, Open, Save, Save As, the save question and the product record commands, against the
+// document and the view's records. Files are read whole and checked before anything changes, and
+// written through a temporary file, so a bad file or a failed save loses nothing.
+class DocumentController {
+public:
+    DocumentController(CVelkDoc &doc, FileDialogs &files, ProductRecordEditor &editor);
+
+    // The document's name or path changed: the frame updates its title.
+    std::function<void()> titleChanged;
+    // The records were replaced by New or Open: the view chooses its page and draws it again.
+    std::function<void()> recordsReplaced;
+
+    CVelkDoc &document() { return doc; }
+
+    // The first document at start-up (no question asked).
+    void startNewDocument();
+    // File New; false when the save question was cancelled.
+    bool fileNew();
+    // File Open: asks for a file, then opens it as openDocumentFile does.
+    bool fileOpen();
+    // Opens a file from the command line, the Open command or a drop. The file is read and checked
+    // first; a bad one is reported and changes nothing. Then the save question, then the records
+    // are replaced. Returns whether the document now is that file.
+    bool openDocumentFile(const QString &path);
+    bool fileSave();
+    bool fileSaveAs();
+    // The save question before New, Open and close: true when the action may go on.
+    bool saveModified();
+
+    // Ctrl+M, enabled when at least one test section is present.
+    void editProductRecord();
+    bool canEditProductRecord() const;
+    // Ctrl+A, always enabled.
+    void numberPlusOne();
+
+private:
+    bool saveTo(const QString &path);
+    void notifyTitle();
+    void notifyRecords();
+
+    CVelkDoc &doc;
+    FileDialogs &files;
+    ProductRecordEditor &editor;
+};
