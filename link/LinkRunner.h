@@ -1,0 +1,21 @@
+#pragma once
+#include "link/Link.h"
+
+#include <functional>
+
+enum class LinkOperation { CheckLink, AcquireInput, AcquireOutput, AcquireStart, AcquireInputStart };
+
+// The entry point of the test commands. Runs one link operation on a fresh port from
+// createSerialPort(), on the link thread, while the calling GUI thread keeps handling paint and
+// timer events in a local event loop; the call returns when the operation has ended. User input
+// to the main window is held back meanwhile (the GUI LinkUi does that), and a second operation
+// started while one runs is refused (returns false, shows nothing). Without an application object,
+// or from another thread, the operation runs directly on the calling thread.
+bool RunLinkOperation(LinkOperation operation, const QString &commPort, std::uint8_t *receiveBuffer,
+                      LinkUi &ui = linkUi());
+
+// The same for any sequence over a port.
+bool RunLinkTransaction(LinkUi &ui, const std::function<bool(SerialPort &, LinkUi &)> &body);
+
+// True while a link operation runs; commands and the main window's close check it.
+bool linkBusy();

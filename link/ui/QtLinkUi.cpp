@@ -1,0 +1,199 @@
+#include "link/ui/QtLinkUi.h"
+
+#include "link/ui/PromptWindow.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QProgressBar>
+#include <QStatusBar>
+
+QtLinkUi::QtLinkUi(QWidget *view, QStatusBar *statusBar, QProgressBar *progress)
+    : view(view), status(statusBar), progress(progress)
+{
+}
+
+QtLinkUi::~QtLinkUi()
+{
+    if (filtering)
+        qApp->removeEventFilter(this);
+    delete prompt.data();
+}
+
+void QtLinkUi::setStatusText(const QString &message)
+{
+    if (!status)
+        return;
+    status->showMessage(message);
+    status->repaint();
+}
+
+QRect QtLinkUi::statusPaneRect() const
+{
+    if (!status)
+        return QRect();
+    int right = status->width();
+    // Permanent indicators sit at the right end; the message pane ends where the first one starts.
+    for (QObject *child : status->children()) {
+        auto *w = qobject_cast<QWidget *>(child);
+        if (w && w->isVisible() && w != progress && w->x() > status->width() / 2)
+            right = std::min(right, w->x() - 2);
+    }
+    const QRect local(0, 0, right, status->height());
+    return QRect(status->mapToGlobal(local.topLeft()), local.size());
+}
+
+void QtLinkUi::placeProgress()
+{
+    if (!progress || !status)
+        return;
+    const QRect pane = statusPaneRect();
+    // Inset from the pane as on the instrument's original screen: 80 from the left, 20 from the
+    // right, one pixel from top and bottom.
+    QRect target(pane.left() + 80, pane.top() + 1, pane.width() - 100, pane.height() - 2);
+    if (target.width() < 1)
+        target.setWidth(1);
+    if (target.height() < 1)
+        target.setHeight(1);
+    QWidget *parent = progress->parentWidget();
+    if (parent)
+        target.moveTopLeft(parent->mapFromGlobal(target.topLeft()));
+    progress->setGeometry(target);
+    progress->raise();
+    progress->repaint();
+}
+
+void QtLinkUi::showProgress(bool visible)
+{
+    if (!progress)
+        return;
+    progress->setVisible(visible);
+    progress->repaint();
+    if (!visible && progress->parentWidget())
+        progress->parentWidget()->repaint(progress->geometry());
+}
+
+void QtLinkUi::setProgressRange(int low, int high)
+{
+    if (progress)
+        progress->setRange(low, high);
+}
+
+void QtLinkUi::setProgressStep(int s)
+{
+    step = s;
+}
+
+void QtLinkUi::setProgressPosition(int position)
+{
+    if (progress)
+        progress->setValue(position);
+}
+
+void QtLinkUi::stepProgress()
+{
+    if (!progress)
+        return;
+    // Past the maximum the bar starts over from its minimum, as a stepped progress control does.
+    int next = progress->value() + step;
+    if (next > progress->maximum())
+        next = progress->minimum();
+    progress->setValue(next);
+    progress->repaint();
+}
+
+void QtLinkUi::setPromptText(const QString &t)
+{
+    text = t;
+}
+
+void QtLinkUi::showPrompt()
+{
+    if (prompt || !view)
+        return;
+    cancel = false;
+    auto *w = new PromptWindow(view, [this] { return text; }, [this] { requestCancel(); });
+    w->move(PromptWindow::centredIn(view->rect()));
+    w->show();
+    w->raise();
+    w->setFocus();
+    w->repaint();
+    prompt = w;
+}
+
+void QtLinkUi::repaintPrompt()
+{
+    if (prompt)
+        prompt->repaint();
+}
+
+void QtLinkUi::removePrompt()
+{
+    if (!prompt)
+        return;
+    delete prompt.data();
+    prompt = nullptr;
+    if (view && view->window())
+        view->window()->repaint();
+}
+
+void QtLinkUi::beep()
+{
+    QApplication::beep();
+}
+
+void QtLinkUi::beginTransaction()
+{
+    cancel = false;
+    if (!filtering) {
+        qApp->installEventFilter(this);
+        filtering = true;
+    }
+}
+
+void QtLinkUi::endTransaction()
+{
+    if (filtering) {
+        qApp->removeEventFilter(this);
+        filtering = false;
+    }
+}
+
+bool QtLinkUi::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *w = qobject_cast<QWidget *>(watched);
+    QWidget *mainWindow = view ? view->window() : nullptr;
+    if (!w || !mainWindow || w->window() != mainWindow)
+        return false;
+    switch (event->type()) {
+    case QEvent::Close:
+        if (w == mainWindow) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    case QEvent::ShortcutOverride:
+        // No menu key or accelerator may start another command while the link is busy.
+        event->accept();
+        return true;
+    case QEvent::KeyPress:
+        if (prompt && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            requestCancel();
+            return true;
+        }
+        [[fallthrough]];
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        if (prompt && (w == prompt || prompt->isAncestorOf(w)))
+            return false;
+        return true;
+    default:
+        return false;
+    }
+}

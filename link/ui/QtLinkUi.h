@@ -1,0 +1,59 @@
+#pragma once
+#include "link/LinkUi.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <atomic>
+
+class PromptWindow;
+class QProgressBar;
+class QStatusBar;
+class QWidget;
+
+// The link's user interface on the main window: pane 0 of the status bar, the frame's one
+// progress bar and the prompt window in the view. While an operation runs on the link thread it
+// holds back mouse and key input to the main window (the prompt's Cancel and other windows, such
+// as message boxes, still get theirs) and refuses to close the main window.
+class QtLinkUi : public QObject, public LinkUi {
+    Q_OBJECT
+public:
+    QtLinkUi(QWidget *view, QStatusBar *statusBar, QProgressBar *progress);
+    ~QtLinkUi() override;
+
+    void setStatusText(const QString &text) override;
+    void placeProgress() override;
+    void showProgress(bool visible) override;
+    void setProgressRange(int low, int high) override;
+    void setProgressStep(int step) override;
+    void setProgressPosition(int position) override;
+    void stepProgress() override;
+    void setPromptText(const QString &text) override;
+    void showPrompt() override;
+    void repaintPrompt() override;
+    void removePrompt() override;
+    bool cancelRequested() override { return cancel.load(); }
+    void beep() override;
+    void beginTransaction() override;
+    void endTransaction() override;
+
+    PromptWindow *promptWindow() const { return prompt; }
+    QString promptText() const { return text; }
+    int progressStep() const { return step; }
+    void requestCancel() { cancel = true; }
+    // Pane 0 of the status bar in global coordinates: the bar left of its permanent indicators.
+    QRect statusPaneRect() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> view;
+    QPointer<QStatusBar> status;
+    QPointer<QProgressBar> progress;
+    QPointer<PromptWindow> prompt;
+    QString text;
+    int step = 1;
+    std::atomic<bool> cancel{false};
+    bool filtering = false;
+};
