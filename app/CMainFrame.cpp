@@ -1,18 +1,324 @@
 #include "app/CMainFrame.h"
 
+#include "app/CAboutDlg.h"
+#include "app/HelpPage.h"
+#include "app/LanguageFile.h"
+#include "app/LockKeys.h"
+#include "app/Resources.h"
+#include "app/ToolBarImages.h"
+#include "control/CommandIds.h"
+#include "pages/CVelkView.h"
 #include "platform/Language.h"
+#include "platform/MessageSink.h"
+#include "record/TestRecord.h"
 
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QWhatsThis>
+#include <vector>
+
+namespace {
+CMainFrame *g_frame = nullptr;
+// How often the tool bar and the lock-key panes follow state that changed outside a command.
+constexpr int kIdleRefreshMs = 250;
+} // namespace
 
 CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
 {
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(800, 600);
+    g_frame = this;
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(kWidth, kHeight);
     move(0, 0);
-    statusBar()->showMessage(tx("Ready", "就绪"));
+    setWindowIcon(AppIcon());
+    setAcceptDrops(true);
+
+    buildMenus();
+    buildToolBar();
+    buildStatusBar();
+    buildAccelerators();
+
+    velkView = new CVelkView(this);
+    setCentralWidget(velkView);
+
     progress = new QProgressBar(this);
-    progress->setGeometry(80, 530, 250, 20);
+    progress->setObjectName(QStringLiteral("ProgressWindow"));
+    progress->setProperty("controlId", kProgressWindowId);
+    progress->setGeometry(QRect(QPoint(80, 530), QPoint(330, 550) - QPoint(1, 1)));
     progress->hide();
+
+    defineCommands();
+    commandTable.setAfterCommand([this] { refreshCommandUi(); });
+
+    idleTimer = new QTimer(this);
+    connect(idleTimer, &QTimer::timeout, this, [this] {
+        refreshActions(toolActions, false);
+        refreshIndicators();
+    });
+    idleTimer->start(kIdleRefreshMs);
+
+    updateTitle();
+    refreshCommandUi();
+}
+
+CMainFrame::~CMainFrame()
+{
+    if (g_frame == this)
+        g_frame = nullptr;
+}
+
+CMainFrame *CMainFrame::instance()
+{
+    return g_frame;
+}
+
+void CMainFrame::buildMenus()
+{
+    // The table nests popups between Popup and End; the stack holds the open ones.
+    std::vector<QMenu *> open;
+    for (const MenuEntry &e : MainMenu()) {
+        switch (e.kind) {
+        case MenuKind::Popup: {
+            QMenu *menu = open.empty() ? menuBar()->addMenu(MenuText(e.text)) : open.back()->addMenu(MenuText(e.text));
+            connect(menu, &QMenu::aboutToShow, this, &CMainFrame::refreshCommandUi);
+            open.push_back(menu);
+            break;
+        }
+        case MenuKind::End:
+            open.pop_back();
+            break;
+        case MenuKind::Separator:
+            open.back()->addSeparator();
+            break;
+        case MenuKind::Item: {
+            QAction *a = open.back()->addAction(MenuText(e.text));
+            const int id = e.id;
+            a->setData(id);
+            const QString flyBy = FlyByText(PromptString(id));
+            a->setStatusTip(flyBy);
+            a->setWhatsThis(flyBy);
+            connect(a, &QAction::triggered, this, [this, id] { commandTable.execute(id); });
+            menuActions.emplace(id, a);
+            break;
+        }
+        }
+    }
+}
+
+void CMainFrame::buildAccelerators()
+{
+    for (const Accelerator &acc : Accelerators()) {
+        auto *key = new QShortcut(QKeySequence(acc.key), this);
+        key->setContext(Qt::WindowShortcut);
+        const int id = acc.id;
+        connect(key, &QShortcut::activated, this, [this, id] { commandTable.execute(id); });
+    }
+}
+
+void CMainFrame::buildToolBar()
+{
+    QToolBar *bar = addToolBar(QStringLiteral("Orvalt"));
+    bar->setObjectName(QStringLiteral("ToolBar"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setIconSize(QSize(kButtonWidth, kButtonHeight));
+    for (int id : ToolBarButtons()) {
+        if (id == 0) {
+            bar->addSeparator();
+            continue;
+        }
+        const QString prompt = PromptString(id);
+        QAction *a = bar->addAction(QIcon(QPixmap::fromImage(ToolBarImage(id))), ToolTipText(prompt));
+        a->setData(id);
+        a->setToolTip(ToolTipText(prompt));
+        a->setStatusTip(FlyByText(prompt));
+        a->setWhatsThis(FlyByText(prompt));
+        connect(a, &QAction::triggered, this, [this, id] { commandTable.execute(id); });
+        toolActions.emplace(id, a);
+    }
+}
+
+void CMainFrame::buildStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setSizeGripEnabled(false);
+    messagePane = new QLabel(ReadyText(), bar);
+    bar->addWidget(messagePane, 1);
+    for (int i = 0; i < 3; ++i) {
+        indicators[i] = new QLabel(bar);
+        indicators[i]->setFrameShape(QFrame::Panel);
+        indicators[i]->setFrameShadow(QFrame::Sunken);
+        indicators[i]->setAlignment(Qt::AlignCenter);
+        indicators[i]->setMinimumWidth(indicators[i]->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 8);
+        bar->addPermanentWidget(indicators[i]);
+    }
+    lockKeys = std::make_unique<LockKeyReader>();
+    refreshIndicators();
+}
+
+void CMainFrame::refreshIndicators()
+{
+    // Where the lock states cannot be read the panes stay blank rather than guess.
+    const LockStates s = lockKeys->available() ? lockKeys->read() : LockStates{};
+    const bool on[3] = {s.caps, s.num, s.scroll};
+    for (int i = 0; i < 3; ++i) {
+        const QString text = on[i] ? QString::fromLatin1(kIndicatorTexts[i]) : QString();
+        if (indicators[i]->text() != text)
+            indicators[i]->setText(text);
+    }
+}
+
+void CMainFrame::defineCommands()
+{
+    CommandTable &t = commandTable;
+    t.define(Cmd::AppAbout, [this] {
+        CAboutDlg dlg(this);
+        dlg.exec();
+    });
+    t.define(Cmd::AppExit, [this] { close(); });
+    t.define(Cmd::LangChinese, [] { WriteLanguageFile(0); }, {}, [] { return ReadLanguageFile() == 0; });
+    t.define(Cmd::LangEnglish, [] { WriteLanguageFile(1); }, {}, [] { return ReadLanguageFile() != 0; });
+    const auto help = [this] {
+        HelpDialog dlg(this);
+        dlg.exec();
+    };
+    t.define(Cmd::Help, help);
+    t.define(Cmd::HelpContentsA, help);
+    t.define(Cmd::HelpContentsB, help);
+    t.define(Cmd::ContextHelp, [] { QWhatsThis::enterWhatsThisMode(); });
+    t.define(Cmd::FilePrintSetup, [this] {
+        if (!printer)
+            printer = std::make_unique<QPrinter>();
+        QPageSetupDialog dlg(printer.get(), this);
+        dlg.exec();
+    });
+    // The commands of the document, the view and the tests are defined by their own folders
+    // below this line; until then they show disabled.
+}
+
+void CMainFrame::refreshActions(const std::multimap<int, QAction *> &actions, bool withChecks)
+{
+    for (const auto &[id, a] : actions) {
+        a->setEnabled(commandTable.isEnabled(id));
+        if (!withChecks)
+            continue;
+        // Only a checked item is checkable, so an unchecked one shows no empty check box.
+        const bool checked = commandTable.isChecked(id);
+        a->setCheckable(checked);
+        a->setChecked(checked);
+    }
+}
+
+void CMainFrame::refreshCommandUi()
+{
+    refreshActions(menuActions, true);
+    refreshActions(toolActions, true);
+}
+
+QAction *CMainFrame::menuAction(int id) const
+{
+    auto it = menuActions.find(id);
+    return it == menuActions.end() ? nullptr : it->second;
+}
+
+QAction *CMainFrame::toolBarAction(int id) const
+{
+    auto it = toolActions.find(id);
+    return it == toolActions.end() ? nullptr : it->second;
+}
+
+void CMainFrame::setMessagePaneText(const QString &text)
+{
+    statusBar()->clearMessage();
+    messagePane->setText(text);
+    messagePane->repaint();
+}
+
+QString CMainFrame::messagePaneText() const
+{
+    const QString temporary = const_cast<CMainFrame *>(this)->statusBar()->currentMessage();
+    return temporary.isEmpty() ? messagePane->text() : temporary;
+}
+
+void CMainFrame::showReady()
+{
+    setMessagePaneText(ReadyText());
+}
+
+void CMainFrame::updateTitle()
+{
+    setWindowTitle(doc.displayTitle() + QStringLiteral(" - Orvalt"));
+}
+
+bool CMainFrame::newDocument()
+{
+    ResetTestRecord(velkView->testRecord());
+    doc.setPathName(QString());
+    doc.setModifiedFlag(false);
+    updateTitle();
+    refreshCommandUi();
+    return true;
+}
+
+bool CMainFrame::openDocumentFile(const QString &path)
+{
+    // Reading documents is not part of this build yet: say so rather than pretend.
+    showMessage(tx("Unable to open the document %1.", "无法打开文档 %1。").arg(QDir::toNativeSeparators(path)),
+                QString(), MsgIcon::Error);
+    return false;
+}
+
+void CMainFrame::closeEvent(QCloseEvent *event)
+{
+    if (canClose && !canClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent *event)
+{
+    // Like the desktop's own drop handling, only the first of several files is opened.
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            activateWindow();
+            openDocumentFile(url.toLocalFile());
+            return;
+        }
+    }
+}
+
+bool CMainFrame::event(QEvent *event)
+{
+    if (event->type() == QEvent::EnterWhatsThisMode)
+        statusBar()->showMessage(PromptString(Cmd::ContextHelp));
+    else if (event->type() == QEvent::LeaveWhatsThisMode)
+        statusBar()->clearMessage();
+    return QMainWindow::event(event);
+}
+
+QMenu *CMainFrame::createPopupMenu()
+{
+    // The tool bar and the status bar cannot be hidden, so there is nothing to offer.
+    return nullptr;
 }

@@ -1,19 +1,92 @@
 #pragma once
 #include "control/CommandTable.h"
+#include "record/CVelkDoc.h"
 
 #include <QMainWindow>
+#include <functional>
+#include <map>
+#include <memory>
 
+class CVelkView;
+class LockKeyReader;
+class QLabel;
+class QMenu;
+class QPrinter;
 class QProgressBar;
+class QShortcut;
+class QTimer;
 
-// The program's only top-level window: fixed 800 x 600 with menu, tool bar and status bar.
+// The program's only top-level window: fixed 800 x 600 at the top-left corner, with the menu bar,
+// the keys, the tool bar, the status bar and the hidden progress bar. It holds the one document
+// and the one view for the whole run; every menu item, key and button goes through commands().
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
+    static constexpr int kWidth = 800;
+    static constexpr int kHeight = 600;
+    static constexpr int kProgressWindowId = 151;
+
     explicit CMainFrame(QWidget *parent = nullptr);
+    ~CMainFrame() override;
+    // The frame of the run, or null while there is none.
+    static CMainFrame *instance();
+
     CommandTable &commands() { return commandTable; }
+    CVelkDoc &document() { return doc; }
+    CVelkView &view() { return *velkView; }
+    // The process-wide progress bar: a hidden child at (80, 530)-(330, 550).
     QProgressBar *progressWindow() const { return progress; }
+    using QMainWindow::statusBar;
+    // Puts a text into the status bar's message pane (0), in place of any fly-by prompt.
+    void setMessagePaneText(const QString &text);
+    QString messagePaneText() const;
+    // Shows the idle text "就绪" / "Ready" in the message pane.
+    void showReady();
+
+    // Keeps the caption "<document title> - Orvalt" in step with the document.
+    void updateTitle();
+    // Re-evaluates every command's enable and check rule for the menus and the tool bar; call it
+    // after a state change that happened outside a command.
+    void refreshCommandUi();
+
+    // Start-up and dropped files: a new document, or the document at a path. A failing open has
+    // already been reported when it returns false.
+    bool newDocument();
+    bool openDocumentFile(const QString &path);
+
+    // Asked when the window is about to close (the save question); the window stays on false.
+    std::function<bool()> canClose = [] { return true; };
+
+    // The menu item and the tool-bar button of a command, null when there is none.
+    QAction *menuAction(int id) const;
+    QAction *toolBarAction(int id) const;
+    QLabel *indicatorPane(int index) const { return indicators[index]; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool event(QEvent *event) override;
+    QMenu *createPopupMenu() override;
 
 private:
+    void buildMenus();
+    void buildAccelerators();
+    void buildToolBar();
+    void buildStatusBar();
+    void defineCommands();
+    void refreshActions(const std::multimap<int, QAction *> &actions, bool withChecks);
+    void refreshIndicators();
+
     CommandTable commandTable;
+    CVelkDoc doc;
+    CVelkView *velkView = nullptr;
     QProgressBar *progress = nullptr;
+    QLabel *messagePane = nullptr;
+    QLabel *indicators[3] = {};
+    std::unique_ptr<LockKeyReader> lockKeys;
+    std::unique_ptr<QPrinter> printer;
+    QTimer *idleTimer = nullptr;
+    std::multimap<int, QAction *> menuActions;
+    std::multimap<int, QAction *> toolActions;
 };

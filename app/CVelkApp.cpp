@@ -1,26 +1,142 @@
 #include "app/CVelkApp.h"
 
+#include "app/AppOptions.h"
 #include "app/CMainFrame.h"
+#include "app/GuiMessageSink.h"
+#include "app/LanguageFile.h"
+#include "app/ToolBarImages.h"
 #include "platform/Language.h"
+#include "platform/MessageSink.h"
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace {
+const char kEnglishModule[] = "Orvalt_En.qm";
+}
+
+CVelkApp::CVelkApp(const QString &programPath)
+{
+    g_appDir = programDirectory(programPath);
+    g_english = 0;
+}
+
+CVelkApp::~CVelkApp()
+{
+    ExitInstance(0);
+}
 
 QString CVelkApp::programDirectory(const QString &programPath)
 {
-    const int cut = programPath.lastIndexOf('/');
+    const qsizetype cut = programPath.lastIndexOf('/');
     return cut < 0 ? QStringLiteral("./") : programPath.left(cut + 1);
+}
+
+QLocale::Language CVelkApp::systemLanguage()
+{
+    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty()) {
+            // "zh_TW.UTF-8@variant": QLocale wants the language and region only.
+            QString locale = value.section('.', 0, 0).section('@', 0, 0);
+            if (locale == QLatin1String("C") || locale == QLatin1String("POSIX"))
+                return QLocale::C;
+            return QLocale(locale).language();
+        }
+    }
+    return QLocale::system().language();
+}
+
+bool CVelkApp::loadResourceSet()
+{
+    if (g_english) {
+        const QString path = g_appDir + QLatin1String(kEnglishModule);
+        auto module = std::make_unique<QTranslator>();
+        // Load by its exact name: the translator would otherwise fall back to similar file names.
+        if (!QFileInfo(path).isFile() || !module->load(path))
+            return false;
+        QCoreApplication::installTranslator(module.get());
+        english = std::move(module);
+        return true;
+    }
+    auto zh = std::make_unique<QTranslator>();
+    // Without the toolkit's Chinese texts its dialogs stay English; that is no reason to stop.
+    if (zh->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(zh.get());
+        platformZh = std::move(zh);
+    }
+    return true;
+}
+
+bool CVelkApp::InitInstance(const QStringList &arguments, QLocale::Language language, SettingsStore *store)
+{
+    if (!store) {
+        ownStore = std::make_unique<IniSettingsStore>(IniSettingsStore::defaultPath());
+        store = ownStore.get();
+    }
+    setSettingsStore(store);
+
+    g_english = ChooseEnglishFlag(ReadLanguageFile(), language);
+    if (!loadResourceSet()) {
+        showMessage(QStringLiteral("Unable to load resource DLL!"), QStringLiteral("Orvalt"), MsgIcon::Error);
+        return false;
+    }
+
+    AppOptions options;
+    QString error;
+    if (!ParseCommandLine(arguments, &options, &error)) {
+        showMessage(error, QString(), MsgIcon::Error);
+        return false;
+    }
+    setAppOptions(options);
+
+    frame = std::make_unique<CMainFrame>();
+    const bool ok = options.documentPath.isEmpty() ? frame->newDocument()
+                                                   : frame->openDocumentFile(options.documentPath);
+    if (!ok) {
+        frame.reset();
+        return false;
+    }
+    frame->show();
+    frame->repaint();
+    return true;
+}
+
+int CVelkApp::ExitInstance(int exitCode)
+{
+    // The view writes its settings as it goes, so the frame goes before the store.
+    frame.reset();
+    if (english) {
+        QCoreApplication::removeTranslator(english.get());
+        english.reset();
+    }
+    if (platformZh) {
+        QCoreApplication::removeTranslator(platformZh.get());
+        platformZh.reset();
+    }
+    if (ownStore) {
+        setSettingsStore(nullptr);
+        ownStore.reset();
+    }
+    return exitCode;
 }
 
 int CVelkApp::run(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    g_appDir = programDirectory(QCoreApplication::applicationFilePath());
-    IniSettingsStore store(IniSettingsStore::defaultPath());
-    setSettingsStore(&store);
-    CMainFrame frame;
-    frame.show();
-    const int rc = app.exec();
-    setSettingsStore(nullptr);
-    return rc;
+    QApplication::setApplicationName(QStringLiteral("Orvalt"));
+    QApplication::setWindowIcon(AppIcon());
+    GuiMessageSink sink;
+    ScopedMessageSink boxes(&sink);
+
+    CVelkApp velk(QCoreApplication::applicationFilePath());
+    QStringList arguments = QCoreApplication::arguments();
+    if (!arguments.isEmpty())
+        arguments.removeFirst();
+    if (!velk.InitInstance(arguments, systemLanguage()))
+        return velk.ExitInstance(1);
+    return velk.ExitInstance(app.exec());
 }

@@ -1,10 +1,48 @@
 #pragma once
+#include <QLocale>
 #include <QString>
+#include <QStringList>
+#include <memory>
 
-// The process shell: program directory, language, settings store, the first document.
+class CMainFrame;
+class QTranslator;
+class SettingsStore;
+
+// The process shell: program directory, settings store, language and resource set, the command
+// line and the main frame with its first document.
 class CVelkApp {
 public:
-    static int run(int argc, char **argv);
+    // Records the program's directory in g_appDir from the program file's path.
+    explicit CVelkApp(const QString &programPath);
+    ~CVelkApp();
+    CVelkApp(const CVelkApp &) = delete;
+    CVelkApp &operator=(const CVelkApp &) = delete;
+
+    // Start-up with the arguments after the program name. False ends the program at once; the
+    // reason has been shown. A null store opens the user's own settings file.
+    bool InitInstance(const QStringList &arguments, QLocale::Language systemLanguage,
+                      SettingsStore *store = nullptr);
+    // Closes the frame, releases the resource set and the settings store; returns the exit code.
+    int ExitInstance(int exitCode);
+
+    CMainFrame *mainFrame() const { return frame.get(); }
+    // The English resource set, null when the program runs in Chinese.
+    QTranslator *englishModule() const { return english.get(); }
+    // The toolkit's own Chinese texts (file dialogs, buttons, print dialog), null in English.
+    QTranslator *platformChinese() const { return platformZh.get(); }
+
     // The directory part of a program path, ending with the separator.
     static QString programDirectory(const QString &programPath);
+    // The user's language from LC_ALL, LC_MESSAGES or LANG, the first that is set.
+    static QLocale::Language systemLanguage();
+    // The whole run of the program.
+    static int run(int argc, char **argv);
+
+private:
+    bool loadResourceSet();
+
+    std::unique_ptr<SettingsStore> ownStore;
+    std::unique_ptr<QTranslator> english;
+    std::unique_ptr<QTranslator> platformZh;
+    std::unique_ptr<CMainFrame> frame;
 };
