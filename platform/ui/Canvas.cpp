@@ -1,0 +1,96 @@
+#include "platform/ui/Canvas.h"
+
+#include "platform/ui/QPainterSurface.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+Canvas::Canvas(CanvasKind kind, QWidget *parent) : QFrame(parent), canvasKind(kind)
+{
+    switch (kind) {
+    case CanvasKind::DrawingArea:
+    case CanvasKind::PlotWindow:
+        setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+        break;
+    case CanvasKind::ValueBox:
+        setFrameStyle(QFrame::WinPanel | QFrame::Raised);
+        break;
+    case CanvasKind::ThinValueBox:
+        setFrameStyle(QFrame::Panel | QFrame::Raised);
+        setLineWidth(1);
+        break;
+    case CanvasKind::EdgedArea:
+        setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        setLineWidth(1);
+        break;
+    case CanvasKind::TextArea:
+        setFrameStyle(QFrame::NoFrame);
+        break;
+    }
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+    fitImage();
+}
+
+Canvas::~Canvas() = default;
+
+bool Canvas::whiteBackground() const
+{
+    return canvasKind == CanvasKind::DrawingArea || canvasKind == CanvasKind::PlotWindow;
+}
+
+Rgb Canvas::background() const
+{
+    if (whiteBackground())
+        return Rgb{255, 255, 255};
+    const QColor c = palette().color(QPalette::Window);
+    return Rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+               static_cast<std::uint8_t>(c.blue())};
+}
+
+void Canvas::fitImage()
+{
+    const QSize size = contentsRect().size().expandedTo(QSize(1, 1));
+    if (picture.size() == size)
+        return;
+    open.reset();
+    picture = QImage(size, QImage::Format_RGB32);
+    const Rgb bg = background();
+    picture.fill(QColor(bg.r, bg.g, bg.b));
+}
+
+Surface &Canvas::begin()
+{
+    open.reset();
+    fitImage();
+    open = std::make_unique<QPainterSurface>(picture);
+    open->erase(background());
+    return *open;
+}
+
+void Canvas::end()
+{
+    open.reset();
+    update();
+}
+
+void Canvas::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.drawImage(contentsRect().topLeft(), picture);
+}
+
+void Canvas::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    fitImage();
+}
+
+QImage Canvas::snapshot()
+{
+    QImage shot(size(), QImage::Format_RGB32);
+    shot.fill(palette().color(QPalette::Window));
+    render(&shot);
+    return shot;
+}

@@ -1,0 +1,49 @@
+#pragma once
+#include "platform/Surface.h"
+
+#include <QFrame>
+#include <QImage>
+#include <memory>
+
+class QPainterSurface;
+
+// The kinds of areas a page draws into, by their frame and background.
+enum class CanvasKind {
+    DrawingArea, // sunken edge, white background
+    ValueBox,    // raised double frame
+    ThinValueBox, // thin raised frame
+    EdgedArea,   // thin sunken edge
+    TextArea,    // no frame
+    PlotWindow,  // sunken client edge, white background
+};
+
+// A child control that owns an image of its client size. A page draws into the image at any
+// time through begin()/end(); the paint event only copies the image to the screen.
+class Canvas : public QFrame, public DrawArea {
+    Q_OBJECT
+public:
+    Canvas(CanvasKind kind, QWidget *parent = nullptr);
+    ~Canvas() override;
+
+    CanvasKind kind() const { return canvasKind; }
+    Rgb background() const;
+    bool whiteBackground() const;
+    const QImage &image() const { return picture; }
+
+    Surface &begin() override;
+    void end() override;
+
+    // The widget with its frame as it appears on screen.
+    QImage snapshot();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void fitImage();
+
+    CanvasKind canvasKind;
+    QImage picture;
+    std::unique_ptr<QPainterSurface> open;
+};

@@ -1,0 +1,13 @@
+#pragma once
+#include "platform/Surface.h"
+
+#include <QFont>
+#include <QStringList>
+
+// The installed faces that stand in for a face name the program asks for: the Chinese system
+// faces fall back to an installed Chinese serif, "Courier New" to a metric-compatible mono face.
+QStringList fontFamiliesFor(const QString &face);
+// A QFont for a surface font: its pixel height is the height of the character cell.
+QFont toQFont(const Font &font);
+// The font of the view's form: 宋体 at 12 points.
+QFont formFont();

@@ -1,0 +1,54 @@
+#pragma once
+#include "platform/Surface.h"
+
+#include <QFont>
+#include <QPainter>
+#include <memory>
+
+class QImage;
+
+// A surface that paints with QPainter: over an image it owns a painter of its own; over a
+// printer (or any device) it borrows the caller's painter. Devices without raster operations
+// draw the mask and invert modes as copy.
+class QPainterSurface : public Surface {
+public:
+    explicit QPainterSurface(QImage &image);
+    QPainterSurface(QPainter &painter, int width, int height);
+    ~QPainterSurface() override;
+
+    int width() const override { return w; }
+    int height() const override { return h; }
+    Pen selectPen(const Pen &pen) override;
+    RasterMode setRasterMode(RasterMode mode) override;
+    Font selectFont(const Font &font) override;
+    BackgroundMode setBackgroundMode(BackgroundMode mode) override;
+    Rgb setTextColor(Rgb color) override;
+    Rgb setBackgroundColor(Rgb color) override;
+    void moveTo(int x, int y) override;
+    void lineTo(int x, int y) override;
+    void rectangle(int left, int top, int right, int bottom) override;
+    void textOut(int x, int y, const QString &text) override;
+    void erase(Rgb background) override;
+    FontMetrics fontMetrics() const override;
+    int textWidth(const QString &text) const override;
+
+    // The font a fresh surface starts with.
+    static Font defaultFont() { return Font{QString(), 16, 400}; }
+
+private:
+    void applyPen();
+    void applyMode();
+
+    std::unique_ptr<QPainter> own;
+    QPainter *p;
+    int w, h;
+    bool rasterOps;
+    Pen pen{PenStyle::Solid, 1, Rgb{0, 0, 0}};
+    RasterMode mode = RasterMode::Copy;
+    Font font;
+    QFont qfont;
+    BackgroundMode background = BackgroundMode::Opaque;
+    Rgb textColor{0, 0, 0};
+    Rgb backgroundColor{255, 255, 255};
+    int curX = 0, curY = 0;
+};

@@ -1,0 +1,54 @@
+#pragma once
+#include "record/TestRecord.h"
+
+#include <cmath>
+#include <memory>
+
+namespace pagesfixture {
+
+// A 36 W fluorescent ballast with active power-factor correction on 220 V / 50 Hz mains: a
+// near-sinusoidal current slightly behind the voltage with a little third and fifth harmonic.
+inline std::unique_ptr<TestRecord> HealthyBallastRecord()
+{
+    auto r = std::make_unique<TestRecord>();
+    ResetTestRecord(*r);
+    const double pi = 3.14159265358979;
+    const double vPeak = 311.1, iPeak = 0.262;
+    for (int i = 0; i < 256; ++i) {
+        const double t = 2 * pi * i / 256.0;
+        r->inputVoltageWave[i] = static_cast<float>(vPeak * std::sin(t) + 3.1 * std::sin(3 * t + 0.4));
+        r->inputCurrentWave[i] = static_cast<float>(iPeak * std::sin(t - 0.05) +
+                                                    0.021 * std::sin(3 * t + 2.9) +
+                                                    0.009 * std::sin(5 * t + 1.1) +
+                                                    0.0025 * std::sin(37 * t));
+    }
+    r->Vrms = 220.3f;
+    r->Arms = 0.1862f;
+    r->Armshf = 0.0138f;
+    r->Power = 40.62f;
+    r->Freq = 50.01f;
+    r->Vp = 313.9f;
+    r->Ap = 0.2694f;
+    r->startPhase = 4.2f;
+    r->peakPhase = 91.4f;
+    r->endPhase = 177.2f;
+    for (int k = 0; k <= 40; ++k) {
+        r->inputVoltageHarmonics[k] = 0.0f;
+        r->inputCurrentHarmonics[k] = 0.0f;
+    }
+    const float voltage[] = {0, 0.21f, 311.1f, 0.35f, 3.1f, 0.12f, 1.9f, 0.08f, 1.2f, 0.05f, 0.7f};
+    const float current[] = {0, 0.0011f, 0.262f, 0.0012f, 0.021f, 0.0008f, 0.009f, 0.0005f, 0.0062f,
+                             0.0004f, 0.0041f, 0.0003f, 0.0030f, 0.0002f, 0.0022f};
+    for (int k = 0; k < 11; ++k)
+        r->inputVoltageHarmonics[k] = voltage[k];
+    for (int k = 0; k < 15; ++k)
+        r->inputCurrentHarmonics[k] = current[k];
+    for (int k = 15; k <= 40; k += 2)
+        r->inputCurrentHarmonics[k] = 0.0016f * 15.0f / static_cast<float>(k);
+    r->Vthd = 0.0127f;
+    r->Athd = 0.0961f;
+    r->sectionFlags = SectionInput;
+    return r;
+}
+
+} // namespace pagesfixture

@@ -1,0 +1,217 @@
+#include "platform/RecordingSurface.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/QPainterSurface.h"
+
+#include <QFontInfo>
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kRed{255, 0, 0};
+
+Rgb pixel(const QImage &img, int x, int y)
+{
+    const QColor c = img.pixelColor(x, y);
+    return Rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+               static_cast<std::uint8_t>(c.blue())};
+}
+
+bool anyPixelOf(const QImage &img, Rgb color, QRect within)
+{
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x)
+            if (pixel(img, x, y) == color)
+                return true;
+    return false;
+}
+
+} // namespace
+
+TEST(RecordingSurface, SelectorsReturnThePreviousStateAndDrawingCarriesIt)
+{
+    RecordingSurface dc(100, 50);
+    EXPECT_EQ(dc.width(), 100);
+    EXPECT_EQ(dc.height(), 50);
+
+    const Pen red{PenStyle::Dash, 3, kRed};
+    EXPECT_EQ(dc.selectPen(red), RecordingSurface::defaultPen());
+    EXPECT_EQ(dc.setRasterMode(RasterMode::Mask), RasterMode::Copy);
+    dc.moveTo(1, 2);
+    dc.lineTo(30, 40);
+    dc.lineTo(5, 6);
+    EXPECT_EQ(dc.selectPen(RecordingSurface::defaultPen()), red);
+    EXPECT_EQ(dc.setRasterMode(RasterMode::Copy), RasterMode::Mask);
+
+    const auto lines = dc.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].x1, 1);
+    EXPECT_EQ(lines[0].y1, 2);
+    EXPECT_EQ(lines[0].x2, 30);
+    EXPECT_EQ(lines[0].y2, 40);
+    // A line starts where the previous one ended.
+    EXPECT_EQ(lines[1].x1, 30);
+    EXPECT_EQ(lines[1].y1, 40);
+    EXPECT_EQ(lines[1].pen, red);
+    EXPECT_EQ(lines[1].mode, RasterMode::Mask);
+
+    EXPECT_EQ(dc.setBackgroundMode(BackgroundMode::Transparent), BackgroundMode::Opaque);
+    EXPECT_EQ(dc.setTextColor(kRed), kBlack);
+    EXPECT_EQ(dc.setBackgroundColor(kBlack), kWhite);
+    const Font courier{QStringLiteral("Courier New"), 20, 700};
+    EXPECT_EQ(dc.selectFont(courier), RecordingSurface::defaultFont());
+    dc.textOut(7, 8, QStringLiteral("电压"));
+    const auto text = dc.findText(QStringLiteral("电压"));
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(text->x, 7);
+    EXPECT_EQ(text->y, 8);
+    EXPECT_EQ(text->color, kRed);
+    EXPECT_EQ(text->background, kBlack);
+    EXPECT_EQ(text->mode, BackgroundMode::Transparent);
+    EXPECT_EQ(text->font, courier);
+    EXPECT_FALSE(dc.findText(QStringLiteral("电")).has_value());
+    EXPECT_EQ(dc.fontMetrics().height, 20);
+}
+
+TEST(RecordingSurface, AnAreaKeepsOnlyItsLatestDrawing)
+{
+    RecordingArea area(40, 30, Rgb{1, 2, 3});
+    {
+        AreaScope scope(area);
+        EXPECT_TRUE(area.isOpen());
+        scope.surface().selectPen(Pen{PenStyle::Solid, 2, kRed});
+        scope.surface().textOut(0, 0, QStringLiteral("first"));
+    }
+    {
+        AreaScope scope(area);
+        // A fresh surface: the pen of the last drawing is gone.
+        scope.surface().lineTo(1, 1);
+    }
+    EXPECT_FALSE(area.isOpen());
+    EXPECT_EQ(area.timesShown(), 2);
+    const auto &calls = area.surface().calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].op, RecordingSurface::Op::Erase);
+    EXPECT_EQ(calls[0].color, (Rgb{1, 2, 3}));
+    EXPECT_EQ(area.surface().lines()[0].pen, RecordingSurface::defaultPen());
+    EXPECT_TRUE(area.surface().texts().empty());
+}
+
+TEST(QPainterSurface, RasterModesCombineWithThePixelsThere)
+{
+    QImage img(60, 30, QImage::Format_RGB32);
+    {
+        QPainterSurface dc(img);
+        dc.erase(kWhite);
+        // A black vertical bar, then a red line across it in each mode.
+        dc.selectPen(Pen{PenStyle::Solid, 1, kBlack});
+        for (int x = 20; x < 24; ++x) {
+            dc.moveTo(x, 0);
+            dc.lineTo(x, 29);
+        }
+        dc.selectPen(Pen{PenStyle::Solid, 1, kRed});
+        dc.moveTo(0, 5);
+        dc.lineTo(59, 5);
+        dc.setRasterMode(RasterMode::Mask);
+        dc.moveTo(0, 10);
+        dc.lineTo(59, 10);
+        dc.setRasterMode(RasterMode::Invert);
+        dc.moveTo(0, 15);
+        dc.lineTo(59, 15);
+    }
+    // Copy paints over the bar, mask keeps black where black was, invert flips whatever is there.
+    EXPECT_EQ(pixel(img, 10, 5), kRed);
+    EXPECT_EQ(pixel(img, 21, 5), kRed);
+    EXPECT_EQ(pixel(img, 10, 10), kRed);
+    EXPECT_EQ(pixel(img, 21, 10), kBlack);
+    EXPECT_EQ(pixel(img, 10, 15), kBlack);
+    EXPECT_EQ(pixel(img, 21, 15), kWhite);
+    EXPECT_EQ(pixel(img, 10, 20), kWhite);
+}
+
+TEST(QPainterSurface, RectanglesAreFilledWhiteAndTextIsCopiedInEveryMode)
+{
+    QImage img(120, 60, QImage::Format_RGB32);
+    {
+        QPainterSurface dc(img);
+        dc.erase(kBlack);
+        dc.selectPen(Pen{PenStyle::Solid, 1, kRed});
+        dc.rectangle(10, 10, 30, 30);
+        // Opaque text boxes its background; transparent text leaves what is there.
+        dc.setRasterMode(RasterMode::Invert);
+        dc.setBackgroundColor(Rgb{0, 0, 255});
+        dc.setTextColor(kWhite);
+        dc.textOut(40, 0, QStringLiteral("W"));
+        dc.setBackgroundMode(BackgroundMode::Transparent);
+        dc.textOut(40, 30, QStringLiteral("W"));
+        EXPECT_GT(dc.textWidth(QStringLiteral("WW")), dc.textWidth(QStringLiteral("W")));
+        EXPECT_GT(dc.fontMetrics().height, 10);
+    }
+    EXPECT_EQ(pixel(img, 10, 10), kRed);
+    EXPECT_EQ(pixel(img, 29, 29), kRed);
+    EXPECT_EQ(pixel(img, 20, 20), kWhite);
+    EXPECT_EQ(pixel(img, 30, 30), kBlack);
+    EXPECT_TRUE(anyPixelOf(img, Rgb{0, 0, 255}, QRect(40, 0, 10, 16)));
+    EXPECT_TRUE(anyPixelOf(img, kWhite, QRect(40, 0, 20, 20)));
+    EXPECT_FALSE(anyPixelOf(img, Rgb{0, 0, 255}, QRect(40, 30, 20, 20)));
+    EXPECT_TRUE(anyPixelOf(img, kWhite, QRect(40, 30, 20, 20)));
+}
+
+TEST(Fonts, MissingFacesFallBackToInstalledOnes)
+{
+    const QFontInfo mono(toQFont(Font{QStringLiteral("Courier New"), 16, 400}));
+    EXPECT_TRUE(mono.family() == QStringLiteral("Courier New") || mono.family() == QStringLiteral("Liberation Mono"))
+        << mono.family().toStdString();
+    EXPECT_TRUE(mono.fixedPitch());
+    const QFontInfo form(formFont());
+    EXPECT_TRUE(form.family() == QStringLiteral("宋体") || form.family().contains(QStringLiteral("CJK")))
+        << form.family().toStdString();
+    EXPECT_EQ(formFont().pointSize(), 12);
+    EXPECT_EQ(toQFont(Font{QString(), 24, 700}).pixelSize(), 24);
+    EXPECT_EQ(toQFont(Font{QString(), -5, 99999}).pixelSize(), 1);
+}
+
+TEST(Canvas, OwnsAnImageOfItsClientSizeErasedToItsBackground)
+{
+    struct Case {
+        CanvasKind kind;
+        int clientWidth;
+        bool white;
+    };
+    const Case cases[] = {
+        {CanvasKind::DrawingArea, 436, true},
+        {CanvasKind::PlotWindow, 436, true},
+        {CanvasKind::ValueBox, 436, false},
+        {CanvasKind::ThinValueBox, 438, false},
+        {CanvasKind::EdgedArea, 438, false},
+        {CanvasKind::TextArea, 440, false},
+    };
+    for (const Case &c : cases) {
+        Canvas canvas(c.kind);
+        canvas.resize(440, 170);
+        EXPECT_EQ(canvas.whiteBackground(), c.white);
+        Surface &dc = canvas.begin();
+        EXPECT_EQ(canvas.image().width(), c.clientWidth);
+        EXPECT_EQ(dc.width(), canvas.image().width());
+        EXPECT_EQ(dc.height(), canvas.image().height());
+        dc.selectPen(Pen{PenStyle::Solid, 1, kRed});
+        dc.moveTo(0, 0);
+        dc.lineTo(5, 0);
+        canvas.end();
+        EXPECT_EQ(pixel(canvas.image(), 2, 0), kRed);
+        EXPECT_EQ(pixel(canvas.image(), 50, 50), canvas.background());
+        // Drawing again starts from the background.
+        canvas.begin();
+        canvas.end();
+        EXPECT_EQ(pixel(canvas.image(), 2, 0), canvas.background());
+        if (c.white) {
+            EXPECT_EQ(canvas.background(), kWhite);
+        }
+        // The frame shows around the picture on screen.
+        const QImage shot = canvas.snapshot();
+        EXPECT_EQ(shot.size(), QSize(440, 170));
+    }
+}
