@@ -16,17 +16,22 @@ namespace {
 // stored name is shown in full and only the check on OK refuses it.
 class InputLimit : public QValidator {
 public:
-    InputLimit(QLineEdit *edit, int maxChars) : QValidator(edit), edit(edit), maxChars(maxChars) {}
+    InputLimit(QLineEdit *edit, int maxChars) : QValidator(edit), maxChars(maxChars), lastLength(int(edit->text().size()))
+    {
+        // The edit already holds the proposed text while it is validated, so the length to compare
+        // with is the one of the last text it accepted.
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { lastLength = int(text.size()); });
+    }
     State validate(QString &input, int &) const override
     {
-        if (input.size() > maxChars && input.size() > edit->text().size())
+        if (input.size() > maxChars && input.size() > lastLength)
             return Invalid;
         return Acceptable;
     }
 
 private:
-    QLineEdit *edit;
     int maxChars;
+    int lastLength;
 };
 
 } // namespace
@@ -78,9 +83,6 @@ CProductRecordDialog::CProductRecordDialog(const ProductRecord &product, QWidget
     connect(ok, &QPushButton::clicked, this, &CProductRecordDialog::accept);
     controls[1] = ok;
 
-    inspector->setValidator(new InputLimit(inspector, ProductNameMaxChars));
-    checker->setValidator(new InputLimit(checker, ProductNameMaxChars));
-
     type->setText(record.type);
     number->setText(QString::number(record.number));
     manufacturer->setText(record.manufacturer);
@@ -89,6 +91,9 @@ CProductRecordDialog::CProductRecordDialog(const ProductRecord &product, QWidget
     inspector->setText(record.inspector);
     checker->setText(record.checker);
     printNamesBox->setChecked(record.printNames == 1);
+    // After the texts are in: a stored name longer than the limit is shown in full.
+    inspector->setValidator(new InputLimit(inspector, ProductNameMaxChars));
+    checker->setValidator(new InputLimit(checker, ProductNameMaxChars));
     type->setFocus();
 }
 
