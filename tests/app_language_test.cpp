@@ -1,0 +1,327 @@
+#include "app/CMainFrame.h"
+#include "app/CVelkApp.h"
+#include "app/LanguageFile.h"
+#include "app/Resources.h"
+#include "control/CommandIds.h"
+#include "platform/Language.h"
+#include "platform/MessageSink.h"
+#include "platform/SettingsStore.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <gtest/gtest.h>
+#include <optional>
+
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+// A program directory of its own for each case, so set.lang and the resource set can be laid out.
+struct ProgramDir {
+    QTemporaryDir tmp;
+    QString dir() const { return tmp.path() + '/'; }
+    QString program() const { return dir() + QStringLiteral("orvalt"); }
+    void withEnglishModule() const
+    {
+        ASSERT_TRUE(QFile::copy(testsupport::binDir() + "Orvalt_En.qm", dir() + "Orvalt_En.qm"));
+    }
+};
+
+QAction *helpItem(CMainFrame *frame, int id)
+{
+    QAction *a = frame->menuAction(id);
+    // Opening the menu is what re-reads the file for the marks.
+    if (auto *menu = qobject_cast<QMenu *>(a ? a->parent() : nullptr))
+        emit menu->aboutToShow();
+    return a;
+}
+
+struct LanguageCase {
+    const char *name;
+    std::optional<QByteArray> file; // nullopt: no set.lang at all
+    QLocale::Language system;
+    bool english;
+    int markedItem;
+};
+
+class LanguageChoice : public ::testing::TestWithParam<LanguageCase> {};
+
+TEST_P(LanguageChoice, FlagResourceSetAndMark)
+{
+    const LanguageCase &c = GetParam();
+    ProgramDir pd;
+    pd.withEnglishModule();
+    if (c.file) {
+        ASSERT_TRUE(writeFile(pd.dir() + "set.lang", *c.file));
+    }
+    MemorySettingsStore store;
+    RecordingMessageSink sink;
+    ScopedMessageSink scoped(&sink);
+
+    CVelkApp app(pd.program());
+    ASSERT_TRUE(app.InitInstance({}, c.system, &store));
+    EXPECT_EQ(g_english != 0, c.english);
+    EXPECT_EQ(app.englishModule() != nullptr, c.english);
+    EXPECT_EQ(app.platformChinese() != nullptr, !c.english);
+    EXPECT_TRUE(sink.boxes.empty());
+
+    CMainFrame *frame = app.mainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->menuBar()->actions().first()->text(),
+              c.english ? QStringLiteral("&File") : QStringLiteral("文件(&F)"));
+    EXPECT_EQ(frame->windowTitle(),
+              c.english ? QStringLiteral("Untitled - Orvalt") : QStringLiteral("无标题 - Orvalt"));
+    const int other = c.markedItem == Cmd::LangChinese ? Cmd::LangEnglish : Cmd::LangChinese;
+    EXPECT_TRUE(helpItem(frame, c.markedItem)->isChecked());
+    EXPECT_FALSE(helpItem(frame, other)->isChecked());
+    app.ExitInstance(0);
+    EXPECT_EQ(app.mainFrame(), nullptr);
+}
+
+const QLocale::Language zh = QLocale::Chinese;
+const QLocale::Language de = QLocale::German;
+const int kZh = Cmd::LangChinese;
+const int kEn = Cmd::LangEnglish;
+
+INSTANTIATE_TEST_SUITE_P(
+    StartUp, LanguageChoice,
+    ::testing::Values(
+        LanguageCase{"MissingChinese", std::nullopt, zh, false, kZh},
+        LanguageCase{"MissingOther", std::nullopt, de, true, kZh},
+        LanguageCase{"ZeroChinese", QByteArray("English:0\n"), zh, false, kZh},
+        LanguageCase{"ZeroOther", QByteArray("English:0\n"), de, true, kZh},
+        LanguageCase{"MinusOneChinese", QByteArray("English:-1\n"), zh, true, kEn},
+        LanguageCase{"MinusOneOther", QByteArray("English:-1\n"), de, true, kEn},
+        LanguageCase{"TwoChinese", QByteArray("English:2\n"), zh, true, kEn},
+        LanguageCase{"TwoOther", QByteArray("English:2\n"), de, true, kEn},
+        LanguageCase{"GarbageChinese", QByteArray("Chinese:1\n"), zh, false, kZh},
+        LanguageCase{"GarbageOther", QByteArray("Chinese:1\n"), de, true, kZh},
+        LanguageCase{"EmptyChinese", QByteArray(""), zh, false, kZh},
+        LanguageCase{"BinaryChinese", QByteArray("\xff\x00\x01English:1", 12), zh, false, kZh},
+        LanguageCase{"CLocale", QByteArray("English:0\n"), QLocale::C, true, kZh}),
+    [](const ::testing::TestParamInfo<LanguageCase> &info) { return std::string(info.param.name); });
+
+TEST(StartUp, EnglishWithoutResourceSetStopsBeforeAnyWindow)
+{
+    ProgramDir pd;
+    ASSERT_TRUE(writeFile(pd.dir() + "set.lang", "English:1\n"));
+    MemorySettingsStore store;
+    RecordingMessageSink sink;
+    ScopedMessageSink scoped(&sink);
+    const qsizetype windowsBefore = QApplication::topLevelWidgets().size();
+
+    CVelkApp app(pd.program());
+    EXPECT_FALSE(app.InitInstance({}, QLocale::Chinese, &store));
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_EQ(sink.boxes[0].text, QStringLiteral("Unable to load resource DLL!"));
+    EXPECT_EQ(sink.boxes[0].caption, QStringLiteral("Orvalt"));
+    EXPECT_EQ(sink.boxes[0].buttons, MsgButtons::Ok);
+    EXPECT_EQ(app.mainFrame(), nullptr);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
+}
+
+TEST(StartUp, ChineseNeedsNoEnglishResourceSet)
+{
+    ProgramDir pd; // neither set.lang nor Orvalt_En.qm
+    MemorySettingsStore store;
+    RecordingMessageSink sink;
+    ScopedMessageSink scoped(&sink);
+    CVelkApp app(pd.program());
+    EXPECT_TRUE(app.InitInstance({}, QLocale::Chinese, &store));
+    EXPECT_TRUE(sink.boxes.empty());
+    EXPECT_EQ(g_english, 0);
+}
+
+TEST(StartUp, ChineseModeSpeaksChineseInTheToolkitDialogs)
+{
+    ProgramDir pd;
+    MemorySettingsStore store;
+    CVelkApp app(pd.program());
+    ASSERT_TRUE(app.InitInstance({}, QLocale::Chinese, &store));
+    ASSERT_NE(app.platformChinese(), nullptr);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    app.ExitInstance(0);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+}
+
+TEST(StartUp, ProgramDirectoryKeepsItsSeparatorAtAnyLength)
+{
+    EXPECT_EQ(CVelkApp::programDirectory("/opt/orvalt/bin/orvalt"), QStringLiteral("/opt/orvalt/bin/"));
+    EXPECT_EQ(CVelkApp::programDirectory("/orvalt"), QStringLiteral("/"));
+    const QString deep = QStringLiteral("/") + QString(600, 'd') + QStringLiteral("/x/");
+    EXPECT_EQ(CVelkApp::programDirectory(deep + "orvalt"), deep);
+
+    CVelkApp app(deep + "orvalt");
+    EXPECT_EQ(g_appDir, deep);
+    // Nothing can be read or written there; both just fall back.
+    EXPECT_EQ(ReadLanguageFile(), 0);
+    WriteLanguageFile(1);
+}
+
+// The locale variables in the order the user's language is taken from them.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const char *value) : name(name), had(qEnvironmentVariableIsSet(name)),
+                                                      old(qgetenv(name))
+    {
+        if (value)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (had)
+            qputenv(name, old);
+        else
+            qunsetenv(name);
+    }
+
+private:
+    const char *name;
+    bool had;
+    QByteArray old;
+};
+
+TEST(StartUp, SystemLanguageFollowsLocaleVariables)
+{
+    struct Case {
+        const char *all, *messages, *lang;
+        QLocale::Language expected;
+    } cases[] = {
+        {"zh_TW.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", QLocale::Chinese},
+        {nullptr, "zh_HK.UTF-8", "de_DE.UTF-8", QLocale::Chinese},
+        {nullptr, "de_DE.UTF-8", "zh_CN.UTF-8", QLocale::German},
+        {nullptr, nullptr, "zh_SG.GB18030", QLocale::Chinese},
+        {nullptr, nullptr, "zh_CN.UTF-8@pinyin", QLocale::Chinese},
+        {nullptr, nullptr, "C", QLocale::C},
+        {"", "", "en_US.UTF-8", QLocale::English},
+    };
+    for (const Case &c : cases) {
+        ScopedEnv all("LC_ALL", c.all), messages("LC_MESSAGES", c.messages), lang("LANG", c.lang);
+        EXPECT_EQ(CVelkApp::systemLanguage(), c.expected) << (c.all ? c.all : "-") << " "
+                                                          << (c.messages ? c.messages : "-") << " " << c.lang;
+    }
+}
+
+TEST(LanguageFile, ReadsTheFormatAndNothingElse)
+{
+    struct Case {
+        QByteArray text;
+        int expected;
+    } cases[] = {
+        {"English:0\n", 0},
+        {"English:1\n", 1},
+        {"English:1", 1},
+        {"English:-1\n", 1},
+        {"English:+3\n", 3},
+        {"English: 7\n", 7},
+        {"English:\n 5", 5},
+        {"English:12abc", 12},
+        {"English:-2147483648\n", INT_MAX},
+        {"English:99999999999999999999\n", INT_MAX},
+        {" English:1\n", 0},
+        {"english:1\n", 0},
+        {"English 1\n", 0},
+        {"English:\n", 0},
+        {"English:-\n", 0},
+        {"English:x1\n", 0},
+        {"\xEF\xBB\xBF" "English:1\n", 0},
+        {"", 0},
+    };
+    QTemporaryDir tmp;
+    const QString dir = tmp.path() + '/';
+    for (const Case &c : cases) {
+        ASSERT_TRUE(writeFile(dir + "set.lang", c.text));
+        EXPECT_EQ(ReadLanguageFile(dir), c.expected) << c.text.toStdString();
+    }
+    QFile::remove(dir + "set.lang");
+    EXPECT_EQ(ReadLanguageFile(dir), 0);
+}
+
+TEST(LanguageFile, WritesExactlyOneLineReplacingTheOld)
+{
+    QTemporaryDir tmp;
+    const QString dir = tmp.path() + '/';
+    ASSERT_TRUE(writeFile(dir + "set.lang", "English:-12345 and a long tail of older text\n"));
+    WriteLanguageFile(dir, 1);
+    EXPECT_EQ(readFile(dir + "set.lang"), QByteArray("English:1\n"));
+    WriteLanguageFile(dir, 0);
+    EXPECT_EQ(readFile(dir + "set.lang"), QByteArray("English:0\n"));
+}
+
+TEST(LanguageFile, UnwritableFileIsLeftSilently)
+{
+    QTemporaryDir tmp;
+    const QString dir = tmp.path() + '/';
+    // A folder in the file's place cannot be opened for writing.
+    ASSERT_TRUE(QDir(tmp.path()).mkdir("set.lang"));
+    RecordingMessageSink sink;
+    ScopedMessageSink scoped(&sink);
+    WriteLanguageFile(dir, 1);
+    EXPECT_TRUE(sink.boxes.empty());
+    EXPECT_EQ(ReadLanguageFile(dir), 0);
+    WriteLanguageFile(dir + "missing/", 1);
+    EXPECT_FALSE(QFile::exists(dir + "missing"));
+}
+
+TEST(LanguageCommands, RewriteTheFileOnlyAndMarkTheStoredChoice)
+{
+    ProgramDir pd;
+    MemorySettingsStore store;
+    CVelkApp app(pd.program());
+    ASSERT_TRUE(app.InitInstance({}, QLocale::Chinese, &store));
+    CMainFrame *frame = app.mainFrame();
+
+    EXPECT_TRUE(frame->commands().execute(Cmd::LangEnglish));
+    EXPECT_EQ(readFile(pd.dir() + "set.lang"), QByteArray("English:1\n"));
+    EXPECT_TRUE(frame->commands().execute(Cmd::LangEnglish));
+    EXPECT_EQ(readFile(pd.dir() + "set.lang"), QByteArray("English:1\n"));
+    EXPECT_EQ(g_english, 0);
+    EXPECT_EQ(frame->menuBar()->actions().first()->text(), QStringLiteral("文件(&F)"));
+    EXPECT_TRUE(helpItem(frame, Cmd::LangEnglish)->isChecked());
+    EXPECT_FALSE(helpItem(frame, Cmd::LangChinese)->isChecked());
+
+    // Someone else edits the file while the program runs: the marks follow when the menu opens.
+    ASSERT_TRUE(writeFile(pd.dir() + "set.lang", "English:0\n"));
+    EXPECT_TRUE(helpItem(frame, Cmd::LangChinese)->isChecked());
+    EXPECT_FALSE(helpItem(frame, Cmd::LangEnglish)->isChecked());
+
+    EXPECT_TRUE(frame->commands().execute(Cmd::LangChinese));
+    EXPECT_EQ(readFile(pd.dir() + "set.lang"), QByteArray("English:0\n"));
+}
+
+TEST(CommandLine, DocumentPathIsReportedAndEndsTheStartUp)
+{
+    ProgramDir pd;
+    MemorySettingsStore store;
+    RecordingMessageSink sink;
+    ScopedMessageSink scoped(&sink);
+    CVelkApp app(pd.program());
+    EXPECT_FALSE(app.InitInstance({pd.dir() + "product.vlk"}, QLocale::Chinese, &store));
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_TRUE(sink.boxes[0].text.contains("product.vlk"));
+    EXPECT_EQ(sink.boxes[0].icon, MsgIcon::Error);
+    EXPECT_EQ(app.mainFrame(), nullptr);
+}
+
+TEST(CommandLine, BadArgumentsAreReportedAndEndTheStartUp)
+{
+    ProgramDir pd;
+    MemorySettingsStore store;
+    RecordingMessageSink sink;
+    ScopedMessageSink scoped(&sink);
+    CVelkApp app(pd.program());
+    EXPECT_FALSE(app.InitInstance({"--com1"}, QLocale::Chinese, &store));
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_EQ(sink.boxes[0].text, QStringLiteral("选项 --com1 需要一个设备名。"));
+    EXPECT_EQ(app.mainFrame(), nullptr);
+}
+
+} // namespace
