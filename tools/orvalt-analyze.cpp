@@ -206,8 +206,8 @@ const Kind kKinds[] = {
 
 int usageError(const QString &message)
 {
-    std::fprintf(stderr, "orvalt-analyze: %s\n", message.toLocal8Bit().constData());
-    std::fputs(kUsage, stderr);
+    std::fprintf(stderr, "orvalt-analyze: %s (%s)\n", message.toLocal8Bit().constData(),
+                 "kinds: input, output, start, input-start; options: --dat DIR, --thd IEC|CSA");
     return kExitUsage;
 }
 
@@ -261,7 +261,7 @@ int main(int argc, char **argv)
         QByteArray bytes = file.read(kind->frameBytes);
         if (bytes.size() < kind->frameBytes) {
             std::fprintf(stderr,
-                         "orvalt-analyze: %s: %lld bytes found, an %s frame needs %d bytes\n",
+                         "orvalt-analyze: %s: %lld bytes found, %s frames need %d bytes\n",
                          positional[i].toLocal8Bit().constData(),
                          static_cast<long long>(bytes.size()), kind->name, kind->frameBytes);
             return kExitUsage;
