@@ -68,7 +68,7 @@ public:
 
     // The state of a fresh surface.
     static Pen defaultPen() { return Pen{PenStyle::Solid, 1, Rgb{0, 0, 0}}; }
-    static Font defaultFont() { return Font{QString(), 16, 400}; }
+    static Font defaultFont() { return Font{QString(), 18, 400}; }
 
 private:
     int w, h;

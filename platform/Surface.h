@@ -30,7 +30,7 @@ enum class BackgroundMode { Transparent, Opaque };
 // An empty face is the user-interface font.
 struct Font {
     QString face;
-    int height = 16;
+    int height = 18;
     int weight = 400;
     friend bool operator==(const Font &, const Font &) = default;
 };

@@ -4,6 +4,7 @@
 #include "platform/ui/QPainterSurface.h"
 
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -170,7 +171,12 @@ TEST(Fonts, MissingFacesFallBackToInstalledOnes)
     EXPECT_TRUE(form.family() == QStringLiteral("宋体") || form.family().contains(QStringLiteral("CJK")))
         << form.family().toStdString();
     EXPECT_EQ(formFont().pointSize(), 12);
-    EXPECT_EQ(toQFont(Font{QString(), 24, 700}).pixelSize(), 24);
+    // A font's height is its cell: ascent and descent together fit in it.
+    for (const QString &face : {QString(), QStringLiteral("宋体"), QStringLiteral("Courier New")}) {
+        const QFontMetrics cell(toQFont(Font{face, 24, 700}));
+        EXPECT_LE(cell.height(), 24) << face.toStdString();
+        EXPECT_GE(cell.height(), 18) << face.toStdString();
+    }
     EXPECT_EQ(toQFont(Font{QString(), -5, 99999}).pixelSize(), 1);
 }
 

@@ -1,6 +1,8 @@
 #include "platform/ui/Fonts.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHash>
 
 #include <algorithm>
 
@@ -9,11 +11,8 @@ QStringList fontFamiliesFor(const QString &face)
     static const QStringList chineseSerif = {QStringLiteral("Noto Serif CJK SC"),
                                              QStringLiteral("AR PL UMing CN"),
                                              QStringLiteral("Noto Sans CJK SC")};
-    if (face.isEmpty()) {
-        QStringList families = {QGuiApplication::font().family()};
-        families << QStringLiteral("Noto Sans CJK SC");
-        return families;
-    }
+    if (face.isEmpty())
+        return {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC"), QGuiApplication::font().family()};
     if (face == QStringLiteral("宋体") || face.compare(QStringLiteral("SimSun"), Qt::CaseInsensitive) == 0 ||
         face == QStringLiteral("新宋体") || face == QStringLiteral("仿宋_GB2312")) {
         QStringList families = {face};
@@ -31,10 +30,30 @@ QStringList fontFamiliesFor(const QString &face)
 
 QFont toQFont(const Font &font)
 {
+    // The same fonts are asked for on every drawing; measuring each once keeps drawing fast.
+    static QHash<QString, QFont> made;
+    const int height = std::clamp(font.height, 1, 2000);
+    const int weight = std::clamp(font.weight, 100, 900);
+    const QString key = font.face + QLatin1Char('/') + QString::number(height) + QLatin1Char('/') +
+                        QString::number(weight);
+    const auto found = made.constFind(key);
+    if (found != made.constEnd())
+        return *found;
+
     QFont f;
     f.setFamilies(fontFamiliesFor(font.face));
-    f.setPixelSize(std::clamp(font.height, 1, 2000));
-    f.setWeight(static_cast<QFont::Weight>(std::clamp(font.weight, 100, 900)));
+    f.setWeight(static_cast<QFont::Weight>(weight));
+    // The height is that of the character cell (ascent plus descent), as the device-context fonts
+    // the pages were laid out for; faces with tall line spacing get a smaller em to fit it.
+    int pixels = height;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        f.setPixelSize(pixels);
+        const int cell = QFontMetrics(f).height();
+        if (cell <= height || pixels == 1)
+            break;
+        pixels = std::max(1, pixels * height / cell);
+    }
+    made.insert(key, f);
     return f;
 }
 

@@ -33,7 +33,7 @@ public:
     int textWidth(const QString &text) const override;
 
     // The font a fresh surface starts with.
-    static Font defaultFont() { return Font{QString(), 16, 400}; }
+    static Font defaultFont() { return Font{QString(), 18, 400}; }
 
 private:
     void applyPen();

@@ -1,0 +1,375 @@
+#include "control/CommandIds.h"
+#include "control/CommandTable.h"
+#include "pages/CVelkView.h"
+#include "pages/PageCommands.h"
+#include "platform/Language.h"
+#include "platform/ui/Canvas.h"
+#include "tests/pages_fixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTranslator>
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+#include <utility>
+
+namespace {
+
+struct Language {
+    explicit Language(int english) : saved(g_english)
+    {
+        g_english = english;
+        if (english) {
+            loaded = translator.load(testsupport::binDir() + QStringLiteral("Orvalt_En.qm"));
+            QCoreApplication::installTranslator(&translator);
+        }
+    }
+    ~Language()
+    {
+        QCoreApplication::removeTranslator(&translator);
+        g_english = saved;
+    }
+    int saved;
+    bool loaded = false;
+    QTranslator translator;
+};
+
+QString captionOf(QWidget *w)
+{
+    if (auto *label = qobject_cast<QLabel *>(w))
+        return label->text();
+    if (auto *group = qobject_cast<QGroupBox *>(w))
+        return group->title();
+    return QString();
+}
+
+// The controls shown, as (tag, is a form control) pairs.
+std::multiset<std::pair<int, bool>> visibleControls(const CVelkView &view)
+{
+    std::multiset<std::pair<int, bool>> out;
+    for (const ViewControl &c : view.controls())
+        if (c.widget->isVisibleTo(&view))
+            out.insert({c.id, c.formControl});
+    return out;
+}
+
+std::multiset<std::pair<int, bool>> formSet(std::initializer_list<int> ids)
+{
+    std::multiset<std::pair<int, bool>> out;
+    for (int id : ids)
+        out.insert({id, true});
+    return out;
+}
+
+std::multiset<std::pair<int, bool>> expectedSet(int page)
+{
+    switch (page) {
+    case PageInput:
+        return formSet({1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017, 1005, 1009, 1000, 1001, 1002, 1003,
+                        1004, 1006, 1007, 1018, 1008});
+    case PageOutput:
+    case PageStart:
+        return formSet({101, 102, 103, 104, 105, 106, 107, 108});
+    case PageInputStart:
+        return formSet({1025, 1026, 1027, 1028, 1029, 1030, 1031, 1032, 1024, 1033});
+    case PageInputOutput: {
+        std::multiset<std::pair<int, bool>> s;
+        // Every created control but the harmonics pair; there is no 112, and 124 tags two.
+        for (int id = 109; id <= 147; ++id)
+            if (id != 112)
+                s.insert({id, false});
+        s.insert({124, false});
+        return s;
+    }
+    case PageHarmonics:
+        return {{148, false}, {149, false}};
+    default:
+        return {};
+    }
+}
+
+// Counts the hide events of the widgets it watches.
+class HideCounter : public QObject {
+public:
+    int hides = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            ++hides;
+        return false;
+    }
+};
+
+bool hasColor(const QImage &img, QColor color)
+{
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixelColor(x, y) == color)
+                return true;
+    return false;
+}
+
+} // namespace
+
+TEST(ViewLayout, FormControlsAtTheirPlacesWithExactCaptions)
+{
+    Language lang(0);
+    CVelkView view;
+    int form = 0, created = 0;
+    for (const ViewControl &c : view.controls())
+        ++(c.formControl ? form : created);
+    EXPECT_EQ(form, 37);
+    EXPECT_EQ(created, 41);
+
+    struct Case {
+        int id;
+        QRect rect;
+        const char *caption;
+    };
+    const Case cases[] = {
+        {1012, {271, 10, 123, 25}, "  功    率"},
+        {1013, {399, 10, 123, 25}, "  功率因数"},
+        {1014, {517, 10, 123, 25}, "   频   率"},
+        {1018, {670, 10, 123, 25}, "频带宽度"},
+        {1015, {10, 70, 770, 205}, "电压和电流波形"},
+        {1017, {410, 280, 150, 25}, "电流频谱"},
+        {1033, {10, 480, 200, 25}, "输入启动电压电流波形"},
+    };
+    for (const Case &c : cases) {
+        QWidget *w = view.captionControl(c.id);
+        ASSERT_NE(w, nullptr) << c.id;
+        EXPECT_EQ(w->geometry(), c.rect) << c.id;
+        EXPECT_EQ(captionOf(w), QString::fromUtf8(c.caption)) << c.id;
+    }
+    struct Area {
+        int id;
+        QRect rect;
+        CanvasKind kind;
+    };
+    const Area areas[] = {
+        {1004, {527, 35, 113, 30}, CanvasKind::ValueBox},   {1005, {15, 100, 440, 170}, CanvasKind::DrawingArea},
+        {1009, {460, 85, 310, 180}, CanvasKind::TextArea},  {1007, {400, 305, 380, 180}, CanvasKind::DrawingArea},
+        {101, {10, 2, 440, 121}, CanvasKind::DrawingArea},  {108, {460, 368, 320, 120}, CanvasKind::EdgedArea},
+        {1031, {450, 40, 120, 25}, CanvasKind::ValueBox},   {1024, {10, 70, 760, 400}, CanvasKind::DrawingArea},
+        {124, {30, 285, 100, 30}, CanvasKind::ThinValueBox}, {148, {10, 52, 770, 438}, CanvasKind::PlotWindow},
+    };
+    for (const Area &a : areas) {
+        Canvas *canvas = view.canvas(a.id);
+        ASSERT_NE(canvas, nullptr) << a.id;
+        EXPECT_EQ(canvas->geometry(), a.rect) << a.id;
+        EXPECT_EQ(canvas->kind(), a.kind) << a.id;
+    }
+    // Only the drawing areas and plot windows are white.
+    for (int id : {1005, 1024, 1006, 1007, 101, 102, 103, 104, 109, 110, 111, 148})
+        EXPECT_TRUE(view.canvas(id)->whiteBackground()) << id;
+    for (int id : {1000, 1009, 105, 1029, 115, 149})
+        EXPECT_FALSE(view.canvas(id)->whiteBackground()) << id;
+
+    const QFontInfo font(view.captionControl(1010)->font());
+    EXPECT_TRUE(font.family() == QStringLiteral("宋体") || font.family().contains(QStringLiteral("CJK")))
+        << font.family().toStdString();
+    EXPECT_EQ(view.captionControl(1010)->font().pointSize(), 12);
+}
+
+TEST(ViewLayout, CreatedControlsByLanguage)
+{
+    struct Case {
+        int id;
+        QRect english, chinese;
+        const char *englishCaption, *chineseCaption;
+    };
+    const Case cases[] = {
+        {124, {478, 30, 105, 20}, {445, 30, 105, 20}, "Vrms", "电压有效值"},
+        {126, {591, 30, 74, 20}, {560, 30, 105, 20}, "   Vp", "    电压峰值"},
+        {130, {445, 150, 105, 20}, {445, 150, 105, 20}, "        Power", "      功     率"},
+        {145, {694, 260, 84, 20}, {658, 260, 120, 20}, "Alcf", "灯电流波峰比"},
+        {133, {55, 260, 75, 20}, {30, 260, 100, 20}, "  Vlrms", "   灯管电压"},
+        {114, {20, 230, 760, 255}, {20, 230, 760, 255}, "Steady State Characteristics", "稳态特性"},
+    };
+    for (int english : {0, 1}) {
+        Language lang(english);
+        CVelkView view;
+        for (const Case &c : cases) {
+            QWidget *w = view.captionControl(c.id);
+            ASSERT_NE(w, nullptr) << c.id;
+            EXPECT_EQ(w->geometry(), english ? c.english : c.chinese) << c.id;
+            EXPECT_EQ(captionOf(w), QString::fromUtf8(english ? c.englishCaption : c.chineseCaption)) << c.id;
+        }
+        // The value boxes stand in the same place in both forms.
+        EXPECT_EQ(view.canvas(115)->geometry(), QRect(445, 55, 105, 25));
+    }
+}
+
+TEST(ViewLayout, EnglishFormCaptionsComeFromTheResourceSet)
+{
+    Language lang(1);
+    ASSERT_TRUE(lang.loaded) << "Orvalt_En.qm is built beside the program";
+    CVelkView view;
+    EXPECT_EQ(captionOf(view.captionControl(1012)), QStringLiteral("  Power"));
+    EXPECT_EQ(captionOf(view.captionControl(1014)), QStringLiteral("   Frequency"));
+    EXPECT_EQ(captionOf(view.captionControl(1015)), QStringLiteral("Voltage and Current Waveforms"));
+    EXPECT_EQ(captionOf(view.captionControl(1033)), QStringLiteral("Input Start Waveforms"));
+}
+
+TEST(ViewPages, EachPageShowsExactlyItsControlSet)
+{
+    CVelkView view;
+    EXPECT_TRUE(visibleControls(view).empty());
+    const int order[] = {PageInput, PageOutput, PageStart, PageInputStart, PageInputOutput, PageHarmonics,
+                         PageInput, PageHarmonics, PageNone};
+    for (int page : order) {
+        view.SwitchToPage(page);
+        EXPECT_EQ(view.displayPage, page);
+        EXPECT_EQ(visibleControls(view), expectedSet(page)) << page;
+    }
+    EXPECT_EQ(expectedSet(PageInputOutput).size(), 39u);
+}
+
+TEST(ViewPages, OutputAndStartShareTheirAreasWithoutHidingThem)
+{
+    CVelkView view;
+    view.resize(790, 510);
+    view.show();
+    HideCounter counter;
+    view.SwitchToPage(PageOutput);
+    for (int id = 101; id <= 108; ++id)
+        view.canvas(id)->installEventFilter(&counter);
+    view.SwitchToPage(PageStart);
+    view.SwitchToPage(PageStart);
+    view.SwitchToPage(PageOutput);
+    EXPECT_EQ(counter.hides, 0);
+    EXPECT_EQ(visibleControls(view), expectedSet(PageOutput));
+    view.SwitchToPage(PageInput);
+    EXPECT_EQ(counter.hides, 8);
+}
+
+TEST(ViewPages, PageChosenForADocumentBySectionFlags)
+{
+    struct Case {
+        std::uint8_t flags;
+        int page;
+    };
+    const Case cases[] = {{0, PageNone}, {1, PageInput},  {2, PageStart},       {3, PageInput},
+                          {4, PageOutput}, {5, PageInputOutput}, {6, PageOutput}, {7, PageInputOutput},
+                          {8, PageNone}};
+    CVelkView view;
+    // One view serves every document in turn.
+    for (const Case &c : cases) {
+        view.testRecord().sectionFlags = c.flags;
+        view.cursorIndex = 17;
+        view.OnInitialUpdate();
+        EXPECT_EQ(view.displayPage, c.page) << int(c.flags);
+        EXPECT_EQ(visibleControls(view), expectedSet(c.page)) << int(c.flags);
+        // Only the start page's choice and the drawing of the input page move the cursor.
+        if (c.page != PageStart && c.page != PageInput) {
+            EXPECT_EQ(view.cursorIndex, 17) << int(c.flags);
+        }
+    }
+}
+
+TEST(ViewPages, StartOnlyDocumentPutsTheCursorOnTheLampCurrentPeak)
+{
+    struct Case {
+        float time;
+        int index;
+    };
+    // The single-precision time is multiplied out and truncated: 4.99 is stored as 4.9899998.
+    const Case cases[] = {{0.25f, 25}, {1.37f, 137}, {4.99f, 498}, {0.0f, 0}, {std::nanf(""), 0}};
+    for (const Case &c : cases) {
+        CVelkView view;
+        view.testRecord().sectionFlags = SectionStart;
+        view.testRecord().startAlPeakTime = c.time;
+        view.OnInitialUpdate();
+        EXPECT_EQ(view.cursorIndex, c.index) << c.time;
+    }
+}
+
+TEST(ViewPages, PageCommandsFollowTheSections)
+{
+    CVelkView view;
+    CommandTable table;
+    DefinePageCommands(table, view);
+    const int commands[] = {Cmd::ViewInput, Cmd::ViewHarmonics, Cmd::ViewStart, Cmd::ViewOutput,
+                            Cmd::ViewInputOutput, kViewInputStartCommand};
+    const int pages[] = {PageInput, PageHarmonics, PageStart, PageOutput, PageInputOutput, PageInputStart};
+    struct Case {
+        std::uint8_t flags;
+        bool enabled[6];
+    };
+    const Case cases[] = {
+        {0, {false, false, false, false, false, false}}, {1, {true, true, false, false, false, false}},
+        {2, {false, false, true, false, false, false}},  {4, {false, false, false, true, false, false}},
+        {5, {true, true, false, true, true, false}},     {8, {false, false, false, false, false, true}},
+        {15, {true, true, true, true, true, true}},
+    };
+    for (const Case &c : cases) {
+        view.testRecord().sectionFlags = c.flags;
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE(std::to_string(c.flags) + " " + std::to_string(commands[i]));
+            EXPECT_EQ(table.isEnabled(commands[i]), c.enabled[i]);
+            EXPECT_FALSE(table.isChecked(commands[i]));
+            view.displayPage = PageNone;
+            for (const ViewControl &ctl : view.controls())
+                ctl.widget->hide();
+            EXPECT_EQ(table.execute(commands[i]), c.enabled[i]);
+            EXPECT_EQ(view.displayPage, c.enabled[i] ? pages[i] : PageNone);
+            if (c.enabled[i]) {
+                EXPECT_EQ(visibleControls(view), expectedSet(pages[i]));
+            }
+        }
+    }
+}
+
+TEST(ViewPages, RedrawingDrawsTheCurrentPageIntoItsCanvases)
+{
+    Language lang(0);
+    CVelkView view;
+    auto healthy = pagesfixture::HealthyBallastRecord();
+    view.testRecord() = *healthy;
+    view.resize(790, 510);
+    view.show();
+    const QColor teal(0, 128, 128);
+    const QImage before = view.canvas(1005)->image();
+
+    // Nothing is drawn while no page is chosen.
+    view.OnDraw();
+    EXPECT_EQ(view.canvas(1005)->image(), before);
+
+    view.SwitchToPage(PageInput);
+    view.InvalidateView();
+    // Rendering the view runs its paint handler, as a repaint on screen would.
+    view.grab();
+    EXPECT_TRUE(hasColor(view.canvas(1005)->image(), teal));
+    EXPECT_EQ(view.cursorIndex, 64);
+
+    // A page that draws nothing yet leaves the input canvases as they were.
+    view.SwitchToPage(PageOutput);
+    view.OnDraw();
+    EXPECT_TRUE(hasColor(view.canvas(1005)->image(), teal));
+}
+
+TEST(ViewPages, InputPageRendering)
+{
+    // A picture of the page for a person to look at, in both languages.
+    auto healthy = pagesfixture::HealthyBallastRecord();
+    for (int english : {0, 1}) {
+        Language lang(english);
+        CVelkView view;
+        view.testRecord() = *healthy;
+        view.resize(790, 510);
+        view.show();
+        view.SwitchToPage(PageInput);
+        view.DrawInputPage();
+        const QImage shot = view.grab().toImage();
+        const QString path = testsupport::outputDir() +
+                             (english ? QStringLiteral("input_page_en.png") : QStringLiteral("input_page_zh.png"));
+        EXPECT_TRUE(shot.save(path)) << path.toStdString();
+        EXPECT_TRUE(hasColor(view.canvas(1007)->image(), QColor(128, 0, 128)));
+        EXPECT_TRUE(hasColor(view.canvas(1000)->image(), QColor(255, 0, 0)));
+    }
+}
