@@ -1,0 +1,35 @@
+#pragma once
+#include "link/Link.h"
+
+#include <cstdint>
+
+struct TestRecord;
+
+// What a test command needs from the program around it. The view provides it in the program;
+// tests and a batch run provide their own.
+class TestHost {
+public:
+    virtual ~TestHost() = default;
+    virtual TestRecord &record() = 0;
+    virtual std::uint8_t *receiveBuffer() = 0;
+    virtual int &cursorIndex() = 0;
+    // Runs one link operation (the link check or an acquisition) on the configured port with the
+    // transfer indicators; returns the operation's result.
+    virtual bool runLink(bool (*operation)(LinkContext &)) = 0;
+    virtual void beginWaitCursor() = 0;
+    virtual void endWaitCursor() = 0;
+    // Hides the old page's controls and shows the target's, without drawing.
+    virtual void switchToPage(int page) = 0;
+    // Draws the page at once from the record.
+    virtual void drawPage(int page) = 0;
+    virtual void setModified() = 0;
+    // Window timer 1 of the view: returns its handle, 0 when it could not be armed.
+    virtual int setTimer(int id, int milliseconds) = 0;
+    virtual void killTimer(int handle) = 0;
+};
+
+// The state the test commands share with continuous testing.
+struct ContinuousState {
+    int continuousActive = 0;
+    int testTimer = 0;
+};

@@ -1,0 +1,319 @@
+#include "analysis/InputAnalyzer.h"
+#include "analysis/ThdMethod.h"
+#include "control/CommandIds.h"
+#include "control/CommandTable.h"
+#include "control/Options.h"
+#include "control/TestCommands.h"
+#include "platform/Language.h"
+#include "platform/MessageSink.h"
+#include "platform/SettingsStore.h"
+#include "record/ProductRecord.h"
+#include "record/TestRecord.h"
+#include "sim/FrameSynth.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A host whose link answers as scripted and whose acquisitions deliver simulated frames.
+class FakeHost : public TestHost {
+public:
+    TestRecord &record() override { return *rec; }
+    std::uint8_t *receiveBuffer() override { return buffer; }
+    int &cursorIndex() override { return cursor; }
+    bool runLink(bool (*operation)(LinkContext &)) override
+    {
+        if (operation == CheckLink) {
+            calls.push_back("check");
+            return linkAnswers;
+        }
+        calls.push_back(operation == AcquireInput ? "input" : "other");
+        if (!acquisitionSucceeds)
+            return false;
+        synth.inputFrame(buffer);
+        return true;
+    }
+    void beginWaitCursor() override { ++waitDepth; calls.push_back("wait"); }
+    void endWaitCursor() override { --waitDepth; calls.push_back("endwait"); }
+    void switchToPage(int page) override { calls.push_back("switch " + std::to_string(page)); }
+    void drawPage(int page) override { calls.push_back("draw " + std::to_string(page)); }
+    void setModified() override { modified = true; }
+    int setTimer(int id, int ms) override
+    {
+        calls.push_back("arm " + std::to_string(id) + " " + std::to_string(ms));
+        return timerWorks ? 1 : 0;
+    }
+    void killTimer(int handle) override { calls.push_back("kill " + std::to_string(handle)); }
+
+    std::unique_ptr<TestRecord> rec = std::make_unique<TestRecord>();
+    std::uint8_t buffer[5000] = {};
+    int cursor = 0;
+    bool linkAnswers = true;
+    bool acquisitionSucceeds = true;
+    bool timerWorks = true;
+    bool modified = false;
+    int waitDepth = 0;
+    std::vector<std::string> calls;
+    FrameSynth synth;
+};
+
+class TestCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_appDir = testsupport::binDir();
+        g_english = 0;
+        thdMethod = QStringLiteral("IEC");
+        ResetSmoothing();
+    }
+    void TearDown() override { g_english = 0; }
+    RecordingMessageSink sink;
+    ScopedMessageSink scoped{&sink};
+    FakeHost host;
+    ContinuousState state;
+};
+
+TEST_F(TestCommandsTest, InputTestFillsTheRecordAndShowsTheInputPage)
+{
+    host.rec->sectionFlags = SectionOutput;
+    OnTestInput(host, state);
+    EXPECT_TRUE(sink.boxes.empty());
+    const std::vector<std::string> expected = {"check", "wait", "input", "endwait", "switch 1", "draw 1"};
+    EXPECT_EQ(host.calls, expected);
+    EXPECT_EQ(host.rec->sectionFlags, SectionOutput | SectionInput);
+    EXPECT_TRUE(host.modified);
+    EXPECT_NEAR(host.rec->Vrms, 220.0f, 10.0f);
+    EXPECT_NEAR(host.rec->Freq, 50.0f, 0.5f);
+    EXPECT_GT(host.rec->Power, 0.0f);
+    EXPECT_EQ(host.rec->inputVoltageHarmonics[0], 0.0f); // measured now, no longer the new-document 1.0
+    EXPECT_GT(host.rec->inputVoltageHarmonics[2], 250.0f);
+    EXPECT_EQ(host.waitDepth, 0);
+}
+
+TEST_F(TestCommandsTest, ContinuousInputTestStopsAndRearmsTheTimer)
+{
+    state.continuousActive = 1;
+    state.testTimer = 1;
+    OnTestInput(host, state);
+    EXPECT_EQ(host.calls.front(), "kill 1");
+    EXPECT_EQ(host.calls.back(), "arm 1 50");
+    EXPECT_EQ(state.testTimer, 1);
+    EXPECT_EQ(state.continuousActive, 1);
+}
+
+TEST_F(TestCommandsTest, TimerThatCannotBeArmedEndsContinuousTestingButKeepsTheResults)
+{
+    for (int english : {0, 1}) {
+        g_english = english;
+        sink.boxes.clear();
+        state = {1, 0};
+        host.timerWorks = false;
+        OnTestInput(host, state);
+        ASSERT_EQ(sink.boxes.size(), 1u);
+        EXPECT_EQ(sink.boxes[0].text, english ? QString("Sorry! Can't test continue!")
+                                              : QString::fromUtf8("对不起！不能连续测试！"));
+        EXPECT_EQ(sink.boxes[0].caption, QString());
+        EXPECT_EQ(sink.boxes[0].icon, MsgIcon::None);
+        EXPECT_EQ(state.continuousActive, 0);
+        EXPECT_EQ(state.testTimer, 0);
+        EXPECT_TRUE(host.rec->sectionFlags & SectionInput);
+    }
+}
+
+TEST_F(TestCommandsTest, SilentMainframeShowsTheLinkBoxAndChangesNothing)
+{
+    const char *english = "Can't get touch with Orvalt mainframe! Please Check:\n1.The power supply of Orvalt "
+                          "mainframe ;\n2.The linking of communication cable.";
+    for (int lang : {0, 1}) {
+        g_english = lang;
+        sink.boxes.clear();
+        host.calls.clear();
+        host.linkAnswers = false;
+        state = {1, 1};
+        const float vrmsBefore = host.rec->Vrms;
+        OnTestInput(host, state);
+        ASSERT_EQ(sink.boxes.size(), 1u);
+        EXPECT_EQ(sink.boxes[0].text, lang ? QString(english) : QString::fromUtf8("主机未连通!请检查通讯口、通讯线和主机电源."));
+        EXPECT_EQ(sink.boxes[0].caption, lang ? QString("Test Input Characteristics") : QString::fromUtf8("连接主机 "));
+        EXPECT_EQ(sink.boxes[0].icon, MsgIcon::Error);
+        EXPECT_EQ(sink.boxes[0].buttons, MsgButtons::Ok);
+        const std::vector<std::string> expected = {"kill 1", "check"};
+        EXPECT_EQ(host.calls, expected);
+        EXPECT_EQ(state.continuousActive, 0);
+        EXPECT_EQ(state.testTimer, 0);
+        EXPECT_EQ(host.rec->sectionFlags, 0);
+        EXPECT_EQ(host.rec->Vrms, vrmsBefore);
+        EXPECT_FALSE(host.modified);
+    }
+}
+
+TEST_F(TestCommandsTest, FailedAcquisitionKeepsContinuousTestingWithTheTimerStopped)
+{
+    host.acquisitionSucceeds = false;
+    state = {1, 1};
+    OnTestInput(host, state);
+    EXPECT_TRUE(sink.boxes.empty()); // the acquisition reports its own failure
+    EXPECT_EQ(state.continuousActive, 1);
+    EXPECT_EQ(state.testTimer, 0);
+    EXPECT_EQ(host.rec->sectionFlags, 0);
+    EXPECT_FALSE(host.modified);
+    EXPECT_EQ(host.waitDepth, 0);
+}
+
+TEST_F(TestCommandsTest, TestStepCopiesNothingWhenTheAnalysisFails)
+{
+    bool stored = false;
+    EXPECT_EQ(RunTestStep(host, AcquireInput, [](const std::uint8_t *) { return false; }, [&] { stored = true; }),
+              StepFailure::Analysis);
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(host.waitDepth, 0);
+    EXPECT_EQ(RunTestStep(host, AcquireInput, [](const std::uint8_t *) { return true; }, [&] { stored = true; }),
+              StepFailure::None);
+    EXPECT_TRUE(stored);
+}
+
+TEST_F(TestCommandsTest, TestCommandIsDisabledWhileTheRepeatTimerIsArmed)
+{
+    CommandTable table;
+    DefineTestCommands(table, host, state);
+    state.testTimer = 3;
+    EXPECT_FALSE(table.execute(Cmd::TestInput));
+    EXPECT_TRUE(host.calls.empty());
+    state.testTimer = 0;
+    EXPECT_TRUE(table.execute(Cmd::TestInput));
+    EXPECT_EQ(host.rec->sectionFlags, SectionInput);
+}
+
+struct OptionsFixture : ::testing::Test {
+    void SetUp() override
+    {
+        g_english = 0;
+        thdMethod = QStringLiteral("IEC");
+        optionsHost.record = [this]() -> TestRecord & { return *rec; };
+        optionsHost.setStatusText = [this](const QString &t) { status.push_back(t); };
+        optionsHost.invalidate = [this] { ++invalidations; };
+        DefineOptionCommands(table, wideBand, showMAW, optionsHost);
+    }
+    void TearDown() override
+    {
+        g_english = 0;
+        thdMethod = QStringLiteral("IEC");
+    }
+    std::unique_ptr<TestRecord> rec = std::make_unique<TestRecord>();
+    OptionsHost optionsHost;
+    CommandTable table;
+    int wideBand = 0;
+    int showMAW = 0;
+    std::vector<QString> status;
+    int invalidations = 0;
+};
+
+TEST_F(OptionsFixture, MethodsRecomputeTheStoredThdAndRestoreIt)
+{
+    // A square wave's odd harmonics 1/3, 1/5, ... on a fundamental of 1.
+    for (int k = 0; k < 41; ++k)
+        rec->inputVoltageHarmonics[k] = rec->inputCurrentHarmonics[k] = 0.0f;
+    rec->inputVoltageHarmonics[2] = rec->inputCurrentHarmonics[2] = 1.0f;
+    for (int h = 3; h <= 39; h += 2)
+        rec->inputVoltageHarmonics[h + 1] = rec->inputCurrentHarmonics[h + 1] = 1.0f / float(h);
+
+    ASSERT_TRUE(table.execute(Cmd::ThdCsa));
+    EXPECT_EQ(thdMethod, "CSA");
+    EXPECT_NEAR(rec->Vthd, 0.425600, 1e-5); // sqrt(S / (1 + S)), S = sum of 1/h² for odd h to 39
+    EXPECT_TRUE(table.isChecked(Cmd::ThdCsa));
+    EXPECT_FALSE(table.isChecked(Cmd::ThdIec));
+    const float csa = rec->Athd;
+
+    g_english = 1;
+    ASSERT_TRUE(table.execute(Cmd::ThdIec));
+    EXPECT_NEAR(rec->Vthd, 0.470322, 1e-5); // sqrt(S)
+    EXPECT_GT(rec->Athd, csa);
+    ASSERT_EQ(status.size(), 2u);
+    EXPECT_EQ(status[0], QString::fromUtf8("CSA方法测试总谐波。"));
+    EXPECT_EQ(status[1], "Using ICE method to test total harmonious.");
+    EXPECT_EQ(invalidations, 2);
+
+    ASSERT_TRUE(table.execute(Cmd::ThdCsa));
+    EXPECT_EQ(rec->Athd, csa);
+}
+
+TEST_F(OptionsFixture, ZeroSpectraGiveZeroWithBothMethods)
+{
+    for (int k = 0; k < 41; ++k)
+        rec->inputVoltageHarmonics[k] = rec->inputCurrentHarmonics[k] = 0.0f;
+    rec->inputCurrentHarmonics[3] = 0.5f; // harmonics without a fundamental
+    for (int cmd : {Cmd::ThdIec, Cmd::ThdCsa}) {
+        table.execute(cmd);
+        EXPECT_EQ(rec->Vthd, 0.0f);
+        if (cmd == Cmd::ThdIec) {
+            EXPECT_EQ(rec->Athd, 0.0f);
+        }
+    }
+}
+
+TEST_F(OptionsFixture, TogglesAndTheirCheckMarks)
+{
+    EXPECT_FALSE(table.isChecked(Cmd::WideBand));
+    table.execute(Cmd::WideBand);
+    EXPECT_EQ(wideBand, 1);
+    EXPECT_TRUE(table.isChecked(Cmd::WideBand));
+    table.execute(Cmd::WideBand);
+    EXPECT_EQ(wideBand, 0);
+    table.execute(Cmd::ShowMAW);
+    EXPECT_TRUE(table.isChecked(Cmd::ShowMAW));
+    EXPECT_EQ(invalidations, 3);
+    // A method text from outside the program marks neither item.
+    thdMethod = QStringLiteral("iec");
+    EXPECT_FALSE(table.isChecked(Cmd::ThdIec));
+    EXPECT_FALSE(table.isChecked(Cmd::ThdCsa));
+}
+
+TEST(StoredSettings, DefaultsAndRoundTrip)
+{
+    MemorySettingsStore store;
+    setSettingsStore(&store);
+    int showMAW = 5, wideBand = 1;
+    ReadSaveSettings(showMAW, wideBand);
+    EXPECT_EQ(thdMethod, "IEC");
+    EXPECT_EQ(showMAW, 0);
+    EXPECT_EQ(wideBand, 0);
+    QString port = "x";
+    ProductRecord product;
+    product.manufacturer = "none";
+    ReadIniSettings(port, product);
+    EXPECT_EQ(port, "COM1");
+    EXPECT_EQ(product.manufacturer, "Kestrum");
+    EXPECT_EQ(product.number, 1);
+    EXPECT_EQ(product.temperature, "25");
+    EXPECT_EQ(product.humidity, "75");
+    EXPECT_TRUE(product.type.isEmpty());
+    EXPECT_TRUE(product.inspector.isEmpty());
+
+    // An unknown method stays in effect and goes back unchanged.
+    store.writeText("Save", "CalHarm", "XYZ");
+    ReadSaveSettings(showMAW, wideBand);
+    EXPECT_EQ(thdMethod, "XYZ");
+    EXPECT_FALSE(ThdMethodIsIec());
+    WriteSaveSettings(1);
+    EXPECT_EQ(store.values["save"]["CalHarm"], "XYZ");
+    EXPECT_EQ(store.values["save"]["ShowMAW"], "1");
+
+    product.number = 42;
+    product.type = QString::fromUtf8("T8 36W 镇流器");
+    WriteIniSettings("COM2", product);
+    QString port2;
+    ProductRecord again;
+    ReadIniSettings(port2, again);
+    EXPECT_EQ(port2, "COM2");
+    EXPECT_EQ(again.number, 42);
+    EXPECT_EQ(again.type, product.type);
+    setSettingsStore(nullptr);
+    thdMethod = QStringLiteral("IEC");
+}
+
+} // namespace
