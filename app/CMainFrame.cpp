@@ -10,7 +10,9 @@
 #include "pages/CVelkView.h"
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
+#include "record/DocumentCommands.h"
 #include "record/TestRecord.h"
+#include "record/ui/DocumentUi.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -206,6 +208,17 @@ void CMainFrame::defineCommands()
     });
     // The commands of the document, the view and the tests are defined by their own folders
     // below this line; until then they show disabled.
+    documents = std::make_unique<DocumentSession>(this, doc, velkView->testRecord(), velkView->productRecord());
+    documents->controller().titleChanged = [this] {
+        updateTitle();
+        refreshCommandUi();
+    };
+    documents->controller().recordsReplaced = [this] {
+        velkView->OnInitialUpdate();
+        refreshCommandUi();
+    };
+    DefineDocumentCommands(t, documents->controller());
+    canClose = [this] { return documents->controller().saveModified(); };
 }
 
 void CMainFrame::refreshActions(const std::multimap<int, QAction *> &actions, bool withChecks)
@@ -264,20 +277,13 @@ void CMainFrame::updateTitle()
 
 bool CMainFrame::newDocument()
 {
-    ResetTestRecord(velkView->testRecord());
-    doc.setPathName(QString());
-    doc.setModifiedFlag(false);
-    updateTitle();
-    refreshCommandUi();
+    documents->controller().startNewDocument();
     return true;
 }
 
 bool CMainFrame::openDocumentFile(const QString &path)
 {
-    // Reading documents is not part of this build yet: say so rather than pretend.
-    showMessage(tx("Unable to open the document %1.", "无法打开文档 %1。").arg(QDir::toNativeSeparators(path)),
-                QString(), MsgIcon::Error);
-    return false;
+    return documents->controller().openDocumentFile(path);
 }
 
 void CMainFrame::closeEvent(QCloseEvent *event)

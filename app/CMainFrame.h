@@ -8,6 +8,7 @@
 #include <memory>
 
 class CVelkView;
+class DocumentSession;
 class LockKeyReader;
 class QLabel;
 class QMenu;
@@ -80,6 +81,7 @@ private:
 
     CommandTable commandTable;
     CVelkDoc doc;
+    std::unique_ptr<DocumentSession> documents;
     CVelkView *velkView = nullptr;
     QProgressBar *progress = nullptr;
     QLabel *messagePane = nullptr;

@@ -4,55 +4,12 @@
 #include "platform/MessageSink.h"
 
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMimeData>
-#include <QUrl>
 
 namespace {
 
 const QString documentFilter = QStringLiteral("Orvalt Files (*.vlk)");
-
-QString firstLocalFile(const QMimeData *mime)
-{
-    if (!mime || !mime->hasUrls())
-        return {};
-    for (const QUrl &url : mime->urls())
-        if (url.isLocalFile())
-            return url.toLocalFile();
-    return {};
-}
-
-class DropOpener : public QObject {
-public:
-    DropOpener(QWidget *window, DocumentController &controller) : QObject(window), controller(controller) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::DragEnter) {
-            auto *drag = static_cast<QDragEnterEvent *>(event);
-            if (!firstLocalFile(drag->mimeData()).isEmpty()) {
-                drag->acceptProposedAction();
-                return true;
-            }
-        } else if (event->type() == QEvent::Drop) {
-            auto *drop = static_cast<QDropEvent *>(event);
-            const QString path = firstLocalFile(drop->mimeData());
-            if (!path.isEmpty()) {
-                drop->acceptProposedAction();
-                controller.openDocumentFile(path);
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    DocumentController &controller;
-};
 
 } // namespace
 
@@ -84,8 +41,8 @@ QString QtFileDialogs::askSavePath(const QString &proposed)
     return path;
 }
 
-void AcceptDocumentDrops(QWidget *window, DocumentController &controller)
+DocumentSession::DocumentSession(QWidget *window, CVelkDoc &doc, TestRecord &test, ProductRecord &product)
+    : files(window), editor(window), documentController(doc, files, editor)
 {
-    window->setAcceptDrops(true);
-    window->installEventFilter(new DropOpener(window, controller));
+    doc.setRecords(&test, &product);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "record/DocumentController.h"
+#include "record/ui/CProductRecordDialog.h"
 
 class QWidget;
 
@@ -15,5 +16,15 @@ private:
     QWidget *parentWidget;
 };
 
-// Lets files be dropped on the window; the first one dropped is opened through the controller.
-void AcceptDocumentDrops(QWidget *window, DocumentController &controller);
+// What the main window needs for its documents: the Qt file dialogs, the product record dialog
+// and the controller working with them on the document and the view's records.
+class DocumentSession {
+public:
+    DocumentSession(QWidget *window, CVelkDoc &doc, TestRecord &test, ProductRecord &product);
+    DocumentController &controller() { return documentController; }
+
+private:
+    QtFileDialogs files;
+    DialogProductRecordEditor editor;
+    DocumentController documentController;
+};
