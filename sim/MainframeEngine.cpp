@@ -1,0 +1,204 @@
+#include "sim/MainframeEngine.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+bool isCommand(std::uint8_t b)
+{
+    return b == 0xA5 || b == 0xA0 || b == 0xA1 || b == 0xA2 || b == 0xA4;
+}
+} // namespace
+
+bool parseSimFault(const std::string &name, SimFault *fault)
+{
+    static const struct {
+        const char *name;
+        SimFault fault;
+    } table[] = {
+        {"none", SimFault::None},
+        {"no-answer", SimFault::NoAnswer},
+        {"wrong-answer", SimFault::WrongAnswer},
+        {"second-try", SimFault::SecondTryAnswer},
+        {"no-ack", SimFault::NoAcknowledge},
+        {"wrong-ack", SimFault::WrongAcknowledge},
+        {"data-stops", SimFault::DataStops},
+        {"noise", SimFault::NoiseBeforeMarkers},
+        {"no-marker", SimFault::MarkerNeverComes},
+    };
+    for (const auto &e : table)
+        if (name == e.name) {
+            *fault = e.fault;
+            return true;
+        }
+    return false;
+}
+
+MainframeEngine::MainframeEngine(SimChannel &channel, const SimOptions &options)
+    : channel(channel), opts(options), synth(options.scenario)
+{
+}
+
+void MainframeEngine::serve(const std::atomic<bool> &stop)
+{
+    while (!stop) {
+        std::uint8_t b = 0;
+        int r;
+        if (next >= 0) {
+            b = std::uint8_t(next);
+            next = -1;
+            r = 1;
+        } else {
+            r = channel.readByte(&b, 100);
+        }
+        if (r < 0)
+            return;
+        if (r == 1)
+            handle(b, stop);
+    }
+}
+
+bool MainframeEngine::pollCommand(int timeoutMs)
+{
+    std::uint8_t b = 0;
+    const int r = channel.readByte(&b, timeoutMs);
+    if (r == 1 && isCommand(b)) {
+        next = b;
+        return true;
+    }
+    return false;
+}
+
+bool MainframeEngine::send(const std::uint8_t *bytes, std::size_t count, const std::atomic<bool> &stop)
+{
+    if (!opts.paced) {
+        channel.write(bytes, count);
+        return true;
+    }
+    // Each byte leaves when the line would have finished it: the schedule is absolute, so sleep
+    // jitter never adds up over a frame.
+    const auto start = Clock::now();
+    const auto byteTime = std::chrono::duration<double>(kByteSeconds);
+    std::size_t sent = 0;
+    while (sent < count) {
+        if (stop)
+            return false;
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        std::size_t due = std::size_t(elapsed / kByteSeconds);
+        if (due > count)
+            due = count;
+        if (due > sent) {
+            if (!channel.write(bytes + sent, due - sent))
+                return false;
+            sent = due;
+            continue;
+        }
+        const auto wake = start + std::chrono::duration_cast<Clock::duration>(byteTime * double(sent + 1));
+        // A PC that gave up sends its next command while we are still talking.
+        if (pollCommand(0))
+            return false;
+        std::this_thread::sleep_until(wake);
+    }
+    return true;
+}
+
+bool MainframeEngine::operatorWait(const std::atomic<bool> &stop)
+{
+    const auto until = Clock::now() + std::chrono::milliseconds(opts.markerDelayMs);
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(operatorMutex);
+            if (operatorEvents > 0) {
+                --operatorEvents;
+                return true;
+            }
+        }
+        if (stop)
+            return false;
+        if (!opts.manualMarkers && Clock::now() >= until)
+            return true;
+        if (pollCommand(10))
+            return false;
+    }
+}
+
+void MainframeEngine::operatorSwitched()
+{
+    std::lock_guard<std::mutex> lock(operatorMutex);
+    ++operatorEvents;
+    operatorCv.notify_all();
+}
+
+bool MainframeEngine::sendMarker(std::uint8_t marker, const std::atomic<bool> &stop)
+{
+    if (!operatorWait(stop))
+        return false;
+    if (opts.fault == SimFault::NoiseBeforeMarkers) {
+        const std::uint8_t noise[] = {0x00, 'Z', 0xFF, '4', ']', '8', 0x35 + 1, 0x12};
+        if (!send(noise, sizeof noise, stop))
+            return false;
+    }
+    return send(&marker, 1, stop);
+}
+
+void MainframeEngine::handle(std::uint8_t command, const std::atomic<bool> &stop)
+{
+    ++served;
+    {
+        // Operator key presses only count while a start acquisition waits for them.
+        std::lock_guard<std::mutex> lock(operatorMutex);
+        operatorEvents = 0;
+    }
+    if (opts.fault == SimFault::NoAnswer)
+        return;
+    if (command == 0xA5) {
+        ++linkChecks;
+        std::uint8_t answer = 'Z';
+        if (opts.fault == SimFault::WrongAnswer)
+            answer = 'z';
+        if (opts.fault == SimFault::SecondTryAnswer && linkChecks % 2 == 1)
+            return;
+        send(&answer, 1, stop);
+        return;
+    }
+
+    std::uint8_t ack;
+    std::uint8_t wrongAck;
+    int bytes;
+    bool start = false;
+    switch (command) {
+    case 0xA0: ack = '_'; wrongAck = '^'; bytes = 1030; synth.inputFrame(frame); break;
+    case 0xA1: ack = '^'; wrongAck = '_'; bytes = 4812; synth.outputFrame(frame); break;
+    case 0xA2: ack = ']'; wrongAck = '['; bytes = 4000; start = true; synth.startFrame(frame); break;
+    case 0xA4: ack = '['; wrongAck = ']'; bytes = 2100; start = true; synth.inputStartFrame(frame); break;
+    default: return; // not a command of ours
+    }
+    if (opts.fault == SimFault::NoAcknowledge)
+        return;
+    if (opts.fault == SimFault::WrongAcknowledge)
+        ack = wrongAck;
+
+    if (!start) {
+        // The acknowledge and the frame go out as one stream.
+        std::uint8_t stream[5001];
+        stream[0] = ack;
+        std::copy(frame, frame + bytes, stream + 1);
+        int count = bytes + 1;
+        if (opts.fault == SimFault::DataStops)
+            count = 1 + std::max(0, std::min(opts.stopAfter, bytes));
+        send(stream, std::size_t(count), stop);
+        return;
+    }
+    if (!send(&ack, 1, stop))
+        return;
+    if (opts.fault == SimFault::MarkerNeverComes)
+        return;
+    if (!sendMarker('5', stop) || !sendMarker('9', stop))
+        return;
+    int count = bytes;
+    if (opts.fault == SimFault::DataStops)
+        count = std::max(0, std::min(opts.stopAfter, bytes));
+    send(frame, std::size_t(count), stop);
+}

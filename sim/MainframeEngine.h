@@ -1,0 +1,83 @@
+#pragma once
+#include "sim/FrameSynth.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+// Faults the simulated mainframe can show, for tests and for training.
+enum class SimFault {
+    None,
+    NoAnswer,           // silent to everything
+    WrongAnswer,        // answers the link check with 'z'
+    SecondTryAnswer,    // answers only every second link check byte
+    NoAcknowledge,      // link check fine, acquisitions never acknowledged
+    WrongAcknowledge,   // acknowledges an acquisition with another transaction's byte
+    DataStops,          // the data stops after `stopAfter` bytes
+    NoiseBeforeMarkers, // stray bytes before the '5' and '9' markers
+    MarkerNeverComes,   // acknowledges a start acquisition, then nothing
+};
+
+// Parses "none", "no-answer", "wrong-answer", "second-try", "no-ack", "wrong-ack", "data-stops",
+// "noise", "no-marker"; false for anything else.
+bool parseSimFault(const std::string &name, SimFault *fault);
+
+struct SimOptions {
+    SimScenario scenario;
+    bool paced = true;          // bytes at the real 19200-baud rate; false: as fast as possible
+    SimFault fault = SimFault::None;
+    int stopAfter = 1000;       // data bytes sent before DataStops cuts the frame
+    int markerDelayMs = 1500;   // operator's switching time before each marker
+    bool manualMarkers = false; // each marker waits for operatorSwitched() instead of the delay
+};
+
+// The byte pipe to the PC.
+class SimChannel {
+public:
+    virtual ~SimChannel() = default;
+    // 1 with a byte, 0 after timeoutMs without one, -1 when the channel is finished.
+    virtual int readByte(std::uint8_t *byte, int timeoutMs) = 0;
+    virtual bool write(const std::uint8_t *bytes, std::size_t count) = 0;
+};
+
+// The mainframe's side of the protocol: 0xA5 link check, 0xA0 input, 0xA1 output, 0xA2 start,
+// 0xA4 input start. A new command byte arriving in the middle of an answer abandons that answer
+// (the PC has given up on it) and is served instead.
+class MainframeEngine {
+public:
+    static constexpr double kByteSeconds = 10.0 / 19200.0;
+
+    MainframeEngine(SimChannel &channel, const SimOptions &options);
+
+    // Serves commands until `stop` is set or the channel finishes.
+    void serve(const std::atomic<bool> &stop);
+    // Handles one command byte (and any command that interrupts it).
+    void handle(std::uint8_t command, const std::atomic<bool> &stop);
+    // The operator switched the lamp or the load: the pending marker goes out now. Thread-safe.
+    void operatorSwitched();
+
+    SimOptions &options() { return opts; }
+    int commandsServed() const { return served; }
+
+private:
+    // Sends bytes, paced or not; false when a new command arrived meanwhile (kept in `next`).
+    bool send(const std::uint8_t *bytes, std::size_t count, const std::atomic<bool> &stop);
+    // Waits the operator's time; false when interrupted by a new command or a stop.
+    bool operatorWait(const std::atomic<bool> &stop);
+    bool sendMarker(std::uint8_t marker, const std::atomic<bool> &stop);
+    bool pollCommand(int timeoutMs);
+
+    SimChannel &channel;
+    SimOptions opts;
+    FrameSynth synth;
+    int linkChecks = 0;
+    int served = 0;
+    int next = -1; // a command byte that interrupted an answer
+    std::mutex operatorMutex;
+    std::condition_variable operatorCv;
+    int operatorEvents = 0;
+    std::uint8_t frame[5000] = {};
+};
