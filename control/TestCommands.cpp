@@ -45,7 +45,7 @@ void Finish(TestHost &host, std::uint8_t bits, int page)
 
 } // namespace
 
-StepFailure RunTestStep(TestHost &host, bool (*acquire)(LinkContext &),
+StepFailure RunTestStep(TestHost &host, LinkOperation acquire,
                         const std::function<bool(const std::uint8_t *)> &analyze,
                         const std::function<void()> &store)
 {
@@ -66,7 +66,7 @@ void OnTestInput(TestHost &host, ContinuousState &state)
 {
     StopRepeatTimer(host, state);
     InputAnalyzer analyzer;
-    if (!host.runLink(CheckLink)) {
+    if (!host.runLink(LinkOperation::CheckLink)) {
         showMessage(tx("Can't get touch with Orvalt mainframe! Please Check:\n1.The power supply of Orvalt "
                        "mainframe ;\n2.The linking of communication cable.",
                        "主机未连通!请检查通讯口、通讯线和主机电源."),
@@ -75,7 +75,7 @@ void OnTestInput(TestHost &host, ContinuousState &state)
         return;
     }
     const StepFailure failure = RunTestStep(
-        host, AcquireInput, [&](const std::uint8_t *frame) { return analyzer.Analyze(frame); },
+        host, LinkOperation::AcquireInput, [&](const std::uint8_t *frame) { return analyzer.Analyze(frame); },
         [&] { StoreInputResults(analyzer, host.record()); });
     if (failure == StepFailure::Analysis)
         state.continuousActive = 0;

@@ -9,7 +9,7 @@ class CommandTable;
 // succeed, the copy of the results into the record. Returns false when either fails.
 // `analyze` reports whether the frame was valid; `store` copies the results.
 enum class StepFailure { None, Acquisition, Analysis };
-StepFailure RunTestStep(TestHost &host, bool (*acquire)(LinkContext &),
+StepFailure RunTestStep(TestHost &host, LinkOperation acquire,
                         const std::function<bool(const std::uint8_t *)> &analyze,
                         const std::function<void()> &store);
 

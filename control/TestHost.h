@@ -1,5 +1,5 @@
 #pragma once
-#include "link/Link.h"
+#include "link/LinkRunner.h"
 
 #include <cstdint>
 
@@ -15,7 +15,7 @@ public:
     virtual int &cursorIndex() = 0;
     // Runs one link operation (the link check or an acquisition) on the configured port with the
     // transfer indicators; returns the operation's result.
-    virtual bool runLink(bool (*operation)(LinkContext &)) = 0;
+    virtual bool runLink(LinkOperation operation) = 0;
     virtual void beginWaitCursor() = 0;
     virtual void endWaitCursor() = 0;
     // Hides the old page's controls and shows the target's, without drawing.

@@ -26,13 +26,13 @@ public:
     TestRecord &record() override { return *rec; }
     std::uint8_t *receiveBuffer() override { return buffer; }
     int &cursorIndex() override { return cursor; }
-    bool runLink(bool (*operation)(LinkContext &)) override
+    bool runLink(LinkOperation operation) override
     {
-        if (operation == CheckLink) {
+        if (operation == LinkOperation::CheckLink) {
             calls.push_back("check");
             return linkAnswers;
         }
-        calls.push_back(operation == AcquireInput ? "input" : "other");
+        calls.push_back(operation == LinkOperation::AcquireInput ? "input" : "other");
         if (!acquisitionSucceeds)
             return false;
         synth.inputFrame(buffer);
@@ -168,11 +168,11 @@ TEST_F(TestCommandsTest, FailedAcquisitionKeepsContinuousTestingWithTheTimerStop
 TEST_F(TestCommandsTest, TestStepCopiesNothingWhenTheAnalysisFails)
 {
     bool stored = false;
-    EXPECT_EQ(RunTestStep(host, AcquireInput, [](const std::uint8_t *) { return false; }, [&] { stored = true; }),
+    EXPECT_EQ(RunTestStep(host, LinkOperation::AcquireInput, [](const std::uint8_t *) { return false; }, [&] { stored = true; }),
               StepFailure::Analysis);
     EXPECT_FALSE(stored);
     EXPECT_EQ(host.waitDepth, 0);
-    EXPECT_EQ(RunTestStep(host, AcquireInput, [](const std::uint8_t *) { return true; }, [&] { stored = true; }),
+    EXPECT_EQ(RunTestStep(host, LinkOperation::AcquireInput, [](const std::uint8_t *) { return true; }, [&] { stored = true; }),
               StepFailure::None);
     EXPECT_TRUE(stored);
 }
