@@ -328,3 +328,14 @@ QMenu *CMainFrame::createPopupMenu()
     // The tool bar and the status bar cannot be hidden, so there is nothing to offer.
     return nullptr;
 }
+
+void CMainFrame::changeEvent(QEvent *event)
+{
+    // The window keeps its size: a request to maximize or fill the screen is turned back.
+    if (event->type() == QEvent::WindowStateChange &&
+        (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+        resize(kWidth, kHeight);
+    }
+    QMainWindow::changeEvent(event);
+}

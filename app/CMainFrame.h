@@ -68,6 +68,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     QMenu *createPopupMenu() override;
 
 private:
