@@ -448,3 +448,36 @@ TEST(InputPage, HostileRecordValuesStayOnTheSurface)
             EXPECT_LE(std::abs(l.x2), 2000000) << id;
         }
 }
+
+namespace {
+// An area that notes, in a shared log, when it is drawn.
+class LoggingArea : public RecordingArea {
+public:
+    LoggingArea(int id, std::vector<int> &log) : RecordingArea(300, 170), id(id), log(log) {}
+    Surface &begin() override
+    {
+        log.push_back(id);
+        return RecordingArea::begin();
+    }
+
+private:
+    int id;
+    std::vector<int> &log;
+};
+} // namespace
+
+TEST(InputPage, AreasAreDrawnInPageOrder)
+{
+    std::vector<int> log;
+    std::map<int, std::unique_ptr<LoggingArea>> a;
+    for (int id : {1000, 1001, 1002, 1003, 1004, 1008, 1009, 1005, 1006, 1007})
+        a[id] = std::make_unique<LoggingArea>(id, log);
+    const InputPageAreas areas{a[1000].get(), a[1001].get(), a[1002].get(), a[1003].get(), a[1004].get(),
+                               a[1008].get(), a[1009].get(), a[1005].get(), a[1006].get(), a[1007].get()};
+    const auto r = fixedRecord();
+    int cursor = 0;
+    DrawInputPage(areas, *r, 0, cursor);
+    EXPECT_EQ(log, (std::vector<int>{1000, 1001, 1002, 1003, 1004, 1008, 1009, 1005, 1006, 1007}));
+    for (auto &[id, area] : a)
+        EXPECT_FALSE(area->isOpen()) << id;
+}

@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace {
@@ -220,4 +221,27 @@ TEST(Canvas, OwnsAnImageOfItsClientSizeErasedToItsBackground)
         const QImage shot = canvas.snapshot();
         EXPECT_EQ(shot.size(), QSize(440, 170));
     }
+}
+
+TEST(QPainterSurface, ABorrowedPainterGetsItsStateBack)
+{
+    QImage img(40, 40, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    painter.setPen(QColor(0, 255, 0));
+    const QFont font = painter.font();
+    {
+        QPainterSurface dc(painter, 40, 40);
+        EXPECT_EQ(dc.width(), 40);
+        dc.selectPen(Pen{PenStyle::Dash, 3, kRed});
+        dc.selectFont(Font{QStringLiteral("Courier New"), 30, 700});
+        dc.setRasterMode(RasterMode::Mask);
+        dc.moveTo(0, 20);
+        dc.lineTo(39, 20);
+    }
+    EXPECT_EQ(painter.pen().color(), QColor(0, 255, 0));
+    EXPECT_EQ(painter.font(), font);
+    EXPECT_EQ(painter.compositionMode(), QPainter::CompositionMode_SourceOver);
+    painter.end();
+    EXPECT_EQ(pixel(img, 1, 20), kRed);
 }

@@ -28,6 +28,8 @@ QPainterSurface::QPainterSurface(QImage &image)
 QPainterSurface::QPainterSurface(QPainter &painter, int width, int height)
     : p(&painter), w(width), h(height)
 {
+    // The caller's painter gets its pen, font and mode back when the surface goes.
+    p->save();
     rasterOps = p->paintEngine() && p->paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
     font = defaultFont();
     qfont = toQFont(font);
@@ -40,6 +42,8 @@ QPainterSurface::~QPainterSurface()
 {
     if (own)
         own->end();
+    else
+        p->restore();
 }
 
 void QPainterSurface::applyPen()
