@@ -32,13 +32,18 @@ bool readDocumentBytes(const QString &path, QByteArray *bytes, QString *reason)
         *reason = file.errorString();
         return false;
     }
-    if (file.size() > DocumentFile::MaxFileBytes) {
-        *reason = tx("The file is far too large to be an Orvalt document.", "文件太大，不是 Orvalt 文档。");
+    // A device or a pipe could deliver bytes without end.
+    if (info.exists() && !info.isFile()) {
+        *reason = tx("It is not a file that can hold a document.", "它不是能保存文档的文件。");
         return false;
     }
-    *bytes = file.readAll();
+    *bytes = file.read(DocumentFile::MaxFileBytes + 1);
     if (file.error() != QFileDevice::NoError) {
         *reason = file.errorString();
+        return false;
+    }
+    if (bytes->size() > DocumentFile::MaxFileBytes) {
+        *reason = tx("The file is far too large to be an Orvalt document.", "文件太大，不是 Orvalt 文档。");
         return false;
     }
     return true;
@@ -96,24 +101,16 @@ bool DocumentController::fileOpen()
 
 bool DocumentController::openDocumentFile(const QString &path)
 {
+    // The file is checked on scratch copies first, so that a bad file neither asks the save
+    // question nor touches the document.
     QByteArray bytes;
-    QString reason;
-    if (!readDocumentBytes(path, &bytes, &reason)) {
-        reportOpenFailure(path, reason);
+    if (!readCheckedDocument(path, &bytes))
         return false;
-    }
-    // Check the file on scratch copies first, so that a bad file neither asks the save question
-    // nor touches the document.
-    {
-        ProductRecord product = doc.productRecord();
-        auto record = std::make_unique<TestRecord>(doc.testRecord());
-        const DocumentFile::ReadError error = DocumentFile::read(bytes, product, *record);
-        if (error != DocumentFile::ReadError::None) {
-            reportOpenFailure(path, DocumentFile::describe(error));
-            return false;
-        }
-    }
+    const int savesBefore = saves;
     if (!saveModified())
+        return false;
+    // Saving in answer to the question may have written this very file.
+    if (saves != savesBefore && !readCheckedDocument(path, &bytes))
         return false;
     // The same bytes that were just accepted; this cannot fail.
     doc.SerializeLoad(bytes);
@@ -121,6 +118,23 @@ bool DocumentController::openDocumentFile(const QString &path)
     doc.setModifiedFlag(false);
     notifyTitle();
     notifyRecords();
+    return true;
+}
+
+bool DocumentController::readCheckedDocument(const QString &path, QByteArray *bytes)
+{
+    QString reason;
+    if (!readDocumentBytes(path, bytes, &reason)) {
+        reportOpenFailure(path, reason);
+        return false;
+    }
+    ProductRecord product = doc.productRecord();
+    auto record = std::make_unique<TestRecord>(doc.testRecord());
+    const DocumentFile::ReadError error = DocumentFile::read(*bytes, product, *record);
+    if (error != DocumentFile::ReadError::None) {
+        reportOpenFailure(path, DocumentFile::describe(error));
+        return false;
+    }
     return true;
 }
 
@@ -162,6 +176,7 @@ bool DocumentController::saveTo(const QString &path)
                     QString(), MsgIcon::Error, MsgButtons::Ok);
         return false;
     }
+    ++saves;
     doc.setPathName(QFileInfo(path).absoluteFilePath());
     doc.setModifiedFlag(false);
     notifyTitle();

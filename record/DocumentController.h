@@ -64,10 +64,13 @@ public:
 
 private:
     bool saveTo(const QString &path);
+    // Reads the whole file and checks that it is a document; reports it when it is not.
+    bool readCheckedDocument(const QString &path, QByteArray *bytes);
     void notifyTitle();
     void notifyRecords();
 
     CVelkDoc &doc;
     FileDialogs &files;
     ProductRecordEditor &editor;
+    int saves = 0;
 };

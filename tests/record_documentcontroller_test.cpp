@@ -229,8 +229,14 @@ TEST_F(DocumentControllerTest, BadFilesAreRejectedBeforeAnythingChanges)
     ASSERT_TRUE(testsupport::writeFile(path("empty.vlk"), QByteArray()));
     ASSERT_TRUE(testsupport::writeFile(path("picture.vlk"), QByteArray::fromHex("89504e470d0a1a0a0000000d49484452")));
     QDir(dir.path()).mkdir("folder.vlk");
+    {
+        // Sparse, so it costs no disk space.
+        QFile huge(path("huge.vlk"));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(DocumentFile::MaxFileBytes + 1));
+    }
 
-    for (const char *name : {"short.vlk", "long.vlk", "empty.vlk", "picture.vlk", "missing.vlk", "folder.vlk"}) {
+    for (const char *name : {"short.vlk", "long.vlk", "empty.vlk", "picture.vlk", "missing.vlk", "folder.vlk", "huge.vlk"}) {
         sink.boxes.clear();
         EXPECT_FALSE(controller.openDocumentFile(path(name))) << name;
         // One error box naming the file, and no save question although the document is modified.
@@ -246,6 +252,12 @@ TEST_F(DocumentControllerTest, BadFilesAreRejectedBeforeAnythingChanges)
         EXPECT_EQ(product.type, productBefore.type) << name;
         EXPECT_EQ(product.number, productBefore.number) << name;
     }
+    // A device never ends; it must be refused rather than read.
+    sink.boxes.clear();
+    EXPECT_FALSE(controller.openDocumentFile("/dev/zero"));
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_TRUE(sink.boxes[0].text.contains("/dev/zero"));
+    EXPECT_TRUE(doc.isModified());
     EXPECT_EQ(titleCalls, 0);
     EXPECT_EQ(recordCalls, 0);
     g_english = 0;
@@ -278,6 +290,17 @@ TEST_F(DocumentControllerTest, OpeningAsksTheSaveQuestionOnlyForAGoodFile)
     EXPECT_FALSE(doc.isModified());
     EXPECT_EQ(doc.title(), QStringLiteral("good.vlk"));
     EXPECT_EQ(editor.runs, 0);
+
+    // Saving in answer to the question onto the file being opened: what opens is what is on disk.
+    runSomeTests();
+    doc.setPathName(QString());
+    sink.answers = {MsgResult::Yes};
+    files.saveAnswer = path("good.vlk");
+    EXPECT_TRUE(controller.openDocumentFile(path("good.vlk")));
+    EXPECT_EQ(editor.runs, 1);
+    EXPECT_EQ(product.number, 42);
+    EXPECT_EQ(record->sectionFlags, SectionInput | SectionOutput | SectionStart);
+    EXPECT_EQ(testsupport::readFile(path("good.vlk")), DocumentFile::write(product, *record));
 }
 
 TEST_F(DocumentControllerTest, SaveQuestionNamesTheDocumentAndFollowsTheAnswer)
