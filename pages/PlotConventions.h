@@ -18,6 +18,11 @@ inline constexpr Rgb teal{0, 128, 128};
 
 // Grids are always dashed, one pixel, black.
 inline constexpr Pen kGridPen{PenStyle::Dash, 1, PlotColor::black};
+// The view's four traces pens, used by the start page and the cursor readout.
+inline constexpr Pen kRedPen{PenStyle::Solid, 2, PlotColor::red};
+inline constexpr Pen kGreenPen{PenStyle::Solid, 2, PlotColor::green};
+inline constexpr Pen kBluePen{PenStyle::Solid, 2, PlotColor::blue};
+inline constexpr Pen kPurplePen{PenStyle::Solid, 2, PlotColor::purple};
 
 // A computed coordinate in pixels, truncated toward zero. Values from a file or the serial line
 // may be anything, so out-of-range and NaN values are clamped before the conversion.

@@ -245,3 +245,25 @@ TEST(QPainterSurface, ABorrowedPainterGetsItsStateBack)
     painter.end();
     EXPECT_EQ(pixel(img, 1, 20), kRed);
 }
+
+TEST(Canvas, AnOverlayDrawsOverThePictureAsItIs)
+{
+    Canvas canvas(CanvasKind::DrawingArea);
+    canvas.resize(100, 60);
+    Surface &dc = canvas.begin();
+    dc.selectPen(Pen{PenStyle::Solid, 1, kRed});
+    dc.moveTo(0, 10);
+    dc.lineTo(90, 10);
+    canvas.end();
+    // A cursor in invert mode, drawn twice, leaves the page as it was.
+    for (int pass = 0; pass < 2; ++pass) {
+        Surface &over = canvas.beginOverlay();
+        over.setRasterMode(RasterMode::Invert);
+        over.moveTo(40, 0);
+        over.lineTo(40, 50);
+        canvas.end();
+        EXPECT_EQ(pixel(canvas.image(), 20, 10), kRed);
+        EXPECT_EQ(pixel(canvas.image(), 40, 30), pass == 0 ? kBlack : kWhite);
+        EXPECT_EQ(pixel(canvas.image(), 40, 10), pass == 0 ? (Rgb{0, 255, 255}) : kRed);
+    }
+}

@@ -68,6 +68,14 @@ Surface &Canvas::begin()
     return *open;
 }
 
+Surface &Canvas::beginOverlay()
+{
+    open.reset();
+    fitImage();
+    open = std::make_unique<QPainterSurface>(picture);
+    return *open;
+}
+
 void Canvas::end()
 {
     open.reset();

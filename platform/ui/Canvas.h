@@ -32,6 +32,9 @@ public:
 
     Surface &begin() override;
     void end() override;
+    // The surface over the picture as it is, for drawing over a page (a cursor in invert mode);
+    // closed with end() like begin().
+    Surface &beginOverlay();
 
     // The widget with its frame as it appears on screen.
     QImage snapshot();
