@@ -107,6 +107,8 @@ void FrameSynth::outputFrame(std::uint8_t *frame)
     const bool healthy = sc.ballast == BallastKind::Healthy;
     const double oscHz = (healthy ? 45000.0 : 42000.0) * jitter(0.002);
     const double ripple = healthy ? 0.03 : 0.14;
+    // Unequal mains half-cycles make successive ripple valleys differ a little.
+    const double asymmetry = healthy ? 0.004 : 0.03;
     const double lampVolts = (healthy ? 100.0 : 95.0) * jitter(0.003);
     const double lampAmps = (healthy ? 0.30 : 0.28) * jitter(0.003);
     const double filamentAmps = (healthy ? 0.12 : 0.10) * jitter(0.005);
@@ -133,7 +135,8 @@ void FrameSynth::outputFrame(std::uint8_t *frame)
         const double peakCounts = signals[s].rms * signals[s].crest * norm / signals[s].perCount;
         for (int k = 0; k < 600; ++k) {
             const double t = k * 1.0e-4;
-            const double envelope = 1.0 + ripple * std::cos(2 * kPi * rippleHz * t + phase);
+            const double envelope = 1.0 + ripple * std::cos(2 * kPi * rippleHz * t + phase) +
+                                    asymmetry * std::sin(kPi * rippleHz * t + phase / 2);
             const int channel = 2 * s + (k >= 300 ? 1 : 0);
             const int j = k % 300;
             putAdcWord(frame, 600 * channel + 2 * j, std::max(0.0, peakCounts * envelope + noise(2)));

@@ -1,0 +1,332 @@
+// The link against the simulated mainframe over a real pseudo-terminal, run the way the program
+// runs it: on the link thread, with the GUI thread's event loop alive.
+#include "link/LinkRunner.h"
+#include "link/ui/PromptWindow.h"
+#include "link/ui/QtLinkUi.h"
+#include "platform/Language.h"
+#include "platform/MessageSink.h"
+#include "platform/SettingsStore.h"
+#include "sim/PtyServer.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+int word(const std::uint8_t *b, int offset)
+{
+    return b[offset] | (b[offset + 1] << 8);
+}
+
+// Remembers the last status text and whether a prompt was shown; boxes go to the message sink.
+class WatchingUi : public NullLinkUi {
+public:
+    void setStatusText(const QString &text) override { status = text; }
+    void showPrompt() override { ++prompts; }
+    QString status;
+    int prompts = 0;
+};
+
+class LinkOverPty : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_english = 1;
+        setSettingsStore(&store);
+    }
+    void TearDown() override
+    {
+        setSerialPortFactory({});
+        clearPortOverrides();
+        setSettingsStore(nullptr);
+        g_english = 0;
+    }
+    // Starts a simulator and maps "COM1" to it; read time-outs of the ports scaled by `scale`.
+    std::unique_ptr<PtyServer> serve(SimOptions options, double scale = 1.0)
+    {
+        auto server = std::make_unique<PtyServer>(options);
+        EXPECT_TRUE(server->start()) << server->error();
+        setPortOverride(QStringLiteral("COM1"), QString::fromStdString(server->slavePath()));
+        setSerialPortFactory([scale] { return std::make_unique<TermiosSerialPort>(scale); });
+        return server;
+    }
+    static SimOptions fast()
+    {
+        SimOptions o;
+        o.paced = false;
+        o.markerDelayMs = 20;
+        return o;
+    }
+
+    MemorySettingsStore store;
+    RecordingMessageSink sink;
+    ScopedMessageSink scoped{&sink};
+    std::uint8_t buffer[kReceiveBufferSize] = {};
+};
+
+TEST_F(LinkOverPty, AllFourTransactionsEndToEnd)
+{
+    auto server = serve(fast());
+    WatchingUi ui;
+    const QString com1 = QStringLiteral("COM1");
+
+    ASSERT_TRUE(RunLinkOperation(LinkOperation::CheckLink, com1, buffer, ui));
+
+    ASSERT_TRUE(RunLinkOperation(LinkOperation::AcquireInput, com1, buffer, ui));
+    EXPECT_NEAR(word(buffer, 1024), 15000, 30) << "a 50 Hz period count";
+    EXPECT_EQ(buffer[1028], 0xAA);
+    EXPECT_EQ(ui.status, QStringLiteral("Ready"));
+
+    ASSERT_TRUE(RunLinkOperation(LinkOperation::AcquireOutput, com1, buffer, ui));
+    EXPECT_NEAR(word(buffer, 4808), 4500, 50) << "45 kHz";
+    EXPECT_NEAR(word(buffer, 4800), 2548, 20) << "100 V lamp voltage";
+
+    ASSERT_TRUE(RunLinkOperation(LinkOperation::AcquireStart, com1, buffer, ui));
+    EXPECT_EQ(word(buffer, 0), 2048) << "nothing before switch-on";
+    EXPECT_GT(word(buffer, 2 * 300), 2048 + 200) << "the lamp burns after ignition";
+
+    ASSERT_TRUE(RunLinkOperation(LinkOperation::AcquireInputStart, com1, buffer, ui));
+    int largest = 0;
+    for (int i = 0; i < 525; ++i)
+        largest = std::max(largest, std::abs(word(buffer, 1050 + 2 * i) - 2048));
+    EXPECT_GT(largest, 800) << "an inrush of some amperes";
+
+    EXPECT_EQ(ui.prompts, 2);
+    EXPECT_TRUE(sink.boxes.empty());
+    EXPECT_EQ(server->commandsServed(), 5) << "one link check byte and one byte per transaction";
+}
+
+TEST_F(LinkOverPty, FaultsOfTheMainframe)
+{
+    struct Case {
+        const char *name;
+        SimFault fault;
+        LinkOperation operation;
+        bool ok;
+        int english;
+        const char *box; // nullptr: no box
+    };
+    const char *noAck = "Communication Failure! Please check:\n1.the communication cable,\n2.the mainframe,\n3.the communication port.";
+    const Case cases[] = {
+        {"answer only on the second try", SimFault::SecondTryAnswer, LinkOperation::CheckLink, true, 1, nullptr},
+        {"silent", SimFault::NoAnswer, LinkOperation::CheckLink, false, 1, nullptr},
+        {"wrong answer", SimFault::WrongAnswer, LinkOperation::CheckLink, false, 1, nullptr},
+        {"no acknowledge", SimFault::NoAcknowledge, LinkOperation::AcquireOutput, false, 1, noAck},
+        {"wrong acknowledge", SimFault::WrongAcknowledge, LinkOperation::AcquireInput, false, 1, noAck},
+        {"data stops", SimFault::DataStops, LinkOperation::AcquireInput, false, 0,
+         "通讯失败！请检查：\n1.通讯线是否连上，\n2.通讯主机是否开机， \n3.通讯口是否选对。"},
+        {"noise before the markers", SimFault::NoiseBeforeMarkers, LinkOperation::AcquireInputStart, true, 1, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        g_english = c.english;
+        SimOptions options = fast();
+        options.fault = c.fault;
+        // Short time-outs where the test waits for one to pass.
+        auto server = serve(options, c.ok ? 1.0 : 0.02);
+        RecordingMessageSink boxes;
+        ScopedMessageSink s(&boxes);
+        WatchingUi ui;
+        EXPECT_EQ(RunLinkOperation(c.operation, QStringLiteral("COM1"), buffer, ui), c.ok);
+        if (c.box) {
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8(c.box));
+        } else {
+            EXPECT_TRUE(boxes.boxes.empty());
+        }
+    }
+}
+
+TEST_F(LinkOverPty, PortIsExclusive)
+{
+    auto server = serve(fast());
+    const QString path = QString::fromStdString(server->slavePath());
+    TermiosSerialPort first, second;
+    ASSERT_TRUE(first.open(QStringLiteral("COM1")));
+    EXPECT_FALSE(second.open(path)) << "the same device, a second time";
+
+    // The link check finds the port taken and says so.
+    WatchingUi ui;
+    EXPECT_FALSE(RunLinkOperation(LinkOperation::CheckLink, QStringLiteral("COM1"), buffer, ui));
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_EQ(sink.boxes[0].text, QStringLiteral("The port maybe in use!\nPlease select another"));
+
+    first.close();
+    EXPECT_TRUE(second.open(path));
+    LineSettings line;
+    ASSERT_TRUE(second.readLineSettings(line));
+    ASSERT_TRUE(second.writeLineSettings({19200, 8, 'N', 1}));
+    ASSERT_TRUE(second.readLineSettings(line));
+    EXPECT_EQ(line.baudRate, 19200);
+    EXPECT_EQ(line.dataBits, 8);
+    EXPECT_EQ(line.parity, 'N');
+    EXPECT_EQ(line.stopBits, 1);
+    EXPECT_FALSE(TermiosSerialPort().open(QStringLiteral("/dev/no-such-port"))) << "the port must exist";
+}
+
+TEST_F(LinkOverPty, ReadTimeOutsAndAVanishingDevice)
+{
+    SimOptions options = fast();
+    options.fault = SimFault::NoAnswer;
+    auto server = serve(options);
+    TermiosSerialPort port;
+    ASSERT_TRUE(port.open(QStringLiteral("COM1")));
+    port.setReadTimeouts({50, 1, 50});
+    std::uint8_t b = 0;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(port.readByte(&b), 0);
+    EXPECT_GE(t.elapsed(), 45);
+    EXPECT_LT(t.elapsed(), 300) << "one byte: multiplier + constant";
+
+    // The adapter disappears in the middle of a wait: the read ends as a time-out.
+    port.setReadTimeouts({10000, 5, 400});
+    std::thread pull([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        server->stop();
+    });
+    t.restart();
+    EXPECT_EQ(port.readByte(&b), 0);
+    pull.join();
+    EXPECT_LT(t.elapsed(), 2000);
+    // Later reads and writes on the dead line neither hang nor crash.
+    port.setReadTimeouts({0, 0, 20});
+    EXPECT_EQ(port.readByte(&b), 0);
+    port.writeByte(0xA5);
+    port.close();
+}
+
+class LinkWindow : public LinkOverPty {
+protected:
+    void SetUp() override
+    {
+        LinkOverPty::SetUp();
+        frame.resize(800, 600);
+        view = new QWidget(&frame);
+        button = new QPushButton(QStringLiteral("F3"), view);
+        button->setGeometry(10, 10, 80, 30);
+        QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
+        frame.setCentralWidget(view);
+        progress = new QProgressBar(&frame);
+        progress->hide();
+        frame.statusBar()->showMessage(QStringLiteral("Ready"));
+        frame.show();
+        QApplication::processEvents();
+    }
+
+    QMainWindow frame;
+    QWidget *view = nullptr;
+    QPushButton *button = nullptr;
+    QProgressBar *progress = nullptr;
+    int clicks = 0;
+};
+
+TEST_F(LinkWindow, WindowStaysAliveAndOtherCommandsWait)
+{
+    SimOptions options = fast();
+    options.paced = true; // about 0.54 s for the input frame
+    auto server = serve(options);
+    QtLinkUi ui(view, frame.statusBar(), progress);
+
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    int ticks = 0;
+    bool busySeen = false, secondRefused = false, closeRefused = false, progressSeen = false;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+        if (++ticks == 20) {
+            busySeen = linkBusy();
+            progressSeen = progress->isVisible();
+            secondRefused = !RunLinkOperation(LinkOperation::CheckLink, QStringLiteral("COM1"), buffer, ui);
+            // A click on the main window and an attempt to close it.
+            const QPoint centre = button->rect().center();
+            QMouseEvent press(QEvent::MouseButtonPress, centre, button->mapToGlobal(centre), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, centre, button->mapToGlobal(centre), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(button, &press);
+            QApplication::sendEvent(button, &release);
+            closeRefused = !frame.close();
+        }
+    });
+    clock.start();
+    tick.start();
+    const bool ok = RunLinkOperation(LinkOperation::AcquireInput, QStringLiteral("COM1"), buffer, ui);
+    tick.stop();
+    EXPECT_TRUE(ok);
+    EXPECT_GE(clock.elapsed(), 500) << "paced at 19200 baud";
+    EXPECT_GT(ticks, 40);
+    EXPECT_LT(longest, 100) << "the event loop kept running";
+    EXPECT_TRUE(busySeen);
+    EXPECT_TRUE(progressSeen);
+    EXPECT_TRUE(secondRefused);
+    EXPECT_TRUE(closeRefused);
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(linkBusy());
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(frame.statusBar()->currentMessage(), QStringLiteral("Ready"));
+
+    // Afterwards the window takes input again.
+    button->click();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(LinkWindow, OperatorCancelsAMarkerThatNeverComes)
+{
+    for (int english : {1, 0}) {
+        g_english = english;
+        SimOptions options = fast();
+        options.fault = SimFault::MarkerNeverComes;
+        auto server = serve(options);
+        QtLinkUi ui(view, frame.statusBar(), progress);
+        bool promptSeen = false;
+        QTimer press;
+        press.setSingleShot(true);
+        press.setInterval(150);
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            PromptWindow *w = ui.promptWindow();
+            promptSeen = w && w->isVisible();
+            if (!w)
+                return;
+            // A real click: the held-back input of the main window must still reach the prompt.
+            QPushButton *cancel = w->cancelButton();
+            const QPoint centre = cancel->rect().center();
+            QMouseEvent down(QEvent::MouseButtonPress, centre, cancel->mapToGlobal(centre), Qt::LeftButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent up(QEvent::MouseButtonRelease, centre, cancel->mapToGlobal(centre), Qt::LeftButton,
+                           Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(cancel, &down);
+            QApplication::sendEvent(cancel, &up);
+        });
+        press.start();
+        QElapsedTimer t;
+        t.start();
+        EXPECT_FALSE(RunLinkOperation(LinkOperation::AcquireStart, QStringLiteral("COM1"), buffer, ui));
+        EXPECT_LT(t.elapsed(), 3000);
+        EXPECT_TRUE(promptSeen);
+        EXPECT_EQ(ui.promptWindow(), nullptr);
+        EXPECT_FALSE(progress->isVisible());
+        EXPECT_EQ(frame.statusBar()->currentMessage(), english ? QStringLiteral("Ready") : QStringLiteral("就绪"));
+        EXPECT_TRUE(sink.boxes.empty());
+        EXPECT_EQ(server->commandsServed(), 1) << "no second attempt";
+    }
+}
+
+} // namespace
