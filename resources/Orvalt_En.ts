@@ -459,7 +459,7 @@ Number Plus One</translation>
     </message>
     <message>
         <source>打印时直接打印检定员、核验员名称及测试日期</source>
-        <translation>Print the operator&apos;s and inspector&apos;s names and the test date</translation>
+        <translation>Print the names and the test date</translation>
     </message>
     <message>
         <source>确定</source>

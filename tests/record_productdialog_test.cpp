@@ -183,7 +183,7 @@ TEST(ProductRecordDialog, EnglishResourceSetGivesEnglishLabels)
         EXPECT_TRUE(labels.contains(text)) << text << " in " << labels.join('|').toStdString();
     EXPECT_EQ(qobject_cast<QPushButton *>(dialog.control(1))->text(), "OK");
     EXPECT_EQ(qobject_cast<QCheckBox *>(dialog.control(ControlPrintNames))->text(),
-              "Print the operator's and inspector's names and the test date");
+              "Print the names and the test date");
 }
 
 TEST(ProductRecordDialog, FailedOkShowsOneMessageFocusesTheControlAndStaysOpen)

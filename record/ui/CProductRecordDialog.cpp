@@ -109,6 +109,8 @@ QLineEdit *CProductRecordDialog::addEdit(int id, const QRect &units)
 void CProductRecordDialog::addLabel(const QString &text, const QRect &units)
 {
     auto *label = new QLabel(text, this);
+    // Static texts start at the top of their box; the edits beside them sit a little higher.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setGeometry(DialogUnitsToPixels(units, font()));
 }
 
