@@ -1,12 +1,12 @@
 #pragma once
 #include "link/LinkUi.h"
+#include "link/ui/PromptWindow.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <atomic>
 
-class PromptWindow;
 class QProgressBar;
 class QStatusBar;
 class QWidget;
