@@ -90,7 +90,7 @@ const int kZh = Cmd::LangChinese;
 const int kEn = Cmd::LangEnglish;
 
 INSTANTIATE_TEST_SUITE_P(
-    StartUp, LanguageChoice,
+    AppStartUp, LanguageChoice,
     ::testing::Values(
         LanguageCase{"MissingChinese", std::nullopt, zh, false, kZh},
         LanguageCase{"MissingOther", std::nullopt, de, true, kZh},
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         LanguageCase{"CLocale", QByteArray("English:0\n"), QLocale::C, true, kZh}),
     [](const ::testing::TestParamInfo<LanguageCase> &info) { return std::string(info.param.name); });
 
-TEST(StartUp, EnglishWithoutResourceSetStopsBeforeAnyWindow)
+TEST(AppStartUp, EnglishWithoutResourceSetStopsBeforeAnyWindow)
 {
     ProgramDir pd;
     ASSERT_TRUE(writeFile(pd.dir() + "set.lang", "English:1\n"));
@@ -126,7 +126,7 @@ TEST(StartUp, EnglishWithoutResourceSetStopsBeforeAnyWindow)
     EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
 }
 
-TEST(StartUp, ChineseNeedsNoEnglishResourceSet)
+TEST(AppStartUp, ChineseNeedsNoEnglishResourceSet)
 {
     ProgramDir pd; // neither set.lang nor Orvalt_En.qm
     MemorySettingsStore store;
@@ -138,7 +138,7 @@ TEST(StartUp, ChineseNeedsNoEnglishResourceSet)
     EXPECT_EQ(g_english, 0);
 }
 
-TEST(StartUp, ChineseModeSpeaksChineseInTheToolkitDialogs)
+TEST(AppStartUp, ChineseModeSpeaksChineseInTheToolkitDialogs)
 {
     ProgramDir pd;
     MemorySettingsStore store;
@@ -150,7 +150,7 @@ TEST(StartUp, ChineseModeSpeaksChineseInTheToolkitDialogs)
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }
 
-TEST(StartUp, ProgramDirectoryKeepsItsSeparatorAtAnyLength)
+TEST(AppStartUp, ProgramDirectoryKeepsItsSeparatorAtAnyLength)
 {
     EXPECT_EQ(CVelkApp::programDirectory("/opt/orvalt/bin/orvalt"), QStringLiteral("/opt/orvalt/bin/"));
     EXPECT_EQ(CVelkApp::programDirectory("/orvalt"), QStringLiteral("/"));
@@ -189,7 +189,7 @@ private:
     QByteArray old;
 };
 
-TEST(StartUp, SystemLanguageFollowsLocaleVariables)
+TEST(AppStartUp, SystemLanguageFollowsLocaleVariables)
 {
     struct Case {
         const char *all, *messages, *lang;
@@ -210,7 +210,7 @@ TEST(StartUp, SystemLanguageFollowsLocaleVariables)
     }
 }
 
-TEST(LanguageFile, ReadsTheFormatAndNothingElse)
+TEST(AppLanguageFile, ReadsTheFormatAndNothingElse)
 {
     struct Case {
         QByteArray text;
@@ -245,7 +245,7 @@ TEST(LanguageFile, ReadsTheFormatAndNothingElse)
     EXPECT_EQ(ReadLanguageFile(dir), 0);
 }
 
-TEST(LanguageFile, WritesExactlyOneLineReplacingTheOld)
+TEST(AppLanguageFile, WritesExactlyOneLineReplacingTheOld)
 {
     QTemporaryDir tmp;
     const QString dir = tmp.path() + '/';
@@ -256,7 +256,7 @@ TEST(LanguageFile, WritesExactlyOneLineReplacingTheOld)
     EXPECT_EQ(readFile(dir + "set.lang"), QByteArray("English:0\n"));
 }
 
-TEST(LanguageFile, UnwritableFileIsLeftSilently)
+TEST(AppLanguageFile, UnwritableFileIsLeftSilently)
 {
     QTemporaryDir tmp;
     const QString dir = tmp.path() + '/';
@@ -271,7 +271,7 @@ TEST(LanguageFile, UnwritableFileIsLeftSilently)
     EXPECT_FALSE(QFile::exists(dir + "missing"));
 }
 
-TEST(LanguageCommands, RewriteTheFileOnlyAndMarkTheStoredChoice)
+TEST(AppLanguageCommands, RewriteTheFileOnlyAndMarkTheStoredChoice)
 {
     ProgramDir pd;
     MemorySettingsStore store;
@@ -297,7 +297,7 @@ TEST(LanguageCommands, RewriteTheFileOnlyAndMarkTheStoredChoice)
     EXPECT_EQ(readFile(pd.dir() + "set.lang"), QByteArray("English:0\n"));
 }
 
-TEST(CommandLine, DocumentPathIsReportedAndEndsTheStartUp)
+TEST(AppCommandLine, DocumentPathIsReportedAndEndsTheStartUp)
 {
     ProgramDir pd;
     MemorySettingsStore store;
@@ -311,7 +311,7 @@ TEST(CommandLine, DocumentPathIsReportedAndEndsTheStartUp)
     EXPECT_EQ(app.mainFrame(), nullptr);
 }
 
-TEST(CommandLine, BadArgumentsAreReportedAndEndTheStartUp)
+TEST(AppCommandLine, BadArgumentsAreReportedAndEndTheStartUp)
 {
     ProgramDir pd;
     MemorySettingsStore store;

@@ -30,7 +30,7 @@
 
 namespace {
 
-class FrameTest : public ::testing::Test {
+class AppFrame : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -233,14 +233,14 @@ const char kEnglishMenu[] =
     "  -\n"
     "  &About Orvalt...";
 
-TEST_F(FrameTest, MenuBarInBothResourceSets)
+TEST_F(AppFrame, MenuBarInBothResourceSets)
 {
     EXPECT_EQ(dumpMenus(make().menuBar()).toStdString(), kChineseMenu);
     frame.reset();
     EXPECT_EQ(dumpMenus(make(true).menuBar()).toStdString(), kEnglishMenu);
 }
 
-TEST_F(FrameTest, FixedSizeAtTheTopLeftWithoutMaximize)
+TEST_F(AppFrame, FixedSizeAtTheTopLeftWithoutMaximize)
 {
     CMainFrame &f = showActive();
     EXPECT_EQ(f.size(), QSize(800, 600));
@@ -257,7 +257,7 @@ TEST_F(FrameTest, FixedSizeAtTheTopLeftWithoutMaximize)
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
 }
 
-TEST_F(FrameTest, TitleFollowsTheDocument)
+TEST_F(AppFrame, TitleFollowsTheDocument)
 {
     CMainFrame &f = make();
     EXPECT_EQ(f.windowTitle(), QStringLiteral("无标题 - Orvalt"));
@@ -268,7 +268,7 @@ TEST_F(FrameTest, TitleFollowsTheDocument)
     EXPECT_EQ(make(true).windowTitle(), QStringLiteral("Untitled - Orvalt"));
 }
 
-TEST_F(FrameTest, EveryAcceleratorReachesItsCommand)
+TEST_F(AppFrame, EveryAcceleratorReachesItsCommand)
 {
     showActive();
     recordAll();
@@ -304,7 +304,7 @@ TEST_F(FrameTest, EveryAcceleratorReachesItsCommand)
     }
 }
 
-TEST_F(FrameTest, KeysOutsideTheTableReachNothing)
+TEST_F(AppFrame, KeysOutsideTheTableReachNothing)
 {
     showActive();
     recordAll();
@@ -325,7 +325,7 @@ TEST_F(FrameTest, KeysOutsideTheTableReachNothing)
     }
 }
 
-TEST_F(FrameTest, AltXWorksOnlyInsideTheOpenFileMenu)
+TEST_F(AppFrame, AltXWorksOnlyInsideTheOpenFileMenu)
 {
     showActive();
     recordAll();
@@ -339,7 +339,7 @@ TEST_F(FrameTest, AltXWorksOnlyInsideTheOpenFileMenu)
     EXPECT_EQ(ran, std::vector<int>{Cmd::AppExit});
 }
 
-TEST_F(FrameTest, DisabledCommandRunsFromNoSource)
+TEST_F(AppFrame, DisabledCommandRunsFromNoSource)
 {
     showActive();
     bool enabled = false;
@@ -372,7 +372,7 @@ TEST_F(FrameTest, DisabledCommandRunsFromNoSource)
     EXPECT_EQ(runs, 3);
 }
 
-TEST_F(FrameTest, StatesFollowTheRulesWhenMenusOpenAndAfterCommands)
+TEST_F(AppFrame, StatesFollowTheRulesWhenMenusOpenAndAfterCommands)
 {
     CMainFrame &f = make();
     for (int id : reachableIds()) {
@@ -409,7 +409,7 @@ TEST_F(FrameTest, StatesFollowTheRulesWhenMenusOpenAndAfterCommands)
     EXPECT_FALSE(wideItem->isChecked());
 }
 
-TEST_F(FrameTest, ToolBarOrderImagesAndTips)
+TEST_F(AppFrame, ToolBarOrderImagesAndTips)
 {
     CMainFrame &f = make();
     std::vector<int> order;
@@ -468,7 +468,7 @@ TEST_F(FrameTest, ToolBarOrderImagesAndTips)
     EXPECT_EQ(en.toolBarAction(Cmd::FileNew)->statusTip(), QStringLiteral("Create a new document"));
 }
 
-TEST_F(FrameTest, HoverShowsTheFlyByPromptThenReadyAgain)
+TEST_F(AppFrame, HoverShowsTheFlyByPromptThenReadyAgain)
 {
     CMainFrame &f = showActive();
     EXPECT_EQ(f.messagePaneText(), QStringLiteral("就绪"));
@@ -479,7 +479,7 @@ TEST_F(FrameTest, HoverShowsTheFlyByPromptThenReadyAgain)
     QTRY_COMPARE_WITH_TIMEOUT(f.messagePaneText(), QStringLiteral("就绪"), 2000);
 }
 
-TEST_F(FrameTest, StatusBarPanesAndProgressWindow)
+TEST_F(AppFrame, StatusBarPanesAndProgressWindow)
 {
     CMainFrame &f = make();
     EXPECT_EQ(f.messagePaneText(), QStringLiteral("就绪"));
@@ -525,7 +525,7 @@ Box *runModal(CMainFrame &f, int id, std::function<void(Box *)> inspect)
     return seen;
 }
 
-TEST_F(FrameTest, AboutBoxShowsNameVersionAndCopyright)
+TEST_F(AppFrame, AboutBoxShowsNameVersionAndCopyright)
 {
     CMainFrame &f = showActive();
     QString version, copyright;
@@ -543,7 +543,7 @@ TEST_F(FrameTest, AboutBoxShowsNameVersionAndCopyright)
     EXPECT_EQ(box.versionLine(), QStringLiteral("Orvalt Version " ORVALT_VERSION));
 }
 
-TEST_F(FrameTest, HelpInTheRunningLanguage)
+TEST_F(AppFrame, HelpInTheRunningLanguage)
 {
     for (bool inEnglish : {false, true}) {
         frame.reset();
@@ -562,7 +562,7 @@ TEST_F(FrameTest, HelpInTheRunningLanguage)
     }
 }
 
-TEST_F(FrameTest, ShiftF1EntersWhatsThisModeWithItsPrompt)
+TEST_F(AppFrame, ShiftF1EntersWhatsThisModeWithItsPrompt)
 {
     CMainFrame &f = showActive();
     QTest::keyClick(&f, Qt::Key_F1, Qt::ShiftModifier);
@@ -573,7 +573,7 @@ TEST_F(FrameTest, ShiftF1EntersWhatsThisModeWithItsPrompt)
     EXPECT_EQ(f.messagePaneText(), QStringLiteral("就绪"));
 }
 
-TEST_F(FrameTest, ExitAsksTheCloseHook)
+TEST_F(AppFrame, ExitAsksTheCloseHook)
 {
     CMainFrame &f = showActive();
     int asked = 0;

@@ -5,7 +5,7 @@
 
 namespace {
 
-TEST(CommandLine, AcceptedForms)
+TEST(AppCommandLineParsing, AcceptedForms)
 {
     struct Case {
         QStringList args;
@@ -32,7 +32,7 @@ TEST(CommandLine, AcceptedForms)
     }
 }
 
-TEST(CommandLine, RejectedFormsSayWhyInTheRunningLanguage)
+TEST(AppCommandLineParsing, RejectedFormsSayWhyInTheRunningLanguage)
 {
     struct Case {
         QStringList args;
