@@ -3,6 +3,7 @@
 #include "platform/Language.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <climits>
 #include <cstdio>
 
@@ -45,7 +46,11 @@ bool ParseLanguageText(const QByteArray &text, int *value)
 
 int ReadLanguageFile(const QString &appDir)
 {
-    QFile file(appDir + QLatin1String(kFileName));
+    const QString path = appDir + QLatin1String(kFileName);
+    // Only a plain file: opening a pipe or a device of that name could wait for ever.
+    if (!QFileInfo(path).isFile())
+        return 0;
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     int v = 0;
@@ -61,7 +66,11 @@ int ReadLanguageFile()
 
 void WriteLanguageFile(const QString &appDir, int value)
 {
-    QFile file(appDir + QLatin1String(kFileName));
+    const QString path = appDir + QLatin1String(kFileName);
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return;
+    QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
     char line[32];

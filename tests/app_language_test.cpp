@@ -9,13 +9,16 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/stat.h>
 
 using testsupport::readFile;
 using testsupport::writeFile;
@@ -109,21 +112,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AppStartUp, EnglishWithoutResourceSetStopsBeforeAnyWindow)
 {
-    ProgramDir pd;
-    ASSERT_TRUE(writeFile(pd.dir() + "set.lang", "English:1\n"));
-    MemorySettingsStore store;
-    RecordingMessageSink sink;
-    ScopedMessageSink scoped(&sink);
-    const qsizetype windowsBefore = QApplication::topLevelWidgets().size();
+    enum Module { Missing, Garbage, Folder };
+    for (Module module : {Missing, Garbage, Folder}) {
+        ProgramDir pd;
+        ASSERT_TRUE(writeFile(pd.dir() + "set.lang", "English:1\n"));
+        if (module == Garbage) {
+            ASSERT_TRUE(writeFile(pd.dir() + "Orvalt_En.qm", QByteArray(64, '\x5a')));
+        } else if (module == Folder) {
+            ASSERT_TRUE(QDir(pd.dir()).mkdir("Orvalt_En.qm"));
+        }
+        MemorySettingsStore store;
+        RecordingMessageSink sink;
+        ScopedMessageSink scoped(&sink);
+        const qsizetype windowsBefore = QApplication::topLevelWidgets().size();
 
-    CVelkApp app(pd.program());
-    EXPECT_FALSE(app.InitInstance({}, QLocale::Chinese, &store));
-    ASSERT_EQ(sink.boxes.size(), 1u);
-    EXPECT_EQ(sink.boxes[0].text, QStringLiteral("Unable to load resource DLL!"));
-    EXPECT_EQ(sink.boxes[0].caption, QStringLiteral("Orvalt"));
-    EXPECT_EQ(sink.boxes[0].buttons, MsgButtons::Ok);
-    EXPECT_EQ(app.mainFrame(), nullptr);
-    EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
+        CVelkApp app(pd.program());
+        EXPECT_FALSE(app.InitInstance({}, QLocale::Chinese, &store)) << module;
+        ASSERT_EQ(sink.boxes.size(), 1u);
+        EXPECT_EQ(sink.boxes[0].text, QStringLiteral("Unable to load resource DLL!"));
+        EXPECT_EQ(sink.boxes[0].caption, QStringLiteral("Orvalt"));
+        EXPECT_EQ(sink.boxes[0].buttons, MsgButtons::Ok);
+        EXPECT_EQ(app.mainFrame(), nullptr);
+        EXPECT_EQ(app.englishModule(), nullptr);
+        EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
+    }
 }
 
 TEST(AppStartUp, ChineseNeedsNoEnglishResourceSet)
@@ -269,6 +281,17 @@ TEST(AppLanguageFile, UnwritableFileIsLeftSilently)
     EXPECT_EQ(ReadLanguageFile(dir), 0);
     WriteLanguageFile(dir + "missing/", 1);
     EXPECT_FALSE(QFile::exists(dir + "missing"));
+}
+
+TEST(AppLanguageFile, PipeInTheFilesPlaceDoesNotHang)
+{
+    QTemporaryDir tmp;
+    const QString dir = tmp.path() + '/';
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "set.lang").constData(), 0600), 0);
+    // Opening a pipe without a partner would block both calls for ever.
+    EXPECT_EQ(ReadLanguageFile(dir), 0);
+    WriteLanguageFile(dir, 1);
+    EXPECT_FALSE(QFileInfo(dir + "set.lang").isFile());
 }
 
 TEST(AppLanguageCommands, RewriteTheFileOnlyAndMarkTheStoredChoice)
