@@ -1,5 +1,7 @@
 #include "pages/CVelkView.h"
 
+#include "control/Options.h"
+
 #include "pages/InputPage.h"
 #include "pages/PlotConventions.h"
 #include "platform/Language.h"
@@ -178,13 +180,22 @@ QRect rectOf(const Box &b)
 
 CVelkView::CVelkView(QWidget *parent) : QWidget(parent), record(std::make_unique<TestRecord>())
 {
+    ReadSaveSettings(showMAW, wideBand);
     setFont(formFont());
     createFormControls();
     OnCreate();
     OnActivateView();
 }
 
-CVelkView::~CVelkView() = default;
+CVelkView::~CVelkView()
+{
+    // The window goes first, then the view: the "INI" keys, then the "Save" keys.
+    if (continuous.testTimer != 0)
+        killTimer(continuous.testTimer);
+    continuous.testTimer = 0;
+    WriteIniSettings(commPort, product);
+    WriteSaveSettings(showMAW);
+}
 
 void CVelkView::add(int id, ControlKind kind, bool form, unsigned pages, QWidget *widget)
 {
@@ -211,6 +222,7 @@ void CVelkView::OnCreate()
         const unsigned pages = (d.id == 148 || d.id == 149) ? bit(PageHarmonics) : summary;
         add(d.id, d.kind, false, pages, w);
     }
+    ReadIniSettings(commPort, product);
 }
 
 void CVelkView::OnActivateView()

@@ -1,4 +1,6 @@
 #pragma once
+#include "control/TestHost.h"
+#include "pages/ViewTestHost.h"
 #include "record/ProductRecord.h"
 #include "record/TestRecord.h"
 
@@ -90,6 +92,11 @@ public:
     int showMAW = 0;
     QString commPort = QStringLiteral("COM1");
     std::uint8_t receiveBuffer[5000] = {};
+    // Shared by the test commands and continuous testing.
+    ContinuousState continuous;
+    TestHost &testHost() { return host; }
+    // Called when a test has changed the record, so the document counts as modified.
+    void setModifiedHandler(std::function<void()> handler) { host.markModified = std::move(handler); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -103,6 +110,7 @@ private:
 
     std::unique_ptr<TestRecord> record;
     ProductRecord product;
+    ViewTestHost host{*this};
     std::vector<ViewControl> children;
     bool drawPending = false;
 };

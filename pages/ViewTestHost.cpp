@@ -1,0 +1,65 @@
+#include "pages/ViewTestHost.h"
+
+#include "pages/CVelkView.h"
+
+#include <QApplication>
+
+TestRecord &ViewTestHost::record()
+{
+    return view.testRecord();
+}
+
+std::uint8_t *ViewTestHost::receiveBuffer()
+{
+    return view.receiveBuffer;
+}
+
+int &ViewTestHost::cursorIndex()
+{
+    return view.cursorIndex;
+}
+
+bool ViewTestHost::runLink(LinkOperation operation)
+{
+    return RunLinkOperation(operation, view.commPort, view.receiveBuffer);
+}
+
+void ViewTestHost::beginWaitCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void ViewTestHost::endWaitCursor()
+{
+    QApplication::restoreOverrideCursor();
+}
+
+void ViewTestHost::switchToPage(int page)
+{
+    view.SwitchToPage(page);
+}
+
+void ViewTestHost::drawPage(int page)
+{
+    // The command has just switched to this page, so drawing the current page draws it.
+    if (view.displayPage == page)
+        view.OnDraw();
+}
+
+void ViewTestHost::setModified()
+{
+    if (markModified)
+        markModified();
+}
+
+int ViewTestHost::setTimer(int id, int milliseconds)
+{
+    // Window timers are known by their number; Qt hands out its own, which is never 0 on success.
+    Q_UNUSED(id);
+    return view.startTimer(milliseconds);
+}
+
+void ViewTestHost::killTimer(int handle)
+{
+    view.killTimer(handle);
+}

@@ -1,0 +1,31 @@
+#pragma once
+#include "control/TestHost.h"
+
+#include <functional>
+
+class CVelkView;
+
+// The view as the test commands see it: its record and buffer, its port, its pages, window
+// timer 1 and the document's modified flag.
+class ViewTestHost : public TestHost {
+public:
+    explicit ViewTestHost(CVelkView &view) : view(view) {}
+
+    TestRecord &record() override;
+    std::uint8_t *receiveBuffer() override;
+    int &cursorIndex() override;
+    bool runLink(LinkOperation operation) override;
+    void beginWaitCursor() override;
+    void endWaitCursor() override;
+    void switchToPage(int page) override;
+    void drawPage(int page) override;
+    void setModified() override;
+    int setTimer(int id, int milliseconds) override;
+    void killTimer(int handle) override;
+
+    // The document whose modified flag a successful test sets.
+    std::function<void()> markModified;
+
+private:
+    CVelkView &view;
+};
