@@ -22,19 +22,19 @@ void reportOpenFailure(const QString &path, const QString &reason)
 // The whole file, or false with the reason.
 bool readDocumentBytes(const QString &path, QByteArray *bytes, QString *reason)
 {
-    QFileInfo info(path);
+    const QFileInfo info(path);
     if (info.isDir()) {
         *reason = tx("It is a folder, not a document.", "这是一个文件夹，不是文档。");
+        return false;
+    }
+    // A device could deliver bytes without end, and opening a pipe waits for a writer.
+    if (info.exists() && !info.isFile()) {
+        *reason = tx("It is not a file that can hold a document.", "它不是能保存文档的文件。");
         return false;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *reason = file.errorString();
-        return false;
-    }
-    // A device or a pipe could deliver bytes without end.
-    if (info.exists() && !info.isFile()) {
-        *reason = tx("It is not a file that can hold a document.", "它不是能保存文档的文件。");
         return false;
     }
     *bytes = file.read(DocumentFile::MaxFileBytes + 1);

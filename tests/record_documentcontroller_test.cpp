@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <sys/stat.h>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -252,12 +253,15 @@ TEST_F(DocumentControllerTest, BadFilesAreRejectedBeforeAnythingChanges)
         EXPECT_EQ(product.type, productBefore.type) << name;
         EXPECT_EQ(product.number, productBefore.number) << name;
     }
-    // A device never ends; it must be refused rather than read.
-    sink.boxes.clear();
-    EXPECT_FALSE(controller.openDocumentFile("/dev/zero"));
-    ASSERT_EQ(sink.boxes.size(), 1u);
-    EXPECT_TRUE(sink.boxes[0].text.contains("/dev/zero"));
-    EXPECT_TRUE(doc.isModified());
+    // A device never ends and a pipe without writer never opens; both must be refused unread.
+    ASSERT_EQ(mkfifo(path("pipe.vlk").toLocal8Bit().constData(), 0600), 0);
+    for (const QString &special : {QStringLiteral("/dev/zero"), path("pipe.vlk")}) {
+        sink.boxes.clear();
+        EXPECT_FALSE(controller.openDocumentFile(special));
+        ASSERT_EQ(sink.boxes.size(), 1u);
+        EXPECT_TRUE(sink.boxes[0].text.contains(special));
+        EXPECT_TRUE(doc.isModified());
+    }
     EXPECT_EQ(titleCalls, 0);
     EXPECT_EQ(recordCalls, 0);
     g_english = 0;
