@@ -162,17 +162,19 @@ bool DocumentController::saveTo(const QString &path)
 
     // The old file is replaced only once the new one is completely on disk.
     QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok)
-        ok = file.write(bytes) == bytes.size();
-    if (ok)
+    bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    // Taken before cancelling, which would put its own words in place of the cause.
+    QString reason = file.errorString();
+    if (ok) {
         ok = file.commit();
-    else
+        reason = file.errorString();
+    } else {
         file.cancelWriting();
+    }
     if (!ok) {
         showMessage(tx("Cannot save the document \"%1\".\n%2\nThe document has not been saved.",
                        "无法保存文档“%1”。\n%2\n文档没有保存。")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()),
+                        .arg(QDir::toNativeSeparators(path), reason),
                     QString(), MsgIcon::Error, MsgButtons::Ok);
         return false;
     }
