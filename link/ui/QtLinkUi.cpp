@@ -7,13 +7,15 @@
 #include <QProgressBar>
 #include <QStatusBar>
 
-QtLinkUi::QtLinkUi(QWidget *view, QStatusBar *statusBar, QProgressBar *progress)
-    : view(view), status(statusBar), progress(progress)
+QtLinkUi::QtLinkUi(QWidget *view, QStatusBar *statusBar, QProgressBar *progress, QObject *parent)
+    : QObject(parent), view(view), status(statusBar), progress(progress)
 {
 }
 
 QtLinkUi::~QtLinkUi()
 {
+    if (&linkUi() == this)
+        setLinkUi(nullptr);
     if (filtering)
         qApp->removeEventFilter(this);
     delete prompt.data();
@@ -196,4 +198,11 @@ bool QtLinkUi::eventFilter(QObject *watched, QEvent *event)
     default:
         return false;
     }
+}
+
+QtLinkUi *InstallLinkUi(QWidget *view, QStatusBar *statusBar, QProgressBar *progress)
+{
+    auto *ui = new QtLinkUi(view, statusBar, progress, view);
+    setLinkUi(ui);
+    return ui;
 }

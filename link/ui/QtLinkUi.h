@@ -18,7 +18,7 @@ class QWidget;
 class QtLinkUi : public QObject, public LinkUi {
     Q_OBJECT
 public:
-    QtLinkUi(QWidget *view, QStatusBar *statusBar, QProgressBar *progress);
+    QtLinkUi(QWidget *view, QStatusBar *statusBar, QProgressBar *progress, QObject *parent = nullptr);
     ~QtLinkUi() override;
 
     void setStatusText(const QString &text) override;
@@ -57,3 +57,7 @@ private:
     std::atomic<bool> cancel{false};
     bool filtering = false;
 };
+
+// Makes a QtLinkUi for the main window the one the test commands use (linkUi()); it lives as long
+// as the view.
+QtLinkUi *InstallLinkUi(QWidget *view, QStatusBar *statusBar, QProgressBar *progress);
