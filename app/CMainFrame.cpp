@@ -218,6 +218,7 @@ void CMainFrame::defineCommands()
         refreshCommandUi();
     };
     DefineDocumentCommands(t, documents->controller());
+    velkView->setModifiedHandler([this] { doc.setModifiedFlag(true); });
     canClose = [this] { return documents->controller().saveModified(); };
 }
 

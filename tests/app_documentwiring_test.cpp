@@ -94,7 +94,9 @@ TEST(DocumentWiring, ClosingAModifiedDocumentAsksFirst)
     CVelkApp app(pd.program());
     ASSERT_TRUE(app.InitInstance({}, QLocale::Chinese, &store));
     CMainFrame *frame = app.mainFrame();
-    frame->document().setModifiedFlag(true);
+    // A test that changed the record marks the document modified.
+    frame->view().testHost().setModified();
+    EXPECT_TRUE(frame->document().isModified());
 
     sink.answers = {MsgResult::Cancel};
     EXPECT_FALSE(frame->close());
