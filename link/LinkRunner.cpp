@@ -99,8 +99,10 @@ bool RunLinkTransaction(LinkUi &ui, const std::function<bool(SerialPort &, LinkU
 
 bool RunLinkOperation(LinkOperation operation, const QString &commPort, std::uint8_t *receiveBuffer, LinkUi &ui)
 {
+    // The settings store belongs to the GUI thread, so the device is looked up here.
+    const QString device = portDevicePath(commPort);
     return RunLinkTransaction(ui, [&](SerialPort &port, LinkUi &threadUi) {
-        LinkContext link{port, commPort, receiveBuffer, threadUi};
+        LinkContext link{port, device, receiveBuffer, threadUi};
         switch (operation) {
         case LinkOperation::CheckLink: return CheckLink(link);
         case LinkOperation::AcquireInput: return AcquireInput(link);

@@ -10,7 +10,8 @@ enum class LinkOperation { CheckLink, AcquireInput, AcquireOutput, AcquireStart,
 // timer events in a local event loop; the call returns when the operation has ended. User input
 // to the main window is held back meanwhile (the GUI LinkUi does that), and a second operation
 // started while one runs is refused (returns false, shows nothing). Without an application object,
-// or from another thread, the operation runs directly on the calling thread.
+// or from another thread, the operation runs directly on the calling thread. The port name is
+// turned into its device path (portDevicePath) before the operation starts.
 bool RunLinkOperation(LinkOperation operation, const QString &commPort, std::uint8_t *receiveBuffer,
                       LinkUi &ui = linkUi());
 

@@ -258,7 +258,8 @@ int TermiosSerialPort::readByte(std::uint8_t *byte)
             const ssize_t n = ::read(fd, byte, 1);
             if (n == 1)
                 return 1;
-            if (n < 0 && errno != EAGAIN && errno != EINTR)
+            // Readable but nothing to read is an end of file: a hung-up line or not a terminal.
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
                 deviceGone = true;
         } else if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             // An adapter pulled out mid-transfer: the rest of the wait passes as a time-out.

@@ -4,6 +4,7 @@
 #include "link/ui/QtLinkUi.h"
 #include "platform/Language.h"
 #include "platform/TextCodec.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -114,6 +115,13 @@ TEST_F(PromptWindowTest, CentredCaptionedAndBlendingIn)
         }
     EXPECT_GT(textPixels, 50);
     EXPECT_EQ(image.pixelColor(l.x + 1, l.y + 1), background) << "opaque text background matches (5, 5)";
+
+    // For a person to look at: the prompt over its view, in Chinese.
+    g_english = 0;
+    ui.setPromptText(QStringLiteral("为确保被测灯处于冷态后进行测试,请将灯熄灭!"));
+    ui.repaintPrompt();
+    EXPECT_TRUE(frame.grab().save(testsupport::outputDir() + QStringLiteral("link_prompt.png")));
+    g_english = 1;
 }
 
 TEST_F(PromptWindowTest, ShowRepaintRemoveLifecycle)
@@ -122,6 +130,8 @@ TEST_F(PromptWindowTest, ShowRepaintRemoveLifecycle)
     ui.setPromptText(QStringLiteral("first"));
     ui.showPrompt();
     QPointer<PromptWindow> first = ui.promptWindow();
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ArrowCursor) << "the operator is asked to act";
     ui.setPromptText(QStringLiteral("second text, long enough"));
     ui.showPrompt();
     EXPECT_EQ(ui.promptWindow(), first.data()) << "a second show leaves the window in place";
@@ -130,6 +140,7 @@ TEST_F(PromptWindowTest, ShowRepaintRemoveLifecycle)
     ui.removePrompt();
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(ui.promptWindow(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ui.removePrompt();
     ui.showPrompt();
     ASSERT_NE(ui.promptWindow(), nullptr);

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 namespace {
@@ -206,6 +208,35 @@ TEST_F(LinkOverPty, ReadTimeOutsAndAVanishingDevice)
     EXPECT_EQ(port.readByte(&b), 0);
     port.writeByte(0xA5);
     port.close();
+}
+
+TEST_F(LinkOverPty, DeviceThatIsNotATerminal)
+{
+    // A mistyped mapping to a plain file: the settings boxes, then time-outs, never a busy loop.
+    const QString path = QString::fromUtf8(testing::TempDir().c_str()) + QStringLiteral("/not-a-port");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Z_^");
+    file.close();
+    TermiosSerialPort port;
+    ASSERT_TRUE(port.open(path));
+    LineSettings line;
+    EXPECT_FALSE(port.readLineSettings(line));
+    EXPECT_FALSE(port.writeLineSettings({19200, 8, 'N', 1}));
+    port.setReadTimeouts({0, 1, 100});
+    std::uint8_t b = 0;
+    EXPECT_EQ(port.readByte(&b), 1);
+    EXPECT_EQ(b, 'Z');
+    port.readByte(&b);
+    port.readByte(&b);
+    QElapsedTimer t;
+    t.start();
+    const std::clock_t cpu = std::clock();
+    EXPECT_EQ(port.readByte(&b), 0);
+    EXPECT_GE(t.elapsed(), 90);
+    EXPECT_LT(double(std::clock() - cpu) / CLOCKS_PER_SEC, 0.05) << "waited, not spun";
+    port.close();
+    QFile::remove(path);
 }
 
 class LinkWindow : public LinkOverPty {

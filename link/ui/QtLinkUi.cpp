@@ -19,6 +19,8 @@ QtLinkUi::~QtLinkUi()
     if (filtering)
         qApp->removeEventFilter(this);
     delete prompt.data();
+    if (arrowPushed)
+        QApplication::restoreOverrideCursor();
 }
 
 void QtLinkUi::setStatusText(const QString &message)
@@ -120,6 +122,9 @@ void QtLinkUi::showPrompt()
     w->setFocus();
     w->repaint();
     prompt = w;
+    // The operator is asked to act: an arrow over the test's wait cursor while the prompt is up.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    arrowPushed = true;
 }
 
 void QtLinkUi::repaintPrompt()
@@ -134,6 +139,10 @@ void QtLinkUi::removePrompt()
         return;
     delete prompt.data();
     prompt = nullptr;
+    if (arrowPushed) {
+        QApplication::restoreOverrideCursor();
+        arrowPushed = false;
+    }
     if (view && view->window())
         view->window()->repaint();
 }

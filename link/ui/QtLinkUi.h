@@ -56,6 +56,7 @@ private:
     int step = 1;
     std::atomic<bool> cancel{false};
     bool filtering = false;
+    bool arrowPushed = false;
 };
 
 // Makes a QtLinkUi for the main window the one the test commands use (linkUi()); it lives as long
