@@ -10,6 +10,7 @@ PromptWindow::PromptWindow(QWidget *view, std::function<QString()> text, std::fu
     : QWidget(view), textSource(std::move(text)), cancelled(std::move(onCancel))
 {
     setObjectName(QStringLiteral("PromptWindow"));
+    setProperty("controlId", 150);
     setCursor(Qt::ArrowCursor);
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(kWidth, kHeight);
