@@ -7,7 +7,9 @@
 #include "app/Resources.h"
 #include "app/ToolBarImages.h"
 #include "control/CommandIds.h"
+#include "link/ui/QtLinkUi.h"
 #include "pages/CVelkView.h"
+#include "pages/ViewCommands.h"
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
 #include "record/DocumentCommands.h"
@@ -60,6 +62,8 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
     progress->setProperty("controlId", kProgressWindowId);
     progress->setGeometry(QRect(QPoint(80, 530), QPoint(330, 550) - QPoint(1, 1)));
     progress->hide();
+    // Transactions show their progress and prompts on this window.
+    InstallLinkUi(velkView, statusBar(), progress);
 
     defineCommands();
     commandTable.setAfterCommand([this] { refreshCommandUi(); });
@@ -218,6 +222,10 @@ void CMainFrame::defineCommands()
         refreshCommandUi();
     };
     DefineDocumentCommands(t, documents->controller());
+    DefineViewCommands(t, *velkView, [this](const QString &text) {
+        setMessagePaneText(text);
+        statusBar()->repaint();
+    });
     velkView->setModifiedHandler([this] { doc.setModifiedFlag(true); });
     canClose = [this] { return documents->controller().saveModified(); };
 }

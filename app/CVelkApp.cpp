@@ -7,7 +7,9 @@
 #include "app/ToolBarImages.h"
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
+#include "platform/SerialPort.h"
 #include "platform/SettingsStore.h"
+#include "sim/EmbeddedSimulator.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -92,6 +94,14 @@ bool CVelkApp::InitInstance(const QStringList &arguments, QLocale::Language lang
         return false;
     }
     setAppOptions(options);
+    if (!options.com1.isEmpty())
+        setPortOverride(QStringLiteral("COM1"), options.com1);
+    if (!options.com2.isEmpty())
+        setPortOverride(QStringLiteral("COM2"), options.com2);
+    // A demonstration bench: the simulated mainframe answers on COM1.
+    if (options.simulate && simulateMainframeOn(QStringLiteral("COM1")).isEmpty())
+        showMessage(tx("The simulated mainframe could not be started.", "无法启动模拟主机。"), QString(),
+                    MsgIcon::Error);
 
     frame = std::make_unique<CMainFrame>();
     const bool ok = options.documentPath.isEmpty() ? frame->newDocument()
@@ -109,6 +119,7 @@ int CVelkApp::ExitInstance(int exitCode)
 {
     // The view writes its settings as it goes, so the frame goes before the store.
     frame.reset();
+    stopEmbeddedSimulator();
     if (english) {
         QCoreApplication::removeTranslator(english.get());
         english.reset();

@@ -1,0 +1,130 @@
+#include "app/CMainFrame.h"
+#include "app/CVelkApp.h"
+#include "analysis/InputAnalyzer.h"
+#include "control/CommandIds.h"
+#include "pages/CVelkView.h"
+#include "platform/MessageSink.h"
+#include "platform/SerialPort.h"
+#include "platform/SettingsStore.h"
+#include "sim/PtyServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The program beside its calibration files, talking to the simulated mainframe over a real
+// pseudo-terminal on COM1.
+struct Bench {
+    explicit Bench(SimFault fault = SimFault::None, int english = 0)
+    {
+        SimOptions options;
+        options.paced = false;
+        options.fault = fault;
+        server = std::make_unique<PtyServer>(options);
+        started = server->start();
+        setPortOverride(QStringLiteral("COM1"), QString::fromStdString(server->slavePath()));
+        // A silent mainframe is waited for a tenth of the real time-outs.
+        const double scale = fault == SimFault::NoAnswer ? 0.1 : 1.0;
+        setSerialPortFactory([scale] { return std::make_unique<TermiosSerialPort>(scale); });
+        ResetSmoothing();
+        app = std::make_unique<CVelkApp>(testsupport::binDir() + "orvalt");
+        ok = app->InitInstance({}, english ? QLocale::German : QLocale::Chinese, &store);
+    }
+    ~Bench()
+    {
+        app->ExitInstance(0);
+        setSerialPortFactory(nullptr);
+        clearPortOverrides();
+    }
+    CMainFrame &frame() { return *app->mainFrame(); }
+    CVelkView &view() { return frame().view(); }
+
+    MemorySettingsStore store;
+    RecordingMessageSink sink;
+    ScopedMessageSink scoped{&sink};
+    std::unique_ptr<PtyServer> server;
+    std::unique_ptr<CVelkApp> app;
+    bool started = false;
+    bool ok = false;
+};
+
+TEST(InputTestEndToEnd, F3AgainstTheSimulatedMainframeShowsTheInputPage)
+{
+    for (int english : {0, 1}) {
+        Bench bench(SimFault::None, english);
+        ASSERT_TRUE(bench.started);
+        ASSERT_TRUE(bench.ok);
+        bench.frame().show();
+        EXPECT_TRUE(bench.frame().commands().execute(Cmd::TestInput));
+        EXPECT_TRUE(bench.sink.boxes.empty()) << bench.sink.boxes.front().text.toStdString();
+
+        const TestRecord &r = bench.view().testRecord();
+        EXPECT_EQ(r.sectionFlags, SectionInput);
+        EXPECT_NEAR(r.Vrms, 220.0f, 5.0f);
+        EXPECT_NEAR(r.Freq, 50.0f, 0.2f);
+        EXPECT_NEAR(r.Power / (r.Vrms * r.Arms), 0.98f, 0.02f);
+        EXPECT_EQ(bench.view().displayPage, PageInput);
+        EXPECT_TRUE(bench.frame().document().isModified());
+        EXPECT_EQ(bench.frame().messagePaneText(), english ? QString("Ready") : QString::fromUtf8("就绪"));
+        // The page choice of a later open and the Ctrl+M rule follow the new section.
+        EXPECT_TRUE(bench.frame().commands().isEnabled(Cmd::ProductRecord));
+        EXPECT_TRUE(bench.frame().commands().isEnabled(Cmd::ViewInput));
+
+        // A picture of the window to look at.
+        const QImage shot = bench.frame().grab().toImage();
+        EXPECT_TRUE(shot.save(testsupport::outputDir() + (english ? "f3_window_en.png" : "f3_window_zh.png")));
+    }
+}
+
+TEST(InputTestEndToEnd, SilentMainframeShowsItsBoxAndChangesNothing)
+{
+    Bench bench(SimFault::NoAnswer);
+    ASSERT_TRUE(bench.started);
+    ASSERT_TRUE(bench.ok);
+    bench.view().continuous.continuousActive = 1;
+    const float vrms = bench.view().testRecord().Vrms;
+    EXPECT_TRUE(bench.frame().commands().execute(Cmd::TestInput));
+    ASSERT_EQ(bench.sink.boxes.size(), 1u);
+    EXPECT_EQ(bench.sink.boxes[0].text, QString::fromUtf8("主机未连通!请检查通讯口、通讯线和主机电源."));
+    EXPECT_EQ(bench.sink.boxes[0].caption, QString::fromUtf8("连接主机 "));
+    EXPECT_EQ(bench.view().testRecord().sectionFlags, 0);
+    EXPECT_EQ(bench.view().testRecord().Vrms, vrms);
+    EXPECT_EQ(bench.view().displayPage, PageNone);
+    EXPECT_FALSE(bench.frame().document().isModified());
+    EXPECT_EQ(bench.view().continuous.continuousActive, 0);
+}
+
+TEST(InputTestEndToEnd, SettingsAreWrittenBackAtTheEndOfTheRun)
+{
+    MemorySettingsStore *store = nullptr;
+    {
+        Bench bench;
+        ASSERT_TRUE(bench.ok);
+        store = &bench.store;
+        bench.frame().commands().execute(Cmd::ThdCsa);
+        bench.frame().commands().execute(Cmd::ShowMAW);
+        bench.frame().commands().execute(Cmd::PortCom2);
+        bench.frame().commands().execute(Cmd::NumberPlusOne);
+        bench.app->ExitInstance(0);
+        EXPECT_EQ(store->readText("Save", "CalHarm", ""), "CSA");
+        EXPECT_EQ(store->readInt("Save", "ShowMAW", 0), 1);
+        EXPECT_EQ(store->readText("INI", "Communication Port", ""), "COM2");
+        EXPECT_EQ(store->readInt("INI", "Number", 0), 2);
+        EXPECT_EQ(store->readText("INI", "Manufacturer", ""), "Kestrum");
+        // The next run starts from them.
+        CVelkApp next(testsupport::binDir() + "orvalt");
+        ASSERT_TRUE(next.InitInstance({}, QLocale::Chinese, store));
+        EXPECT_EQ(next.mainFrame()->view().commPort, "COM2");
+        EXPECT_EQ(next.mainFrame()->view().productRecord().number, 2);
+        EXPECT_EQ(next.mainFrame()->view().showMAW, 1);
+        EXPECT_TRUE(next.mainFrame()->commands().isChecked(Cmd::ThdCsa));
+        next.ExitInstance(0);
+        bench.app = std::make_unique<CVelkApp>(testsupport::binDir() + "orvalt");
+        bench.app->InitInstance({}, QLocale::Chinese, store);
+    }
+}
+
+} // namespace
