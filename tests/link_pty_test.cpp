@@ -12,6 +12,8 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
+#include <QWindow>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -274,7 +276,7 @@ TEST_F(LinkWindow, WindowStaysAliveAndOtherCommandsWait)
     QElapsedTimer clock;
     qint64 last = 0, longest = 0;
     int ticks = 0;
-    bool busySeen = false, secondRefused = false, closeRefused = false, progressSeen = false;
+    bool busySeen = false, secondRefused = false, closeRefused = false, progressSeen = false, shortcutsHeld = true;
     QTimer tick;
     tick.setInterval(5);
     QObject::connect(&tick, &QTimer::timeout, [&] {
@@ -294,6 +296,13 @@ TEST_F(LinkWindow, WindowStaysAliveAndOtherCommandsWait)
             QApplication::sendEvent(button, &press);
             QApplication::sendEvent(button, &release);
             closeRefused = !frame.close();
+            // An accepted shortcut check keeps F3 and the menu keys from firing their commands.
+            for (QObject *target : {static_cast<QObject *>(button), static_cast<QObject *>(frame.windowHandle())}) {
+                QKeyEvent over(QEvent::ShortcutOverride, Qt::Key_F3, Qt::NoModifier);
+                over.ignore();
+                QApplication::sendEvent(target, &over);
+                shortcutsHeld = shortcutsHeld && over.isAccepted();
+            }
         }
     });
     clock.start();
@@ -308,6 +317,7 @@ TEST_F(LinkWindow, WindowStaysAliveAndOtherCommandsWait)
     EXPECT_TRUE(progressSeen);
     EXPECT_TRUE(secondRefused);
     EXPECT_TRUE(closeRefused);
+    EXPECT_TRUE(shortcutsHeld);
     EXPECT_TRUE(frame.isVisible());
     EXPECT_EQ(clicks, 0);
     EXPECT_FALSE(linkBusy());

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QWindow>
 
 QtLinkUi::QtLinkUi(QWidget *view, QStatusBar *statusBar, QProgressBar *progress, QObject *parent)
     : QObject(parent), view(view), status(statusBar), progress(progress)
@@ -171,9 +172,16 @@ void QtLinkUi::endTransaction()
 
 bool QtLinkUi::eventFilter(QObject *watched, QEvent *event)
 {
-    auto *w = qobject_cast<QWidget *>(watched);
     QWidget *mainWindow = view ? view->window() : nullptr;
-    if (!w || !mainWindow || w->window() != mainWindow)
+    if (!mainWindow)
+        return false;
+    // With no focus widget the shortcut check goes to the main window's platform window itself.
+    if (event->type() == QEvent::ShortcutOverride && watched == mainWindow->windowHandle()) {
+        event->accept();
+        return true;
+    }
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w || w->window() != mainWindow)
         return false;
     switch (event->type()) {
     case QEvent::Close:
