@@ -11,6 +11,9 @@
 QtLinkUi::QtLinkUi(QWidget *view, QStatusBar *statusBar, QProgressBar *progress, QObject *parent)
     : QObject(parent), view(view), status(statusBar), progress(progress)
 {
+    // The instrument's progress bar is a plain bar without a percentage.
+    if (progress)
+        progress->setTextVisible(false);
 }
 
 QtLinkUi::~QtLinkUi()
