@@ -24,6 +24,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
 #include <ctime>
 #include <thread>
 
@@ -239,6 +243,60 @@ TEST_F(LinkOverPty, DeviceThatIsNotATerminal)
     EXPECT_LT(double(std::clock() - cpu) / CLOCKS_PER_SEC, 0.05) << "waited, not spun";
     port.close();
     QFile::remove(path);
+}
+
+TEST_F(LinkOverPty, EveryByteValuePassesUntouched)
+{
+    // A line left in cooked mode by another program: line editing, echo, CR translation, XON/XOFF
+    // and signal characters would all corrupt a binary frame.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const QString path = QString::fromLocal8Bit(::ptsname(master));
+    {
+        const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+        ASSERT_GE(slave, 0);
+        termios t{};
+        ASSERT_EQ(::tcgetattr(slave, &t), 0);
+        t.c_iflag |= ICRNL | IXON | IXOFF | ISTRIP;
+        t.c_oflag |= OPOST | ONLCR;
+        t.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+        ASSERT_EQ(::tcsetattr(slave, TCSANOW, &t), 0);
+        ::close(slave);
+    }
+    TermiosSerialPort port;
+    ASSERT_TRUE(port.open(path));
+    ASSERT_TRUE(port.writeLineSettings({19200, 8, 'N', 1}));
+    port.setReadTimeouts({0, 5, 500});
+
+    std::uint8_t all[256];
+    for (int i = 0; i < 256; ++i)
+        all[i] = std::uint8_t(i);
+    ASSERT_EQ(::write(master, all, sizeof all), ssize_t(sizeof all));
+    for (int i = 0; i < 256; ++i) {
+        std::uint8_t b = 0;
+        ASSERT_EQ(port.readByte(&b), 1) << "byte " << i;
+        EXPECT_EQ(b, i);
+    }
+    for (int i = 0; i < 256; ++i)
+        ASSERT_TRUE(port.writeByte(std::uint8_t(i)));
+    std::uint8_t back[512];
+    std::size_t got = 0;
+    QElapsedTimer t;
+    t.start();
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    while (got < sizeof back && t.elapsed() < 500) {
+        const ssize_t n = ::read(master, back + got, sizeof back - got);
+        if (n > 0)
+            got += std::size_t(n);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(got, 256u) << "no echo, no added carriage returns";
+    EXPECT_TRUE(std::equal(all, all + 256, back));
+    port.close();
+    ::close(master);
 }
 
 class LinkWindow : public LinkOverPty {
