@@ -7,6 +7,7 @@
 #include "app/Resources.h"
 #include "app/ToolBarImages.h"
 #include "control/CommandIds.h"
+#include "link/ui/PortDevicesDialog.h"
 #include "link/ui/QtLinkUi.h"
 #include "pages/CVelkView.h"
 #include "pages/ViewCommands.h"
@@ -204,6 +205,7 @@ void CMainFrame::defineCommands()
     t.define(Cmd::HelpContentsA, help);
     t.define(Cmd::HelpContentsB, help);
     t.define(Cmd::ContextHelp, [] { QWhatsThis::enterWhatsThisMode(); });
+    t.define(Cmd::PortDevices, [this] { EditPortDevices(this); });
     t.define(Cmd::FilePrintSetup, [this] {
         if (!printer)
             printer = std::make_unique<QPrinter>();

@@ -40,6 +40,8 @@ const MenuEntry kMenu[] = {
     {K::Popup, 0, QT_TRANSLATE_NOOP("Menu", "通信口(&P)")},
     {K::Item, Cmd::PortCom1, QT_TRANSLATE_NOOP("Menu", "COM&1")},
     {K::Item, Cmd::PortCom2, QT_TRANSLATE_NOOP("Menu", "COM&2")},
+    {K::Separator, 0, nullptr},
+    {K::Item, Cmd::PortDevices, QT_TRANSLATE_NOOP("Menu", "设备(&D)...")},
     {K::End, 0, nullptr},
     {K::End, 0, nullptr},
 
@@ -131,6 +133,7 @@ const Prompt kPrompts[] = {
     {Cmd::ThdIec, QT_TRANSLATE_NOOP("Strings", "IEC方法测试总谐波\nIEC方法")},
     {Cmd::ThdCsa, QT_TRANSLATE_NOOP("Strings", "CSA方法测试总谐波\nCSA方法")},
     {Cmd::ShowMAW, QT_TRANSLATE_NOOP("Strings", "在谐波窗口显示 每瓦谐波电流")},
+    {Cmd::PortDevices, QT_TRANSLATE_NOOP("Strings", "选择COM1和COM2对应的串口设备\n串口设备")},
     {Cmd::ViewInput, QT_TRANSLATE_NOOP("Strings", "观看输入特性报告\n输入报告")},
     {Cmd::ViewHarmonics, QT_TRANSLATE_NOOP("Strings", "观看谐波含量报告\n谐波含量报告")},
     {Cmd::ViewStart, QT_TRANSLATE_NOOP("Strings", "观看启动特性报告\n启动报告")},

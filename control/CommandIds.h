@@ -37,6 +37,8 @@ enum : int {
     ContinuousInputOutput = 32803,
     PortCom1 = 32804,
     PortCom2 = 32805,
+    // Which device each port name opens on this machine.
+    PortDevices = 32806,
     ThdIec = 32813,
     ThdCsa = 32814,
     ShowMAW = 32815,

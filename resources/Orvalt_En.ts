@@ -147,6 +147,10 @@
         <translation>COM&amp;2</translation>
     </message>
     <message>
+        <source>设备(&amp;D)...</source>
+        <translation>&amp;Devices...</translation>
+    </message>
+    <message>
         <source>观看(&amp;V)</source>
         <translation>&amp;View</translation>
     </message>
@@ -209,6 +213,12 @@
 </context>
 <context>
     <name>Strings</name>
+    <message>
+        <source>选择COM1和COM2对应的串口设备
+串口设备</source>
+        <translation>Choose the serial devices behind COM1 and COM2
+Serial devices</translation>
+    </message>
     <message>
         <source>创建一个新文档
 新建</source>
