@@ -35,7 +35,7 @@ void putAdcWord(std::uint8_t *frame, int byteOffset, double counts)
     putWord(frame, byteOffset, int(std::lround(word)));
 }
 
-FrameSynth::FrameSynth(const SimScenario &scenario) : sc(scenario), rng(scenario.seed) {}
+FrameSynth::FrameSynth(const SimScenario &scenario) : sc(scenario), rng(scenario.noiseStart) {}
 
 double FrameSynth::jitter(double relative)
 {

@@ -12,7 +12,7 @@ struct SimScenario {
     BallastKind ballast = BallastKind::Healthy;
     double mainsVolts = 220.0; // rms
     double mainsHz = 50.0;
-    unsigned seed = 20261222;
+    unsigned noiseStart = 20261222;
 };
 
 // Builds the mainframe's frames from simple physical models of the mains, the ballast and the

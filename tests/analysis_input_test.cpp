@@ -348,12 +348,12 @@ TEST_F(InputAnalyzerTest, OutOfRangeReadOutsShowTheBoxAndGiveZero)
 TEST_F(InputAnalyzerTest, GarbageFramesStayDefined)
 {
     // Every word at its extremes and random bytes: nothing may read outside the frame or crash.
-    std::uint32_t seed = 12345;
+    std::uint32_t noiseStart = 12345;
     for (int round = 0; round < 50; ++round) {
         InputFrame frame;
         for (auto &b : frame.bytes) {
-            seed = seed * 1664525u + 1013904223u;
-            b = round == 0 ? 0xFF : round == 1 ? 0x00 : static_cast<std::uint8_t>(seed >> 24);
+            noiseStart = noiseStart * 1664525u + 1013904223u;
+            b = round == 0 ? 0xFF : round == 1 ? 0x00 : static_cast<std::uint8_t>(noiseStart >> 24);
         }
         InputAnalyzer analyzer;
         EXPECT_TRUE(analyzer.Analyze(frame.bytes));

@@ -376,12 +376,12 @@ TEST_F(OutputAnalyzerTest, GarbageFramesAndTablesStayDefined)
     // Offsets far outside any count range and random frames: no undefined conversion, no
     // negative waveform sample.
     Dat2Dir dat(QByteArray(kFlatTable).replace("0 0 0 0 0 0 0 0 0", "nan inf -inf 1e30 -1e30 nan 1e30 -1e30 nan"));
-    std::uint32_t seed = 99;
+    std::uint32_t noiseStart = 99;
     for (int round = 0; round < 20; ++round) {
         OutputFrame frame;
         for (auto &b : frame.bytes) {
-            seed = seed * 1664525u + 1013904223u;
-            b = round == 0 ? 0xFF : static_cast<std::uint8_t>(seed >> 24);
+            noiseStart = noiseStart * 1664525u + 1013904223u;
+            b = round == 0 ? 0xFF : static_cast<std::uint8_t>(noiseStart >> 24);
         }
         auto r = run(frame);
         for (int j = 0; j < 300; ++j) {

@@ -345,10 +345,10 @@ TEST_F(DocumentFileRejects, GarbageAndTrailingData)
     expectRejected(QByteArray::fromHex("ffffffffffffff41"), ReadError::Truncated, "huge string");
 
     QByteArray noise;
-    std::uint32_t seed = 12345;
+    std::uint32_t noiseStart = 12345;
     for (int i = 0; i < 4096; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        noise.append(char(seed >> 24));
+        noiseStart = noiseStart * 1103515245u + 12345u;
+        noise.append(char(noiseStart >> 24));
     }
     expectRejected(noise, std::nullopt, "noise");
 

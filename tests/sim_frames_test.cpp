@@ -30,11 +30,11 @@ protected:
     std::uint8_t frame[5000] = {};
 };
 
-SimScenario scenario(BallastKind kind, unsigned seed = 7)
+SimScenario scenario(BallastKind kind, unsigned noiseStart = 7)
 {
     SimScenario s;
     s.ballast = kind;
-    s.seed = seed;
+    s.noiseStart = noiseStart;
     return s;
 }
 
@@ -173,7 +173,7 @@ TEST_F(SimFrames, RepeatedFramesVaryALittle)
         EXPECT_LT(std::abs(v[i] - v[0]) / v[0], 0.02) << "inside the smoothing band";
     }
     EXPECT_TRUE(differ);
-    // The same seed gives the same bench.
+    // The same start value gives the same bench.
     std::uint8_t again[1030], first[1030];
     FrameSynth a(scenario(BallastKind::Poor, 5)), b(scenario(BallastKind::Poor, 5));
     a.inputFrame(first);

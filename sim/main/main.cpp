@@ -40,11 +40,11 @@ int main(int argc, char **argv)
     const QCommandLineOption delay(QStringLiteral("marker-delay"), QStringLiteral("Operator's switching time in ms."),
                                    QStringLiteral("ms"), QStringLiteral("1500"));
     const QCommandLineOption manual(QStringLiteral("manual"), QStringLiteral("Markers wait for Enter instead of the delay."));
-    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the per-frame variation."),
+    const QCommandLineOption noiseStart(QStringLiteral("variation"), QStringLiteral("Start value of the per-frame variation."),
                                   QStringLiteral("n"), QStringLiteral("20261222"));
     const QCommandLineOption link(QStringLiteral("link"), QStringLiteral("Also make a symbolic link to the device at this path."),
                                   QStringLiteral("path"));
-    parser.addOptions({scenario, fast, fault, stopAfter, delay, manual, seed, link});
+    parser.addOptions({scenario, fast, fault, stopAfter, delay, manual, noiseStart, link});
     parser.process(app);
 
     SimOptions options;
@@ -67,7 +67,7 @@ int main(int argc, char **argv)
     if (ok)
         options.markerDelayMs = parser.value(delay).toInt(&ok);
     if (ok)
-        options.scenario.seed = parser.value(seed).toUInt(&ok);
+        options.scenario.noiseStart = parser.value(noiseStart).toUInt(&ok);
     if (!ok || options.stopAfter < 0 || options.markerDelayMs < 0) {
         std::fprintf(stderr, "orvalt-sim: numbers must be whole and not negative\n");
         return 2;
