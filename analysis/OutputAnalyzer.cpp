@@ -55,7 +55,7 @@ bool OutputAnalyzer::Analyze(const std::uint8_t *frame)
     const std::int32_t w1 = FrameWord(frame, 4802);
     const std::int32_t w2 = FrameWord(frame, 4804);
     const std::int32_t w3 = FrameWord(frame, 4806);
-    f = static_cast<float>(FrameWord(frame, 4808)) * 0.01f;
+    f = static_cast<float>(FrameWord(frame, 4808) * 0.01);
     const std::int32_t wP = FrameWord(frame, 4810);
 
     int r;

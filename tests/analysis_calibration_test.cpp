@@ -8,8 +8,17 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -89,6 +98,57 @@ TEST_F(CalibrationTest, NumbersAreReadInSequenceWhateverTheLayout)
             EXPECT_FLOAT_EQ(values[i], c.values[i]) << c.name << " value " << i + 1;
     }
     EXPECT_TRUE(sink.boxes.empty());
+}
+
+TEST_F(CalibrationTest, SomethingElseOfThatNameIsNotOpened)
+{
+    // A pipe would block the reading until someone writes to it; a folder holds no numbers.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("dat1.dat")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("dat3.dat"));
+    InputAnalyzer input;
+    StartAnalyzer start;
+    EXPECT_EQ(input.gV, 0.0f);
+    EXPECT_EQ(start.g[0], 0.0f);
+    ASSERT_EQ(sink.boxes.size(), 2u);
+    EXPECT_TRUE(sink.boxes[0].text.contains("DAT1.DAT"));
+    EXPECT_TRUE(sink.boxes[1].text.contains("DAT3.DAT"));
+}
+
+TEST_F(CalibrationTest, DecimalPointWhateverTheLocale)
+{
+    // A user locale with a decimal comma must not change how the files read. Such a locale is
+    // built for the test when none is installed.
+    QTemporaryDir locales;
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    const char *const names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE.ISO-8859-1"};
+    bool commaLocale = false;
+    for (const char *name : names)
+        commaLocale = commaLocale || std::setlocale(LC_NUMERIC, name) != nullptr;
+    if (!commaLocale) {
+        const QString localedef = QStandardPaths::findExecutable("localedef");
+        if (!localedef.isEmpty() &&
+            QProcess::execute(localedef, {"-i", "de_DE", "-f", "ISO-8859-1",
+                                          locales.filePath("de_DE.ISO-8859-1")}) == 0) {
+            ::setenv("LOCPATH", QFile::encodeName(locales.path()).constData(), 1);
+            commaLocale = std::setlocale(LC_NUMERIC, "de_DE.ISO-8859-1") != nullptr;
+        }
+    }
+    float probe = 0;
+    const bool usesComma = commaLocale && std::sscanf("0,5", "%f", &probe) == 1 && probe == 0.5f;
+    if (!usesComma) {
+        std::setlocale(LC_NUMERIC, before.c_str());
+        ::unsetenv("LOCPATH");
+        GTEST_SKIP() << "no locale with a decimal comma";
+    }
+    write("dat1.dat", "0.25 0.001 0.01 0 0.0001 2.5 -4.75 5");
+    float values[8];
+    const int read = ReadCalibrationFile("dat1.dat", values, 8);
+    std::setlocale(LC_NUMERIC, before.c_str());
+    ::unsetenv("LOCPATH");
+    EXPECT_EQ(read, 8);
+    const float expected[8] = {0.25f, 0.001f, 0.01f, 0, 0.0001f, 2.5f, -4.75f, 5};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(values[i], expected[i]) << "value " << i + 1;
 }
 
 TEST_F(CalibrationTest, EachAnalyzerTakesItsOwnValues)

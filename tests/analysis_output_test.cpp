@@ -141,6 +141,23 @@ TEST_F(OutputAnalyzerTest, GainsFollowTheFrequency)
     }
 }
 
+TEST_F(OutputAnalyzerTest, FrequencyWordIsTensOfHertz)
+{
+    Dat2Dir dat;
+    // The stored frequency is the float nearest to word / 100 kHz.
+    struct Case {
+        int word;
+        float kHz;
+    };
+    const Case cases[] = {{4500, 45.0f}, {5, 0.05f}, {10, 0.1f}, {4505, 45.05f}, {3333, 33.33f},
+                          {0, 0.0f}, {65535, 655.35f}};
+    for (const Case &c : cases) {
+        OutputFrame frame;
+        frame.word(4808, c.word);
+        EXPECT_EQ(run(frame)->oscFreq, c.kHz) << c.word;
+    }
+}
+
 TEST_F(OutputAnalyzerTest, PowerOffsetPullsTowardZero)
 {
     Dat2Dir dat(QByteArray(kFlatTable).replace("0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 0 5"));

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cmath>
 
@@ -44,9 +45,10 @@ protected:
         testsupport::writeFile(path, bytes);
         return path;
     }
-    Result run(const QStringList &args)
+    Result run(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
     {
         QProcess process;
+        process.setProcessEnvironment(env);
         process.start(testsupport::binDir() + QStringLiteral("orvalt-analyze"), args);
         EXPECT_TRUE(process.waitForFinished(10000));
         Result r;
@@ -231,6 +233,26 @@ TEST_F(AnalyzeTool, MissingCalibrationIsReportedAndAnalysisGoesOn)
     EXPECT_TRUE(r.err.contains("File\"DAT1.DAT\"can't be found"));
     // Without gains nothing is measured: the replacement values come out.
     EXPECT_NEAR(r.lines[0]["Vrms"].toDouble(), 0.01, 1e-7);
+}
+
+TEST_F(AnalyzeTool, DecimalPointWhateverTheLocale)
+{
+    // A user locale with a decimal comma, built for the test: the calibration must read the same
+    // and the JSON must stay JSON.
+    QTemporaryDir locales;
+    const QString localedef = QStandardPaths::findExecutable("localedef");
+    if (localedef.isEmpty() ||
+        QProcess::execute(localedef, {"-i", "de_DE", "-f", "ISO-8859-1",
+                                      locales.filePath("de_DE.ISO-8859-1")}) != 0)
+        GTEST_SKIP() << "no locale with a decimal comma can be built";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LOCPATH", locales.path());
+    env.insert("LC_ALL", "de_DE.ISO-8859-1");
+    Result r = run(withDat({"input", frameFile("a.bin", inputFrame(1244, 210))}), env);
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    ASSERT_EQ(r.lines.size(), 1) << r.out.left(200).constData();
+    EXPECT_NEAR(r.lines[0]["Vrms"].toDouble(), 219.9, 0.1);
+    EXPECT_NEAR(r.lines[0]["Arms"].toDouble(), 0.1485, 0.001);
 }
 
 TEST_F(AnalyzeTool, ShippedCalibrationIsTheDefault)

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -216,6 +217,8 @@ int usageError(const QString &message)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // The application object takes the user's locale; JSON numbers need a decimal point.
+    std::setlocale(LC_NUMERIC, "C");
     g_english = 1;
 
     QString datDir = QCoreApplication::applicationDirPath();
