@@ -165,6 +165,8 @@ TEST(ProductRecordDialog, LayoutInDialogUnits)
     EXPECT_EQ(editOf(dialog, ControlNumber)->text(), "77");
     EXPECT_EQ(editOf(dialog, ControlManufacturer)->text(), QStringLiteral("光源厂"));
     EXPECT_EQ(editOf(dialog, ControlChecker)->text(), QStringLiteral("赵六"));
+    // A picture of the dialog to look at.
+    EXPECT_TRUE(dialog.grab().save(testsupport::outputDir() + "product_record_zh.png"));
 }
 
 TEST(ProductRecordDialog, EnglishResourceSetGivesEnglishLabels)
@@ -177,6 +179,7 @@ TEST(ProductRecordDialog, EnglishResourceSetGivesEnglishLabels)
     for (QLabel *label : dialog.findChildren<QLabel *>())
         labels << label->text();
     QCoreApplication::removeTranslator(&english);
+    EXPECT_TRUE(dialog.grab().save(testsupport::outputDir() + "product_record_en.png"));
 
     EXPECT_EQ(dialog.windowTitle(), "Product Record");
     for (const char *text : {"Type", "Number", "Maker", "Temp.", "Humidity", "Operator", "Inspector"})
