@@ -12,6 +12,7 @@
 #include "sim/FrameSynth.h"
 #include "tests/support/TestSupport.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstring>
 #include <memory>
@@ -30,6 +31,7 @@ public:
     {
         if (operation == LinkOperation::CheckLink) {
             calls.push_back("check");
+            boxesAtCheck = sink ? static_cast<int>(sink->boxes.size()) : -1;
             return linkAnswers;
         }
         calls.push_back(operation == LinkOperation::AcquireInput ? "input" : "other");
@@ -60,6 +62,9 @@ public:
     int waitDepth = 0;
     std::vector<std::string> calls;
     FrameSynth synth;
+    // The boxes shown before the link check, when a sink is given.
+    const RecordingMessageSink *sink = nullptr;
+    int boxesAtCheck = -1;
 };
 
 class TestCommandsTest : public ::testing::Test {
@@ -93,6 +98,36 @@ TEST_F(TestCommandsTest, InputTestFillsTheRecordAndShowsTheInputPage)
     EXPECT_EQ(host.rec->inputVoltageHarmonics[0], 0.0f); // measured now, no longer the new-document 1.0
     EXPECT_GT(host.rec->inputVoltageHarmonics[2], 250.0f);
     EXPECT_EQ(host.waitDepth, 0);
+}
+
+TEST_F(TestCommandsTest, MissingCalibrationFileIsReportedBeforeTheLinkCheckAndTheTestGoesOn)
+{
+    const QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    g_appDir = empty.path() + QLatin1Char('/');
+    host.sink = &sink;
+    for (bool linkAnswers : {false, true}) {
+        SCOPED_TRACE(linkAnswers);
+        sink.boxes.clear();
+        host.calls.clear();
+        host.linkAnswers = linkAnswers;
+        OnTestInput(host, state);
+        // The analyzer is made, and reads dat1.dat, before the mainframe is asked.
+        EXPECT_EQ(host.boxesAtCheck, 1);
+        ASSERT_FALSE(sink.boxes.empty());
+        EXPECT_EQ(sink.boxes[0].text, QString::fromUtf8("文件\"DAT1.DAT\"未找到！"));
+        if (!linkAnswers) {
+            ASSERT_EQ(sink.boxes.size(), 2u);
+            EXPECT_EQ(sink.boxes[1].caption, QString::fromUtf8("连接主机 "));
+            EXPECT_EQ(host.rec->sectionFlags, 0);
+        } else {
+            EXPECT_EQ(sink.boxes.size(), 1u);
+            const std::vector<std::string> expected = {"check", "wait", "input", "endwait", "switch 1", "draw 1"};
+            EXPECT_EQ(host.calls, expected);
+            EXPECT_EQ(host.rec->sectionFlags, SectionInput);
+            EXPECT_TRUE(host.modified);
+        }
+    }
 }
 
 TEST_F(TestCommandsTest, ContinuousInputTestStopsAndRearmsTheTimer)

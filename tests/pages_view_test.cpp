@@ -3,6 +3,7 @@
 #include "pages/CVelkView.h"
 #include "pages/PageCommands.h"
 #include "platform/Language.h"
+#include "platform/SettingsStore.h"
 #include "platform/ui/Canvas.h"
 #include "tests/pages_fixture.h"
 #include "tests/support/TestSupport.h"
@@ -12,11 +13,13 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QStringList>
 #include <QTranslator>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -93,16 +96,61 @@ std::multiset<std::pair<int, bool>> expectedSet(int page)
     }
 }
 
-// Counts the hide events of the widgets it watches.
+// Counts the hide and show events of the widgets it watches.
 class HideCounter : public QObject {
 public:
     int hides = 0;
+    int shows = 0;
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::Hide)
             ++hides;
+        if (event->type() == QEvent::Show)
+            ++shows;
         return false;
     }
+};
+
+// A store that notes every read and write, in order, as "read Section/Key" or "write Section/Key".
+class LoggingStore : public MemorySettingsStore {
+public:
+    QStringList log;
+    QString readText(const QString &section, const QString &key, const QString &def) override
+    {
+        note(QStringLiteral("read "), section, key);
+        return MemorySettingsStore::readText(section, key, def);
+    }
+    int readInt(const QString &section, const QString &key, int def) override
+    {
+        note(QStringLiteral("read "), section, key);
+        const Nested nested(*this);
+        return MemorySettingsStore::readInt(section, key, def);
+    }
+    void writeText(const QString &section, const QString &key, const QString &value) override
+    {
+        note(QStringLiteral("write "), section, key);
+        MemorySettingsStore::writeText(section, key, value);
+    }
+    void writeInt(const QString &section, const QString &key, int value) override
+    {
+        note(QStringLiteral("write "), section, key);
+        const Nested nested(*this);
+        MemorySettingsStore::writeInt(section, key, value);
+    }
+
+private:
+    // The integer calls of the memory store may go through its text calls; one access is one entry.
+    struct Nested {
+        explicit Nested(LoggingStore &s) : store(s) { ++store.depth; }
+        ~Nested() { --store.depth; }
+        LoggingStore &store;
+    };
+    void note(const QString &what, const QString &section, const QString &key)
+    {
+        if (depth == 0)
+            log << what + section + QLatin1Char('/') + key;
+    }
+    int depth = 0;
 };
 
 bool hasColor(const QImage &img, QColor color)
@@ -246,6 +294,65 @@ TEST(ViewPages, OutputAndStartShareTheirAreasWithoutHidingThem)
     EXPECT_EQ(visibleControls(view), expectedSet(PageOutput));
     view.SwitchToPage(PageInput);
     EXPECT_EQ(counter.hides, 8);
+}
+
+TEST(ViewPages, ThePageAlreadyShownIsRedrawnWithoutHidingOrShowingAnything)
+{
+    // Two roads to the same page: its page command (drawn by the repaint it asks for) and a test
+    // that has just finished (switch, then draw at once).
+    for (bool byCommand : {true, false}) {
+        SCOPED_TRACE(byCommand ? "page command" : "test command");
+        CVelkView view;
+        CommandTable table;
+        DefinePageCommands(table, view);
+        view.testRecord() = *pagesfixture::HealthyBallastRecord();
+        view.resize(790, 510);
+        view.show();
+        view.SwitchToPage(PageInput);
+        view.DrawInputPage();
+        const QImage before = view.canvas(1001)->image();
+        HideCounter counter;
+        for (const ViewControl &c : view.controls())
+            c.widget->installEventFilter(&counter);
+
+        view.testRecord().Arms = 0.5f;
+        if (byCommand) {
+            ASSERT_TRUE(table.execute(Cmd::ViewInput));
+            view.grab();
+        } else {
+            view.testHost().switchToPage(PageInput);
+            view.testHost().drawPage(PageInput);
+        }
+        EXPECT_EQ(counter.hides, 0);
+        EXPECT_EQ(counter.shows, 0);
+        EXPECT_EQ(view.displayPage, PageInput);
+        EXPECT_EQ(visibleControls(view), expectedSet(PageInput));
+        EXPECT_NE(view.canvas(1001)->image(), before);
+    }
+}
+
+TEST(ViewLifecycle, StoredSettingsAreReadAtTheStartAndWrittenAtTheEndInOrder)
+{
+    LoggingStore store;
+    setSettingsStore(&store);
+    const QStringList ini = {QStringLiteral("Communication Port"), QStringLiteral("Manufacturer"),
+                             QStringLiteral("Type"), QStringLiteral("Number"), QStringLiteral("Operator"),
+                             QStringLiteral("Temperature"), QStringLiteral("Humidity")};
+    QStringList expected = {QStringLiteral("read Save/CalHarm"), QStringLiteral("read Save/ShowMAW")};
+    for (const QString &key : ini)
+        expected << QStringLiteral("read INI/") + key;
+    {
+        CVelkView view;
+        EXPECT_EQ(store.log.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
+        store.log.clear();
+    }
+    // The window's keys go first, then the view's, in the section spelling each one uses.
+    expected.clear();
+    for (const QString &key : ini)
+        expected << QStringLiteral("write INI/") + key;
+    expected << QStringLiteral("write save/CalHarm") << QStringLiteral("write save/ShowMAW");
+    EXPECT_EQ(store.log.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
+    setSettingsStore(nullptr);
 }
 
 TEST(ViewPages, PageChosenForADocumentBySectionFlags)
