@@ -134,6 +134,27 @@ TEST(QPainterSurface, RasterModesCombineWithThePixelsThere)
     EXPECT_EQ(pixel(img, 10, 20), kWhite);
 }
 
+TEST(QPainterSurface, ThinLinesStopShortOfTheirEndSoAChainFlipsEachPixelOnce)
+{
+    QImage img(20, 20, QImage::Format_RGB32);
+    {
+        QPainterSurface dc(img);
+        dc.erase(kWhite);
+        dc.setRasterMode(RasterMode::Invert);
+        dc.moveTo(2, 5);
+        dc.lineTo(10, 5);
+        dc.lineTo(10, 12);
+    }
+    // The corner belongs to the second line only; the chain's own last point is not drawn.
+    EXPECT_EQ(pixel(img, 1, 5), kWhite);
+    EXPECT_EQ(pixel(img, 2, 5), kBlack);
+    EXPECT_EQ(pixel(img, 9, 5), kBlack);
+    EXPECT_EQ(pixel(img, 10, 5), kBlack);
+    EXPECT_EQ(pixel(img, 11, 5), kWhite);
+    EXPECT_EQ(pixel(img, 10, 11), kBlack);
+    EXPECT_EQ(pixel(img, 10, 12), kWhite);
+}
+
 TEST(QPainterSurface, RectanglesAreFilledWhiteAndTextIsCopiedInEveryMode)
 {
     QImage img(120, 60, QImage::Format_RGB32);

@@ -49,13 +49,15 @@ QPainterSurface::~QPainterSurface()
 void QPainterSurface::applyPen()
 {
     QPen qp(toQColor(pen.color));
-    // Width 1 is the thin line of the device; wider pens get round ends like a geometric pen.
+    // Width 1 is the thin line of the device: flat ends leave a line's last pixel to the next
+    // line, so a chain drawn in invert mode flips every pixel once. Wider pens get round ends
+    // like a geometric pen.
     qp.setWidth(pen.width <= 1 ? 1 : pen.width);
     if (pen.width > 1) {
         qp.setCapStyle(Qt::RoundCap);
         qp.setJoinStyle(Qt::RoundJoin);
     } else {
-        qp.setCapStyle(Qt::SquareCap);
+        qp.setCapStyle(Qt::FlatCap);
     }
     if (pen.style == PenStyle::Dash)
         qp.setDashPattern({6.0, 3.0});
