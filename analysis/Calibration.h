@@ -22,7 +22,8 @@
 // 20, 30, 40, 50, 60 and 70 kHz; the analyzer interpolates linearly in the oscillation frequency
 // between adjacent rows (and extrapolates beyond 20 or 70 kHz). Row 6 holds zero offsets in
 // counts, subtracted before the gain (the offsets of the sample channels are truncated to whole
-// counts).
+// counts; the power word's offset always pulls the power toward zero, so it is added when the
+// word is at or below 2048).
 //   column  rows 0..5 (gain)                               row 6 (offset of)
 //   0       lamp-voltage rms word, V/count                 lamp-voltage rms word
 //   1       lamp-voltage samples (ch 0, 1), V/count        lead current 1 rms word
