@@ -153,9 +153,15 @@ bool runTransaction(LinkContext &link, const Transaction &t)
         link.ui.setProgressStep(t.step);
     link.port.setReadTimeouts(t.timeouts);
 
-    Outcome outcome = attempt(link, t);
+    // A cancel that lands just after a marker stops the reads that follow it; the attempt that
+    // fails that way was still given up by the operator, not by the line.
+    const auto run = [&] {
+        const Outcome o = attempt(link, t);
+        return o != Outcome::Done && link.ui.cancelRequested() ? Outcome::Cancelled : o;
+    };
+    Outcome outcome = run();
     if (outcome == Outcome::NoAcknowledge || outcome == Outcome::DataTimeout)
-        outcome = attempt(link, t);
+        outcome = run();
 
     switch (outcome) {
     case Outcome::Done:

@@ -30,11 +30,13 @@ public:
     void showPrompt() override { post([this] { target.showPrompt(); }); }
     void repaintPrompt() override { post([this] { target.repaintPrompt(); }); }
     void removePrompt() override { post([this] { target.removePrompt(); }); }
-    bool cancelRequested() override { return target.cancelRequested(); }
+    bool cancelRequested() override { return abandoned.load() || target.cancelRequested(); }
     void beep() override { post([this] { target.beep(); }); }
     MsgResult message(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons) override
     {
         MsgResult result = MsgResult::Ok;
+        if (abandoned)
+            return result;
         QMetaObject::invokeMethod(
             &context, [&] { return target.message(text, caption, icon, buttons); }, Qt::BlockingQueuedConnection,
             &result);
@@ -42,6 +44,8 @@ public:
     }
 
     QObject context; // lives in the GUI thread
+    // The application is going away under the operation: it ends at its next read, without boxes.
+    std::atomic<bool> abandoned{false};
 
 private:
     template <typename F>
@@ -77,18 +81,31 @@ bool RunLinkTransaction(LinkUi &ui, const std::function<bool(SerialPort &, LinkU
             QTimer cancelWatch;
             cancelWatch.setInterval(20);
             SerialPort *raw = port.get();
-            QObject::connect(&cancelWatch, &QTimer::timeout, [&ui, raw] {
-                if (ui.cancelRequested())
+            QObject::connect(&cancelWatch, &QTimer::timeout, [&marshalled, raw] {
+                if (marshalled.cancelRequested())
                     raw->interrupt();
             });
             cancelWatch.start();
+            std::atomic<bool> finished{false};
             std::thread worker([&] {
                 result = body(*raw, marshalled);
+                finished = true;
                 // Posted after every call of the operation, so the loop ends with the screen up to date.
                 QMetaObject::invokeMethod(&marshalled.context, [&loop] { loop.quit(); }, Qt::QueuedConnection);
             });
             loop.exec();
+            if (!finished) {
+                // The loop was ended from outside (the application quits): joining now would freeze
+                // the window, and a box from the link thread would wait for it forever. Stop the
+                // operation and keep serving it until it has ended.
+                marshalled.abandoned = true;
+                raw->interrupt();
+                while (!finished)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
             worker.join();
+            // The operation's last screen updates, in case the loop did not get to them.
+            QCoreApplication::sendPostedEvents(&marshalled.context);
         }
         ui.endTransaction();
     }

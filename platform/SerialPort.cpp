@@ -65,6 +65,18 @@ int msLeft(Clock::time_point deadline)
     return left < 0 ? 0 : int(std::min<long long>(left, 1 << 30));
 }
 
+// A bare device name ("ttyUSB0") lives in /dev, a relative path starts from the working directory.
+// The result is always absolute, so opening it never goes back to the mapping (or to the
+// settings, which belong to the GUI thread).
+QString devicePathOf(const QString &device)
+{
+    if (device.startsWith('/'))
+        return device;
+    if (device.contains('/'))
+        return QDir::current().absoluteFilePath(device);
+    return QStringLiteral("/dev/") + device;
+}
+
 } // namespace
 
 QString defaultPortDevice(const QString &name)
@@ -88,10 +100,10 @@ QString portDevicePath(const QString &name)
         std::lock_guard<std::mutex> lock(g_overrideMutex);
         auto it = g_overrides.find(key);
         if (it != g_overrides.end())
-            return it->second;
+            return devicePathOf(it->second);
     }
     const QString stored = settings().readText(QStringLiteral("Ports"), key, QString()).trimmed();
-    return stored.isEmpty() ? defaultPortDevice(key) : stored;
+    return stored.isEmpty() ? defaultPortDevice(key) : devicePathOf(stored);
 }
 
 void setPortOverride(const QString &name, const QString &device)
@@ -125,7 +137,12 @@ QStringList availableSerialDevices()
 
 // ---- termios ----
 
-TermiosSerialPort::TermiosSerialPort(double timeScale) : scale(timeScale > 0 ? timeScale : 1.0) {}
+// The wake-up event exists from the start: interrupt() may come from another thread at any time,
+// so the descriptor it writes to must never change under it.
+TermiosSerialPort::TermiosSerialPort(double timeScale)
+    : wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), scale(timeScale > 0 ? timeScale : 1.0)
+{
+}
 
 TermiosSerialPort::~TermiosSerialPort()
 {
@@ -137,8 +154,6 @@ TermiosSerialPort::~TermiosSerialPort()
 bool TermiosSerialPort::open(const QString &name)
 {
     close();
-    if (wakeFd < 0)
-        wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd >= 0) {
         std::uint64_t drained;
         while (::read(wakeFd, &drained, sizeof drained) > 0) {

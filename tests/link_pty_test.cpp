@@ -13,6 +13,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QStatusTipEvent>
+#include <QUrl>
 #include <QWindow>
 #include <QMainWindow>
 #include <QMouseEvent>
@@ -23,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -299,6 +303,24 @@ TEST_F(LinkOverPty, EveryByteValuePassesUntouched)
     ::close(master);
 }
 
+// Counts the events of some types that reach an object (after the application's filters).
+class Arrivals : public QObject {
+public:
+    explicit Arrivals(std::initializer_list<QEvent::Type> types) : types(types) {}
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (std::find(types.begin(), types.end(), event->type()) != types.end())
+            ++count;
+        return false;
+    }
+
+private:
+    std::vector<QEvent::Type> types;
+};
+
 class LinkWindow : public LinkOverPty {
 protected:
     void SetUp() override
@@ -335,6 +357,18 @@ TEST_F(LinkWindow, WindowStaysAliveAndOtherCommandsWait)
     qint64 last = 0, longest = 0;
     int ticks = 0;
     bool busySeen = false, secondRefused = false, closeRefused = false, progressSeen = false, shortcutsHeld = true;
+    QString statusAfterTip;
+    Arrivals arrivals{QEvent::StatusTip, QEvent::DragEnter};
+    view->setAcceptDrops(true);
+    view->installEventFilter(&arrivals);
+    QMimeData document;
+    document.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/other.vlk"))});
+    const auto dragAndTip = [&] {
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &document, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &enter);
+        QStatusTipEvent tip(QStringLiteral("Open an existing document"));
+        QApplication::sendEvent(view, &tip);
+    };
     QTimer tick;
     tick.setInterval(5);
     QObject::connect(&tick, &QTimer::timeout, [&] {
@@ -361,6 +395,9 @@ TEST_F(LinkWindow, WindowStaysAliveAndOtherCommandsWait)
                 QApplication::sendEvent(target, &over);
                 shortcutsHeld = shortcutsHeld && over.isAccepted();
             }
+            // A fly-by prompt and a dropped document are held back too.
+            dragAndTip();
+            statusAfterTip = frame.statusBar()->currentMessage();
         }
     });
     clock.start();
@@ -376,6 +413,8 @@ TEST_F(LinkWindow, WindowStaysAliveAndOtherCommandsWait)
     EXPECT_TRUE(secondRefused);
     EXPECT_TRUE(closeRefused);
     EXPECT_TRUE(shortcutsHeld);
+    EXPECT_EQ(statusAfterTip, QStringLiteral("Communicating..."));
+    EXPECT_EQ(arrivals.count, 0);
     EXPECT_TRUE(frame.isVisible());
     EXPECT_EQ(clicks, 0);
     EXPECT_FALSE(linkBusy());
@@ -385,6 +424,44 @@ TEST_F(LinkWindow, WindowStaysAliveAndOtherCommandsWait)
     // Afterwards the window takes input again.
     button->click();
     EXPECT_EQ(clicks, 1);
+    dragAndTip();
+    EXPECT_EQ(arrivals.count, 2);
+}
+
+TEST_F(LinkWindow, ApplicationQuitsDuringATransaction)
+{
+    struct Case {
+        const char *name;
+        SimFault fault;
+        LinkOperation operation;
+    };
+    const Case cases[] = {
+        {"waiting for a marker that never comes", SimFault::MarkerNeverComes, LinkOperation::AcquireStart},
+        {"waiting for an acknowledge", SimFault::NoAcknowledge, LinkOperation::AcquireOutput},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SimOptions options = fast();
+        options.fault = c.fault;
+        auto server = serve(options);
+        QtLinkUi ui(view, frame.statusBar(), progress);
+        QTimer::singleShot(150, [] { QCoreApplication::exit(0); });
+        QElapsedTimer t;
+        t.start();
+        EXPECT_FALSE(RunLinkOperation(c.operation, QStringLiteral("COM1"), buffer, ui));
+        EXPECT_LT(t.elapsed(), 3000) << "the operation was stopped, not waited for";
+        EXPECT_FALSE(linkBusy());
+        EXPECT_TRUE(sink.boxes.empty()) << "no box for a program that is going away";
+        EXPECT_EQ(ui.promptWindow(), nullptr);
+        EXPECT_FALSE(progress->isVisible());
+        EXPECT_EQ(frame.statusBar()->currentMessage(), QStringLiteral("Ready"));
+        // Let the quit request run its course, so later event loops of this program run again.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QApplication::exec();
+    }
+    auto server = serve(fast());
+    WatchingUi ui;
+    EXPECT_TRUE(RunLinkOperation(LinkOperation::CheckLink, QStringLiteral("COM1"), buffer, ui));
 }
 
 TEST_F(LinkWindow, OperatorCancelsAMarkerThatNeverComes)

@@ -5,6 +5,8 @@
 #include "platform/MessageSink.h"
 #include "platform/SettingsStore.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -399,12 +401,16 @@ TEST_F(LinkTest, CancelDuringEitherMarkerWaitEndsWithoutRetryOrBox)
         const char *name;
         bool (*operation)(LinkContext &);
         std::vector<std::uint8_t> sent;
+        int cancelAt; // the silent read after which the operator cancels
     };
+    // A cancel pressed as the '9' arrives stops the data reads: still the operator's, not a retry.
     const Case cases[] = {
-        {"start, first marker", AcquireStart, {']'}},
-        {"start, second marker", AcquireStart, {']', 'q', '5'}},
-        {"input start, first marker", AcquireInputStart, {'['}},
-        {"input start, second marker", AcquireInputStart, {'[', '5', '5'}},
+        {"start, first marker", AcquireStart, {']'}, 3},
+        {"start, second marker", AcquireStart, {']', 'q', '5'}, 3},
+        {"start, just after the second marker", AcquireStart, cat({']', '5', '9'}, frameOf(10)), 1},
+        {"input start, first marker", AcquireInputStart, {'['}, 3},
+        {"input start, second marker", AcquireInputStart, {'[', '5', '5'}, 3},
+        {"input start, just after the second marker", AcquireInputStart, cat({'[', '5', '9'}, frameOf(10)), 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -413,7 +419,7 @@ TEST_F(LinkTest, CancelDuringEitherMarkerWaitEndsWithoutRetryOrBox)
         RecordingLinkUi u(p);
         // The operator gives up after a few silent reads.
         p.onEmptyRead = [&] {
-            if (p.emptyReads == 3)
+            if (p.emptyReads == c.cancelAt)
                 u.cancel = true;
         };
         RecordingMessageSink boxes;
@@ -427,7 +433,7 @@ TEST_F(LinkTest, CancelDuringEitherMarkerWaitEndsWithoutRetryOrBox)
         EXPECT_FALSE(u.promptUp);
         EXPECT_FALSE(u.progressVisible);
         EXPECT_EQ(u.log.back(), "status Ready");
-        EXPECT_EQ(p.emptyReads, 3) << "the wait ends at the first read after the cancel";
+        EXPECT_EQ(p.emptyReads, c.cancelAt) << "the wait ends at the first read after the cancel";
     }
 }
 
@@ -470,6 +476,12 @@ TEST(LinkPortDevices, MappingOrder)
     setPortOverride(QStringLiteral("COM2"), QString());
     EXPECT_EQ(portDevicePath(QStringLiteral("COM2")), QStringLiteral("/dev/ttyUSB0"));
     EXPECT_EQ(portDevicePath(QStringLiteral("/dev/ttyACM1")), QStringLiteral("/dev/ttyACM1"));
+    // Whatever was stored or given, the link opens an absolute path: a bare name is a device in
+    // /dev, a relative path starts from the working directory.
+    store.writeText(QStringLiteral("Ports"), QStringLiteral("COM1"), QStringLiteral(" ttyUSB1 "));
+    EXPECT_EQ(portDevicePath(QStringLiteral("COM1")), QStringLiteral("/dev/ttyUSB1"));
+    setPortOverride(QStringLiteral("COM1"), QStringLiteral("serial/by-id"));
+    EXPECT_EQ(portDevicePath(QStringLiteral("COM1")), QDir::currentPath() + QStringLiteral("/serial/by-id"));
     clearPortOverrides();
     setSettingsStore(nullptr);
 }

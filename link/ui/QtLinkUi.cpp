@@ -197,6 +197,11 @@ bool QtLinkUi::eventFilter(QObject *watched, QEvent *event)
         // No menu key or accelerator may start another command while the link is busy.
         event->accept();
         return true;
+    case QEvent::StatusTip: // a fly-by prompt would overwrite "Communicating..." in the status pane
+    case QEvent::DragEnter: // a dropped document would be opened under the running test
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
     case QEvent::KeyPress:
         if (prompt && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
             requestCancel();

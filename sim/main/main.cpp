@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <atomic>
 #include <chrono>
@@ -82,7 +83,9 @@ int main(int argc, char **argv)
     QString linkPath;
     if (parser.isSet(link)) {
         linkPath = parser.value(link);
-        QFile::remove(linkPath);
+        // Only a stale link of an earlier run is replaced; a real file of that name stays.
+        if (QFileInfo(linkPath).isSymLink())
+            QFile::remove(linkPath);
         if (!QFile::link(QString::fromStdString(server.slavePath()), linkPath)) {
             std::fprintf(stderr, "orvalt-sim: cannot create the link %s\n", qPrintable(linkPath));
             linkPath.clear();
@@ -113,7 +116,7 @@ int main(int argc, char **argv)
         }
     }
     server.stop();
-    if (!linkPath.isEmpty())
+    if (!linkPath.isEmpty() && QFileInfo(linkPath).isSymLink())
         QFile::remove(linkPath);
     return 0;
 }

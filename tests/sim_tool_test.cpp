@@ -1,0 +1,89 @@
+// orvalt-sim, the simulated mainframe as a program of its own: what it prints, its option errors
+// and the symbolic link it offers.
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString simulator()
+{
+    return testsupport::binDir() + QStringLiteral("orvalt-sim");
+}
+
+class SimTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QFileInfo(simulator()).isExecutable())
+            GTEST_SKIP() << "orvalt-sim is not built";
+        ASSERT_TRUE(dir.mkpath(QStringLiteral("sim-tool")));
+        dir.cd(QStringLiteral("sim-tool"));
+    }
+    // Starts the simulator and waits for the device path it prints.
+    QString start(QProcess &process, const QStringList &arguments)
+    {
+        process.start(simulator(), arguments);
+        if (!process.waitForStarted(5000) || !process.waitForReadyRead(5000))
+            return QString();
+        return QString::fromLocal8Bit(process.readLine()).trimmed();
+    }
+    static void stop(QProcess &process)
+    {
+        process.terminate(); // SIGTERM, as a service manager stops it
+        EXPECT_TRUE(process.waitForFinished(5000));
+        EXPECT_EQ(process.exitCode(), 0);
+    }
+
+    QDir dir{QString::fromUtf8(testing::TempDir().c_str())};
+};
+
+TEST_F(SimTool, RefusesOptionsItDoesNotKnow)
+{
+    const QStringList bad[] = {
+        {QStringLiteral("--scenario"), QStringLiteral("broken")},
+        {QStringLiteral("--fault"), QStringLiteral("fire")},
+        {QStringLiteral("--stop-after"), QStringLiteral("-3")},
+        {QStringLiteral("--marker-delay"), QStringLiteral("soon")},
+    };
+    for (const QStringList &arguments : bad) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        QProcess process;
+        process.start(simulator(), arguments);
+        ASSERT_TRUE(process.waitForFinished(5000));
+        EXPECT_EQ(process.exitCode(), 2);
+        EXPECT_TRUE(process.readAllStandardOutput().isEmpty()) << "no device path for a refused start";
+    }
+}
+
+TEST_F(SimTool, LinkToTheDeviceComesAndGoes)
+{
+    const QString link = dir.filePath(QStringLiteral("mainframe"));
+    QFile::remove(link);
+    QProcess process;
+    const QString device = start(process, {QStringLiteral("--fast"), QStringLiteral("--link"), link});
+    ASSERT_TRUE(device.startsWith(QStringLiteral("/dev/"))) << device.toStdString();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), device);
+    stop(process);
+    EXPECT_FALSE(QFileInfo::exists(link)) << "removed when the simulator stops";
+}
+
+TEST_F(SimTool, FileInTheWayOfTheLinkIsKept)
+{
+    const QString path = dir.filePath(QStringLiteral("notes.txt"));
+    QFile::remove(path);
+    ASSERT_TRUE(testsupport::writeFile(path, "the operator's notes"));
+    QProcess process;
+    const QString device = start(process, {QStringLiteral("--fast"), QStringLiteral("--link"), path});
+    EXPECT_TRUE(device.startsWith(QStringLiteral("/dev/"))) << "the simulator still serves";
+    stop(process);
+    EXPECT_EQ(testsupport::readFile(path), QByteArray("the operator's notes"));
+    EXPECT_TRUE(process.readAllStandardError().contains("cannot create the link"));
+}
+
+} // namespace
