@@ -302,6 +302,14 @@ TEST(ProductRecordDialog, EditCopiesBackOnOkAndKeepsEverythingOnCancel)
     EXPECT_EQ(product.humidity, "40");
     EXPECT_EQ(product.printNames, 1);
     EXPECT_TRUE(sink.boxes.empty());
+
+    // Free texts of any length, as a document may hold them, pass through OK unshortened.
+    product.type = QString(70000, QChar(u'型'));
+    product.manufacturer = QString(40000, 'm');
+    runModal(product, [](CProductRecordDialog &d) { qobject_cast<QPushButton *>(d.control(1))->click(); });
+    EXPECT_EQ(product.type, QString(70000, QChar(u'型')));
+    EXPECT_EQ(product.manufacturer, QString(40000, 'm'));
+    EXPECT_TRUE(sink.boxes.empty());
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QValidator>
 
+#include <limits>
+
 namespace {
 
 // Blocks typing beyond the limit without cutting a longer text that was already there, so a long
@@ -100,6 +102,9 @@ CProductRecordDialog::CProductRecordDialog(const ProductRecord &product, QWidget
 QLineEdit *CProductRecordDialog::addEdit(int id, const QRect &units)
 {
     auto *edit = new QLineEdit(this);
+    // The toolkit would cut a text at 32767 characters; a long text from a document or the
+    // settings must come back from the dialog whole.
+    edit->setMaxLength(std::numeric_limits<int>::max());
     edit->setGeometry(DialogUnitsToPixels(units, font()));
     edit->setObjectName(QString::number(id));
     controls[id] = edit;
