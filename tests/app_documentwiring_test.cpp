@@ -7,7 +7,11 @@
 #include "record/DocumentFile.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -108,7 +112,17 @@ TEST(DocumentWiring, ClosingAModifiedDocumentAsksFirst)
     // A file dropped on the window goes through the same question.
     const QString path = writeDocument(pd, "dropped.vlk", SectionOutput, 3);
     sink.answers = {MsgResult::No};
-    EXPECT_TRUE(frame->openDocumentFile(path));
+    QMimeData dragged;
+    dragged.setUrls({QUrl(QStringLiteral("https://example.org/other.vlk")), QUrl::fromLocalFile(path)});
+    // The drag enters first: the toolkit hands the drop to the widget that took the drag.
+    QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(400, 300), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(sink.boxes.size(), 2u);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("dropped.vlk - Orvalt"));
     EXPECT_EQ(frame->view().productRecord().number, 3);
     EXPECT_EQ(frame->view().displayPage, PageOutput);
 
