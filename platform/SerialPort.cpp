@@ -289,8 +289,13 @@ void TermiosSerialPort::close()
 {
     if (fd < 0)
         return;
-    if (::isatty(fd))
+    if (::isatty(fd)) {
+        // A serial driver's close waits (up to half a minute) for unsent output; with the
+        // mainframe gone and flow control holding the line, a command byte nobody will answer
+        // would keep the program waiting.
+        ::tcflush(fd, TCOFLUSH);
         ::ioctl(fd, TIOCNXCL);
+    }
     ::flock(fd, LOCK_UN);
     ::close(fd);
     fd = -1;

@@ -86,6 +86,9 @@ protected:
 
 TEST_F(PromptWindowTest, CentredCaptionedAndBlendingIn)
 {
+    // The view's pages draw in fonts of their own; the prompt keeps the default one.
+    QFont pageFont(QStringLiteral("Serif"), 19);
+    view->setFont(pageFont);
     QtLinkUi ui(view, frame.statusBar(), progress);
     ui.setPromptText(QStringLiteral("Please turn off       the lamp!"));
     ui.showPrompt();
@@ -96,6 +99,7 @@ TEST_F(PromptWindowTest, CentredCaptionedAndBlendingIn)
     EXPECT_TRUE(w->isVisible());
     const QRect client = view->rect();
     EXPECT_EQ(w->pos(), QPoint(client.width() / 2 - 150, client.height() / 2 - 75));
+    EXPECT_EQ(w->font(), QApplication::font());
     EXPECT_EQ(w->caption(), QStringLiteral("ready"));
     g_english = 0;
     EXPECT_EQ(w->caption(), QStringLiteral("启动准备"));

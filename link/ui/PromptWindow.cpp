@@ -2,6 +2,7 @@
 
 #include "platform/Language.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -13,6 +14,9 @@ PromptWindow::PromptWindow(QWidget *view, std::function<QString()> text, std::fu
     setProperty("controlId", 150);
     setCursor(Qt::ArrowCursor);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The text is drawn in the default font of a fresh drawing surface, not in whatever font the
+    // view's own pages use.
+    setFont(QApplication::font());
     resize(kWidth, kHeight);
     cancel = new QPushButton(tx("Cancel", "取消"), this);
     cancel->setGeometry(kWidth - 86, kHeight - 32, 78, 24);
