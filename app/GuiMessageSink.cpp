@@ -31,6 +31,8 @@ MsgResult GuiMessageSink::show(const QString &text, const QString &caption, MsgI
     QMessageBox box(qicon, caption.isEmpty() ? QStringLiteral("Orvalt") : caption, text, qbuttons,
                     QApplication::activeWindow());
     box.setDefaultButton(defaultButton);
+    // Messages carry file names, which may look like markup; they are shown as typed.
+    box.setTextFormat(Qt::PlainText);
     switch (box.exec()) {
     case QMessageBox::Cancel: return MsgResult::Cancel;
     case QMessageBox::Yes: return MsgResult::Yes;
