@@ -68,6 +68,10 @@ bool RunLinkTransaction(LinkUi &ui, const std::function<bool(SerialPort &, LinkU
     if (g_busy.exchange(true))
         return false;
     std::unique_ptr<SerialPort> port = createSerialPort();
+    if (!port) {
+        g_busy = false;
+        return false;
+    }
     bool result = false;
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) {

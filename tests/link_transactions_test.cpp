@@ -1,14 +1,18 @@
 // The link check and the four acquisitions against a scripted port: bytes on the line, retries,
 // boxes, status texts and the progress bar.
 #include "link/Link.h"
+#include "link/LinkRunner.h"
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
 #include "platform/SettingsStore.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -442,6 +446,77 @@ TEST_F(LinkTest, MissingBufferIsRefusedBeforeTheLine)
     LinkContext link{port, QStringLiteral("COM1"), nullptr, ui};
     EXPECT_FALSE(AcquireInput(link));
     EXPECT_EQ(port.opens, 0);
+}
+
+// Records every call of the link thread with the thread it arrived on.
+class ThreadCheckingUi : public NullLinkUi {
+public:
+    void setStatusText(const QString &text) override { note("status " + text.toStdString()); }
+    void placeProgress() override { note("place"); }
+    void showProgress(bool visible) override { note(visible ? "show" : "hide"); }
+    void setProgressRange(int, int) override { note("range"); }
+    void setProgressStep(int) override { note("step"); }
+    void setProgressPosition(int) override { note("pos"); }
+    void stepProgress() override { note("stepIt"); }
+    void beep() override { note("beep"); }
+    MsgResult message(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons) override
+    {
+        note("box");
+        return LinkUi::message(text, caption, icon, buttons);
+    }
+    void note(const std::string &what)
+    {
+        log.push_back(what);
+        onGuiThread = onGuiThread && QThread::currentThread() == qApp->thread();
+    }
+    std::vector<std::string> log;
+    bool onGuiThread = true;
+};
+
+TEST(LinkRunner, ScreenCallsAndBoxesOfTheLinkThreadArriveOnTheGuiThreadInOrder)
+{
+    g_english = 0;
+    RecordingMessageSink boxes;
+    ScopedMessageSink s(&boxes);
+    std::atomic<bool> talkedOnAnotherThread{false};
+    const auto shortFrame = frameOf(1000);
+    setSerialPortFactory([&]() -> std::unique_ptr<SerialPort> {
+        auto port = std::make_unique<ScriptedSerialPort>();
+        auto answers = replies({cat({'_'}, shortFrame), cat({'_'}, shortFrame)});
+        port->responder = [&, answers](std::uint8_t written, std::deque<std::uint8_t> &reply) {
+            talkedOnAnotherThread = QThread::currentThread() != qApp->thread();
+            answers(written, reply);
+        };
+        return port;
+    });
+    ThreadCheckingUi ui;
+    std::uint8_t buffer[kReceiveBufferSize] = {};
+    EXPECT_FALSE(RunLinkOperation(LinkOperation::AcquireInput, QStringLiteral("/dev/null"), buffer, ui));
+    setSerialPortFactory({});
+
+    EXPECT_TRUE(talkedOnAnotherThread) << "the line is served by the link thread";
+    EXPECT_TRUE(ui.onGuiThread);
+    // Ten steps in each attempt (bytes 0 to 927 arrived), then the box, then the bar goes.
+    std::vector<std::string> expected{"status 通讯中...", "place", "show", "range"};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        expected.insert(expected.end(), {"step", "pos"});
+        expected.insert(expected.end(), 10, "stepIt");
+    }
+    expected.insert(expected.end(), {"box", "hide", "status 就绪"});
+    EXPECT_EQ(ui.log, expected);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8(kTimeoutChinese));
+    EXPECT_FALSE(linkBusy());
+}
+
+TEST(LinkRunner, NoPortToBeHadIsAFailureNotACrash)
+{
+    setSerialPortFactory([]() -> std::unique_ptr<SerialPort> { return nullptr; });
+    NullLinkUi ui;
+    std::uint8_t buffer[kReceiveBufferSize] = {};
+    EXPECT_FALSE(RunLinkOperation(LinkOperation::CheckLink, QStringLiteral("COM1"), buffer, ui));
+    EXPECT_FALSE(linkBusy());
+    setSerialPortFactory({});
 }
 
 TEST(LinkPortCommands, SelectAndCheck)
