@@ -15,6 +15,7 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -163,6 +164,13 @@ bool TermiosSerialPort::open(const QString &name)
     const int f = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (f < 0)
         return false;
+    // A port is a character device. A mapping or a stored port name that points at a document,
+    // a disk or a pipe must not have command bytes written into it.
+    struct stat st {};
+    if (::fstat(f, &st) != 0 || !S_ISCHR(st.st_mode)) {
+        ::close(f);
+        return false;
+    }
     // TIOCEXCL keeps other programs out but does not stop a privileged one; the advisory lock
     // also refuses a second open of the same device from any process, this one included.
     if (::flock(f, LOCK_EX | LOCK_NB) != 0) {

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -222,23 +223,15 @@ TEST_F(LinkOverPty, ReadTimeOutsAndAVanishingDevice)
 
 TEST_F(LinkOverPty, DeviceThatIsNotATerminal)
 {
-    // A mistyped mapping to a plain file: the settings boxes, then time-outs, never a busy loop.
-    const QString path = QString::fromUtf8(testing::TempDir().c_str()) + QStringLiteral("/not-a-port");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("Z_^");
-    file.close();
+    // A mapping to a device that is no terminal: the settings boxes, then time-outs, never a busy loop.
     TermiosSerialPort port;
-    ASSERT_TRUE(port.open(path));
+    ASSERT_TRUE(port.open(QStringLiteral("/dev/null")));
     LineSettings line;
     EXPECT_FALSE(port.readLineSettings(line));
     EXPECT_FALSE(port.writeLineSettings({19200, 8, 'N', 1}));
+    EXPECT_TRUE(port.writeByte(0xA5));
     port.setReadTimeouts({0, 1, 100});
     std::uint8_t b = 0;
-    EXPECT_EQ(port.readByte(&b), 1);
-    EXPECT_EQ(b, 'Z');
-    port.readByte(&b);
-    port.readByte(&b);
     QElapsedTimer t;
     t.start();
     const std::clock_t cpu = std::clock();
@@ -246,7 +239,39 @@ TEST_F(LinkOverPty, DeviceThatIsNotATerminal)
     EXPECT_GE(t.elapsed(), 90);
     EXPECT_LT(double(std::clock() - cpu) / CLOCKS_PER_SEC, 0.05) << "waited, not spun";
     port.close();
-    QFile::remove(path);
+}
+
+TEST_F(LinkOverPty, WhatIsNoDeviceIsNeverOpenedAsAPort)
+{
+    // A mistyped mapping, or a stored port name that is a path, must not get command bytes
+    // written into a document, a folder or a pipe.
+    const QString dir = QString::fromUtf8(testing::TempDir().c_str());
+    const QString file = dir + QStringLiteral("/not-a-port.vlk");
+    const QString fifo = dir + QStringLiteral("/not-a-port.fifo");
+    QFile::remove(file);
+    QFile::remove(fifo);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Z_^ a document");
+    }
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    for (const QString &path : {file, fifo, dir}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_FALSE(TermiosSerialPort().open(path));
+        setPortOverride(QStringLiteral("COM1"), path);
+        WatchingUi ui;
+        RecordingMessageSink boxes;
+        ScopedMessageSink s(&boxes);
+        EXPECT_FALSE(RunLinkOperation(LinkOperation::CheckLink, QStringLiteral("COM1"), buffer, ui));
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("The port maybe in use!\nPlease select another"));
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("Z_^ a document")) << "not a byte written";
+    QFile::remove(file);
+    QFile::remove(fifo);
 }
 
 TEST_F(LinkOverPty, EveryByteValuePassesUntouched)
