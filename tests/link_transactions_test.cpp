@@ -351,23 +351,51 @@ TEST_F(LinkTest, FailedAttemptsRetryOnceThenTellWhy)
 
 TEST_F(LinkTest, StartGuidesTheOperatorAndIgnoresStrayBytes)
 {
-    const auto frame = frameOf(4000);
+    struct Case {
+        const char *name;
+        bool (*operation)(LinkContext &);
+        std::uint8_t command;
+        std::vector<std::uint8_t> lead; // acknowledge, stray bytes and markers
+        int bytes;
+        std::vector<std::string> log;
+        int step;
+    };
     // Bytes other than the marker awaited are ignored, a '9' before the '5' included.
-    const std::vector<std::uint8_t> lead{']', 'x', '9', 0x00, '5', '5', 'Z', 0xFF, '9'};
-    port.responder = replies({cat(lead, frame)});
-    ui.skipped = int(lead.size()) - 1;
-    LinkContext link = context();
-    ASSERT_TRUE(AcquireStart(link));
-    EXPECT_EQ(port.written, std::vector<std::uint8_t>{0xA2});
-    EXPECT_TRUE(std::equal(frame.begin(), frame.end(), buffer));
-    EXPECT_EQ(ui.log, (std::vector<std::string>{
-                          "place", "range 0 4005", "step 400", "prompt Please turn off       the lamp!",
-                          "repaint While the lamp is ok,    Please turn on the lamp!", "remove",
-                          "status Communicating...", "pos 5", "show", "hide", "status Ready"}));
-    EXPECT_EQ(ui.stepsAt, (std::vector<int>{0, 400, 800, 1200, 1600, 2000, 2400, 2800, 3200, 3600}));
-    EXPECT_EQ(port.lastTimeouts.interval, 3600000u);
-    EXPECT_EQ(port.lastTimeouts.multiplier, 5u);
-    EXPECT_EQ(port.lastTimeouts.constant, 360000u);
+    const Case cases[] = {
+        {"start", AcquireStart, 0xA2, {']', 'x', '9', 0x00, '5', '5', 'Z', 0xFF, '9'}, 4000,
+         {"place", "range 0 4005", "step 400", "prompt Please turn off       the lamp!",
+          "repaint While the lamp is ok,    Please turn on the lamp!", "remove", "status Communicating...", "pos 5",
+          "show", "hide", "status Ready"},
+         400},
+        {"input start", AcquireInputStart, 0xA4, {'[', '[', '9', '5', ']', '9'}, 2100,
+         {"place", "range 0 2105", "step 210", "prompt Please turn    off the lamp!",
+          "repaint Please turn     on the lamp!", "remove", "status Communicating...", "pos 5", "show", "hide",
+          "status Ready"},
+         210},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSerialPort p;
+        const auto frame = frameOf(c.bytes);
+        p.responder = replies({cat(c.lead, frame)});
+        RecordingLinkUi u(p);
+        u.skipped = int(c.lead.size()) - 1;
+        LinkContext link{p, QStringLiteral("COM1"), buffer, u};
+        ASSERT_TRUE(c.operation(link));
+        EXPECT_EQ(p.written, std::vector<std::uint8_t>{c.command});
+        EXPECT_TRUE(std::equal(frame.begin(), frame.end(), buffer));
+        EXPECT_EQ(u.log, c.log);
+        std::vector<int> steps;
+        for (int i = 0; i < c.bytes; i += c.step)
+            steps.push_back(i);
+        EXPECT_EQ(steps.size(), 10u);
+        EXPECT_EQ(u.stepsAt, steps);
+        EXPECT_EQ(u.position, c.step * 10 + 5) << "the bar ends at the top of its range";
+        EXPECT_EQ(p.lastTimeouts.interval, 3600000u);
+        EXPECT_EQ(p.lastTimeouts.multiplier, 5u);
+        EXPECT_EQ(p.lastTimeouts.constant, 360000u);
+        EXPECT_EQ(p.closes, 1);
+    }
 }
 
 TEST_F(LinkTest, PromptTextsOfBothStartTests)
