@@ -11,7 +11,9 @@ enum class LinkOperation { CheckLink, AcquireInput, AcquireOutput, AcquireStart,
 // to the main window is held back meanwhile (the GUI LinkUi does that), and a second operation
 // started while one runs is refused (returns false, shows nothing). Without an application object,
 // or from another thread, the operation runs directly on the calling thread. The port name is
-// turned into its device path (portDevicePath) before the operation starts.
+// turned into its device path (portDevicePath) before the operation starts. Should the
+// application quit meanwhile, the operation is stopped at its next read, shows no more boxes, and
+// the call returns once it has ended (false, unless the frame was already complete).
 bool RunLinkOperation(LinkOperation operation, const QString &commPort, std::uint8_t *receiveBuffer,
                       LinkUi &ui = linkUi());
 
