@@ -171,13 +171,14 @@ bool TermiosSerialPort::open(const QString &name)
         ::close(f);
         return false;
     }
-    // TIOCEXCL keeps other programs out but does not stop a privileged one; the advisory lock
-    // also refuses a second open of the same device from any process, this one included.
-    if (::flock(f, LOCK_EX | LOCK_NB) != 0) {
-        ::close(f);
-        return false;
-    }
     if (::isatty(f)) {
+        // TIOCEXCL keeps other programs out but does not stop a privileged one; the advisory lock
+        // also refuses a second open of the same line from any process, this one included. A
+        // device that is no line (/dev/null) is not locked: that would lock it for every program.
+        if (::flock(f, LOCK_EX | LOCK_NB) != 0) {
+            ::close(f);
+            return false;
+        }
         ::ioctl(f, TIOCEXCL);
         // A fresh open starts with empty buffers, as a serial driver's open does.
         ::tcflush(f, TCIOFLUSH);

@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -245,11 +246,11 @@ TEST_F(LinkOverPty, WhatIsNoDeviceIsNeverOpenedAsAPort)
 {
     // A mistyped mapping, or a stored port name that is a path, must not get command bytes
     // written into a document, a folder or a pipe.
-    const QString dir = QString::fromUtf8(testing::TempDir().c_str());
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const QString dir = temporary.path();
     const QString file = dir + QStringLiteral("/not-a-port.vlk");
     const QString fifo = dir + QStringLiteral("/not-a-port.fifo");
-    QFile::remove(file);
-    QFile::remove(fifo);
     {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -270,8 +271,6 @@ TEST_F(LinkOverPty, WhatIsNoDeviceIsNeverOpenedAsAPort)
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("Z_^ a document")) << "not a byte written";
-    QFile::remove(file);
-    QFile::remove(fifo);
 }
 
 TEST_F(LinkOverPty, EveryByteValuePassesUntouched)

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,8 @@ protected:
     {
         if (!QFileInfo(simulator()).isExecutable())
             GTEST_SKIP() << "orvalt-sim is not built";
-        ASSERT_TRUE(dir.mkpath(QStringLiteral("sim-tool")));
-        dir.cd(QStringLiteral("sim-tool"));
+        ASSERT_TRUE(temporary.isValid());
+        dir = QDir(temporary.path());
     }
     // Starts the simulator and waits for the device path it prints.
     QString start(QProcess &process, const QStringList &arguments)
@@ -40,7 +41,8 @@ protected:
         EXPECT_EQ(process.exitCode(), 0);
     }
 
-    QDir dir{QString::fromUtf8(testing::TempDir().c_str())};
+    QTemporaryDir temporary;
+    QDir dir;
 };
 
 TEST_F(SimTool, RefusesOptionsItDoesNotKnow)
@@ -64,7 +66,6 @@ TEST_F(SimTool, RefusesOptionsItDoesNotKnow)
 TEST_F(SimTool, LinkToTheDeviceComesAndGoes)
 {
     const QString link = dir.filePath(QStringLiteral("mainframe"));
-    QFile::remove(link);
     QProcess process;
     const QString device = start(process, {QStringLiteral("--fast"), QStringLiteral("--link"), link});
     ASSERT_TRUE(device.startsWith(QStringLiteral("/dev/"))) << device.toStdString();
@@ -76,7 +77,6 @@ TEST_F(SimTool, LinkToTheDeviceComesAndGoes)
 TEST_F(SimTool, FileInTheWayOfTheLinkIsKept)
 {
     const QString path = dir.filePath(QStringLiteral("notes.txt"));
-    QFile::remove(path);
     ASSERT_TRUE(testsupport::writeFile(path, "the operator's notes"));
     QProcess process;
     const QString device = start(process, {QStringLiteral("--fast"), QStringLiteral("--link"), path});
