@@ -91,11 +91,11 @@ int main(int argc, char **argv)
             linkPath.clear();
         }
     }
-    std::printf("%s\n", server.slavePath().c_str());
-    std::fflush(stdout);
-
+    // Whoever reads the path may stop us at once, so the stop signals are ours before it is printed.
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    std::printf("%s\n", server.slavePath().c_str());
+    std::fflush(stdout);
     // Enter in this terminal is the operator's switch; a closed standard input is simply ignored.
     bool stdinOpen = true;
     while (!g_stop) {
