@@ -4,14 +4,12 @@
 #include "analysis/StoreResults.h"
 #include "control/CommandIds.h"
 #include "control/CommandTable.h"
+#include "control/DisplayPage.h"
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
 #include "record/TestRecord.h"
 
 namespace {
-
-// The input page's number among the view's pages.
-constexpr int kInputPage = 1;
 
 // Stops the repeat timer while a continuous-aware test runs, so no tick can start a second test.
 void StopRepeatTimer(TestHost &host, ContinuousState &state)
@@ -81,7 +79,7 @@ void OnTestInput(TestHost &host, ContinuousState &state)
         state.continuousActive = 0;
     if (failure != StepFailure::None)
         return;
-    Finish(host, SectionInput, kInputPage);
+    Finish(host, SectionInput, PageInput);
     RearmRepeatTimer(host, state);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "control/DisplayPage.h"
 #include "control/TestHost.h"
 #include "pages/ViewTestHost.h"
 #include "record/ProductRecord.h"
@@ -13,16 +14,6 @@
 class Canvas;
 class QLabel;
 
-// The page the view shows.
-enum DisplayPage : int {
-    PageNone = 0,
-    PageInput = 1,
-    PageOutput = 2,
-    PageStart = 3,
-    PageInputStart = 4,
-    PageInputOutput = 5,
-    PageHarmonics = 6,
-};
 
 // What a child control of the view is.
 enum class ControlKind {
