@@ -52,7 +52,6 @@ void DefineOptionCommands(CommandTable &table, int &wideBand, int &showMAW, cons
 
 void ReadSaveSettings(int &showMAW, int &wideBand)
 {
-    thdMethod = QStringLiteral("IEC");
     thdMethod = settings().readText("Save", "CalHarm", QStringLiteral("IEC"));
     showMAW = settings().readInt("Save", "ShowMAW", 0);
     wideBand = 0;
