@@ -2,12 +2,12 @@
 
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
+#include "platform/SafeFile.h"
 #include "record/DocumentFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <memory>
 
 namespace {
@@ -161,16 +161,8 @@ bool DocumentController::saveTo(const QString &path)
     const QByteArray bytes = doc.SerializeStore();
 
     // The old file is replaced only once the new one is completely on disk.
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    // Taken before cancelling, which would put its own words in place of the cause.
-    QString reason = file.errorString();
-    if (ok) {
-        ok = file.commit();
-        reason = file.errorString();
-    } else {
-        file.cancelWriting();
-    }
+    QString reason;
+    const bool ok = ReplaceFileSafely(path, bytes, &reason);
     if (!ok) {
         showMessage(tx("Cannot save the document \"%1\".\n%2\nThe document has not been saved.",
                        "无法保存文档“%1”。\n%2\n文档没有保存。")

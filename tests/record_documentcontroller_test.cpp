@@ -3,6 +3,7 @@
 #include "platform/SettingsStore.h"
 #include "record/DocumentController.h"
 #include "record/DocumentFile.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -211,6 +212,76 @@ TEST_F(DocumentControllerTest, FailedSaveReportsTheFileAndKeepsTheDocumentModifi
     EXPECT_FALSE(controller.fileNew());
     EXPECT_TRUE(doc.isModified());
     EXPECT_FLOAT_EQ(record->Vrms, 1.0f);
+    g_english = 0;
+}
+
+TEST_F(DocumentControllerTest, ASaveThatFailsAtAnyByteKeepsTheOldFileAndTheDocumentModified)
+{
+    g_english = 1;
+    record->sectionFlags = SectionInput | SectionOutput;
+    files.saveAnswer = path("product.vlk");
+    ASSERT_TRUE(controller.fileSaveAs());
+    const QByteArray oldBytes = testsupport::readFile(path("product.vlk"));
+    ASSERT_GT(oldBytes.size(), 8192);
+
+    const qint64 outputStart = oldBytes.size() - DocumentFile::OutputSectionBytes;
+    for (const qint64 failAt : {qint64(0), outputStart + 100, qint64(oldBytes.size() - 1)}) {
+        SCOPED_TRACE(failAt);
+        record->Vrms = 100.0f + float(failAt);
+        doc.setModifiedFlag(true);
+        sink.boxes.clear();
+        testsupport::FailingWrites failing(testsupport::FailingWrites::Step::Write, failAt);
+        ScopedFileWriteCalls scoped(&failing);
+        EXPECT_FALSE(controller.fileSave());
+        ASSERT_EQ(sink.boxes.size(), 1u);
+        EXPECT_EQ(sink.boxes[0].text,
+                  QStringLiteral("Cannot save the document \"%1\".\nNo space left on device\n"
+                                 "The document has not been saved.")
+                      .arg(path("product.vlk")));
+        EXPECT_EQ(sink.boxes[0].icon, MsgIcon::Error);
+        EXPECT_TRUE(doc.isModified());
+        EXPECT_EQ(testsupport::readFile(path("product.vlk")), oldBytes);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("product.vlk")});
+    }
+    g_english = 0;
+}
+
+TEST_F(DocumentControllerTest, ASaveOntoAFullDiskSaysSoAndAbandonsThePendingNew)
+{
+    testsupport::SmallFileSystem fs(40);
+    if (!fs.available())
+        GTEST_SKIP() << "mounting a small file system needs root";
+    g_english = 1;
+    record->sectionFlags = SectionInput | SectionOutput;
+    files.saveAnswer = fs.path("product.vlk");
+    ASSERT_TRUE(controller.fileSaveAs());
+    const QByteArray oldBytes = testsupport::readFile(fs.path("product.vlk"));
+    ASSERT_GT(oldBytes.size(), 8192);
+    ASSERT_TRUE(fs.fillLeaving(8192));
+
+    // Ctrl+A, Ctrl+S, as the operator does between two products.
+    controller.numberPlusOne();
+    doc.setModifiedFlag(true);
+    EXPECT_FALSE(controller.fileSave());
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_TRUE(sink.boxes[0].text.contains("\nNo space left on device\n")) << sink.boxes[0].text.toStdString();
+    EXPECT_TRUE(doc.isModified());
+    EXPECT_EQ(testsupport::readFile(fs.path("product.vlk")), oldBytes);
+
+    // The same through the save question: New does not go on and the results stay.
+    sink.answers = {MsgResult::Yes};
+    record->Vrms = 123.0f;
+    EXPECT_FALSE(controller.fileNew());
+    EXPECT_EQ(sink.boxes.size(), 3u);
+    EXPECT_FLOAT_EQ(record->Vrms, 123.0f);
+    EXPECT_TRUE(doc.isModified());
+    EXPECT_EQ(testsupport::readFile(fs.path("product.vlk")), oldBytes);
+
+    // Reopening the kept file gives the document that was last saved.
+    sink.answers = {MsgResult::No};
+    ASSERT_TRUE(controller.openDocumentFile(fs.path("product.vlk")));
+    EXPECT_EQ(record->sectionFlags, SectionInput | SectionOutput);
     g_english = 0;
 }
 

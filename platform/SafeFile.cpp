@@ -1,0 +1,187 @@
+#include "platform/SafeFile.h"
+
+#include "platform/Language.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class SystemCalls : public FileWriteCalls {
+public:
+    ssize_t write(int fd, const char *data, size_t size) override { return ::write(fd, data, size); }
+    int sync(int fd) override { return ::fsync(fd); }
+    int close(int fd) override { return ::close(fd); }
+};
+
+FileWriteCalls *g_calls = nullptr;
+
+FileWriteCalls &calls()
+{
+    return g_calls ? *g_calls : systemFileWriteCalls();
+}
+
+QString systemReason(int error)
+{
+    char buffer[256];
+    // The GNU form returns the text, which need not be in the buffer.
+    return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
+}
+
+// The file that is really replaced: a link's target, so that the link stays a link.
+QString resolvedTarget(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return info.absoluteFilePath();
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
+}
+
+// Why a file cannot be replaced as a whole, or empty when it can.
+QString unsuitableTarget(const QFileInfo &target)
+{
+    if (target.isDir())
+        return tx("It is a folder, not a document.", "这是一个文件夹，不是文档。");
+    // Renaming over a device or a pipe would remove it, and writing into it saves nothing.
+    if (target.exists() && !target.isFile())
+        return tx("It is not a file that can hold a document.", "它不是能保存文档的文件。");
+    return QString();
+}
+
+QString folderForbidsNewFiles()
+{
+    return tx("The folder does not allow new files. A document is replaced only through a new file "
+              "beside it, so that a failure cannot destroy the old one. Save it into another folder "
+              "with Save As, or allow new files in this folder.",
+              "该文件夹不允许新建文件。为防止保存失败毁坏原文档，文档只能通过其旁边的新文件来替换。"
+              "请用“另存为”保存到其他文件夹，或允许在此文件夹中新建文件。");
+}
+
+// Creates a new, empty file beside the target, with the target's permissions when it exists.
+int createBeside(const QString &target, const struct stat *old, QByteArray *tempName, int *error)
+{
+    const QFileInfo info(target);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    const QByteArray base = QFile::encodeName(info.fileName());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *tempName = folder + "/." + base + "."
+                    + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        const int fd = ::open(tempName->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            if (old) {
+                // Best effort: only root may give the file another owner.
+                [[maybe_unused]] const int owned = ::fchown(fd, old->st_uid, old->st_gid);
+                [[maybe_unused]] const int moded = ::fchmod(fd, old->st_mode & 07777);
+            }
+            return fd;
+        }
+        if (errno != EEXIST) {
+            *error = errno;
+            return -1;
+        }
+    }
+    *error = EEXIST;
+    return -1;
+}
+
+// Every byte, through short writes and interruptions; false with errno set.
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    size_t left = size_t(bytes.size());
+    while (left > 0) {
+        const ssize_t n = calls().write(fd, data, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            // A write that takes nothing and names no error will never finish.
+            errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        left -= size_t(n);
+    }
+    return true;
+}
+
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // The rename is made durable where the file system allows; the file's content already is.
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+FileWriteCalls &systemFileWriteCalls()
+{
+    static SystemCalls system;
+    return system;
+}
+
+ScopedFileWriteCalls::ScopedFileWriteCalls(FileWriteCalls *installed) : previous(g_calls)
+{
+    g_calls = installed;
+}
+
+ScopedFileWriteCalls::~ScopedFileWriteCalls()
+{
+    g_calls = previous;
+}
+
+bool ReplaceFileSafely(const QString &path, const QByteArray &bytes, QString *reason)
+{
+    const QString target = resolvedTarget(path);
+    const QFileInfo targetInfo(target);
+    *reason = unsuitableTarget(targetInfo);
+    if (!reason->isEmpty())
+        return false;
+    const QByteArray nativeTarget = QFile::encodeName(target);
+    struct stat old {};
+    const bool exists = ::stat(nativeTarget.constData(), &old) == 0;
+
+    QByteArray tempName;
+    int error = 0;
+    const int fd = createBeside(target, exists ? &old : nullptr, &tempName, &error);
+    if (fd < 0) {
+        const bool forbidden = error == EACCES || error == EPERM;
+        *reason = forbidden && exists && ::access(nativeTarget.constData(), W_OK) == 0
+                      ? folderForbidsNewFiles()
+                      : systemReason(error);
+        return false;
+    }
+
+    bool ok = writeAll(fd, bytes) && calls().sync(fd) == 0;
+    error = errno;
+    // A close can report a write that failed late (on a network file system, say).
+    if (calls().close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(tempName.constData(), nativeTarget.constData()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(tempName.constData());
+        *reason = systemReason(error);
+        return false;
+    }
+    syncFolder(targetInfo.absolutePath());
+    reason->clear();
+    return true;
+}

@@ -1,0 +1,39 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+
+// The system calls a safe replace makes on the new file, so that a test can make any of them fail
+// the way a full disk or a pulled drive does. Each returns what the system call returns and leaves
+// errno set on failure.
+class FileWriteCalls {
+public:
+    virtual ~FileWriteCalls() = default;
+    virtual ssize_t write(int fd, const char *data, size_t size) = 0;
+    virtual int sync(int fd) = 0;
+    virtual int close(int fd) = 0;
+};
+
+// The calls through to the system; what every save uses unless a test installs others.
+FileWriteCalls &systemFileWriteCalls();
+
+// Installs other calls for one scope and puts the previous ones back.
+class ScopedFileWriteCalls {
+public:
+    explicit ScopedFileWriteCalls(FileWriteCalls *calls);
+    ~ScopedFileWriteCalls();
+    ScopedFileWriteCalls(const ScopedFileWriteCalls &) = delete;
+    ScopedFileWriteCalls &operator=(const ScopedFileWriteCalls &) = delete;
+
+private:
+    FileWriteCalls *previous;
+};
+
+// Replaces the file at `path` with `bytes` so that, whatever fails and even if the program is
+// killed half-way, the file holds either its old content or all of the new one. The bytes go to a
+// new file beside the target; every write and the flush to the disk are checked, and only then is
+// the new file renamed over the old one. A link is followed, so the file it points to is replaced.
+// On failure returns false with the reason in the system's words ("No space left on device") or,
+// where the system gives none, a sentence of ours; no new file is left behind.
+bool ReplaceFileSafely(const QString &path, const QByteArray &bytes, QString *reason);
