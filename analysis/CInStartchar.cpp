@@ -4,8 +4,8 @@
 #include "analysis/FrameWords.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 
 CInStartchar::CInStartchar()
 {

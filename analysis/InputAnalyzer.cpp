@@ -7,8 +7,8 @@
 #include "platform/MessageSink.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 
 float SmoothReading(float value, SmoothHistory &history)
 {
@@ -39,9 +39,18 @@ void indexOutOfRange()
 }
 }
 
-SmoothHistory &VrmsHistory() { return vrmsHistory; }
-SmoothHistory &ArmsHistory() { return armsHistory; }
-SmoothHistory &PowerHistory() { return powerHistory; }
+SmoothHistory &VrmsHistory()
+{
+    return vrmsHistory;
+}
+SmoothHistory &ArmsHistory()
+{
+    return armsHistory;
+}
+SmoothHistory &PowerHistory()
+{
+    return powerHistory;
+}
 
 void ResetSmoothing()
 {

@@ -3,8 +3,14 @@
 
 // The eight output waveforms in the order the record lists them.
 enum class OutputWave {
-    LampVoltageA, FilamentCurrentA, LampCurrentA, CathodeCurrentA,
-    LampVoltageB, FilamentCurrentB, LampCurrentB, CathodeCurrentB,
+    LampVoltageA,
+    FilamentCurrentA,
+    LampCurrentA,
+    CathodeCurrentA,
+    LampVoltageB,
+    FilamentCurrentB,
+    LampCurrentB,
+    CathodeCurrentB,
 };
 
 // Turns the 4812-byte output frame into the output section's values.

@@ -5,7 +5,10 @@
 // formula, anything else means CSA. "IEC" until the stored setting is read.
 extern QString thdMethod;
 
-inline bool ThdMethodIsIec() { return thdMethod == QLatin1String("IEC"); }
+inline bool ThdMethodIsIec()
+{
+    return thdMethod == QLatin1String("IEC");
+}
 
 // THD of a spectrum given from the fundamental on: h[0] is the fundamental, h[1] to h[38] the
 // 2nd to 39th harmonics. IEC divides by the fundamental, CSA by the rms of fundamental and

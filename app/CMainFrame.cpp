@@ -98,17 +98,14 @@ void CMainFrame::buildMenus()
     for (const MenuEntry &e : MainMenu()) {
         switch (e.kind) {
         case MenuKind::Popup: {
-            QMenu *menu = open.empty() ? menuBar()->addMenu(MenuText(e.text)) : open.back()->addMenu(MenuText(e.text));
+            QMenu *menu =
+                open.empty() ? menuBar()->addMenu(MenuText(e.text)) : open.back()->addMenu(MenuText(e.text));
             connect(menu, &QMenu::aboutToShow, this, &CMainFrame::refreshCommandUi);
             open.push_back(menu);
             break;
         }
-        case MenuKind::End:
-            open.pop_back();
-            break;
-        case MenuKind::Separator:
-            open.back()->addSeparator();
-            break;
+        case MenuKind::End: open.pop_back(); break;
+        case MenuKind::Separator: open.back()->addSeparator(); break;
         case MenuKind::Item: {
             QAction *a = open.back()->addAction(MenuText(e.text));
             const int id = e.id;
@@ -168,7 +165,8 @@ void CMainFrame::buildStatusBar()
         indicators[i]->setFrameShape(QFrame::Panel);
         indicators[i]->setFrameShadow(QFrame::Sunken);
         indicators[i]->setAlignment(Qt::AlignCenter);
-        indicators[i]->setMinimumWidth(indicators[i]->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 8);
+        indicators[i]->setMinimumWidth(
+            indicators[i]->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 8);
         bar->addPermanentWidget(indicators[i]);
     }
     lockKeys = std::make_unique<LockKeyReader>();
@@ -195,8 +193,10 @@ void CMainFrame::defineCommands()
         dlg.exec();
     });
     t.define(Cmd::AppExit, [this] { close(); });
-    t.define(Cmd::LangChinese, [] { WriteLanguageFile(0); }, {}, [] { return ReadLanguageFile() == 0; });
-    t.define(Cmd::LangEnglish, [] { WriteLanguageFile(1); }, {}, [] { return ReadLanguageFile() != 0; });
+    t.define(
+        Cmd::LangChinese, [] { WriteLanguageFile(0); }, {}, [] { return ReadLanguageFile() == 0; });
+    t.define(
+        Cmd::LangEnglish, [] { WriteLanguageFile(1); }, {}, [] { return ReadLanguageFile() != 0; });
     const auto help = [this] {
         HelpDialog dlg(this);
         dlg.exec();
@@ -214,7 +214,8 @@ void CMainFrame::defineCommands()
     });
     // The commands of the document, the view and the tests are defined by their own folders
     // below this line; until then they show disabled.
-    documents = std::make_unique<DocumentSession>(this, doc, velkView->testRecord(), velkView->productRecord());
+    documents =
+        std::make_unique<DocumentSession>(this, doc, velkView->testRecord(), velkView->productRecord());
     documents->controller().titleChanged = [this] {
         updateTitle();
         refreshCommandUi();

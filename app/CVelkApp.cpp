@@ -104,8 +104,8 @@ bool CVelkApp::InitInstance(const QStringList &arguments, QLocale::Language lang
                     MsgIcon::Error);
 
     frame = std::make_unique<CMainFrame>();
-    const bool ok = options.documentPath.isEmpty() ? frame->newDocument()
-                                                   : frame->openDocumentFile(options.documentPath);
+    const bool ok =
+        options.documentPath.isEmpty() ? frame->newDocument() : frame->openDocumentFile(options.documentPath);
     if (!ok) {
         frame.reset();
         return false;

@@ -3,8 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-MsgResult GuiMessageSink::show(const QString &text, const QString &caption, MsgIcon icon,
-                               MsgButtons buttons)
+MsgResult GuiMessageSink::show(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons)
 {
     QMessageBox::Icon qicon = QMessageBox::NoIcon;
     switch (icon) {
@@ -40,7 +39,7 @@ MsgResult GuiMessageSink::show(const QString &text, const QString &caption, MsgI
     case QMessageBox::Ok: return MsgResult::Ok;
     default:
         // Closing the box by its title bar counts as its escape button.
-        return buttons == MsgButtons::Ok ? MsgResult::Ok
+        return buttons == MsgButtons::Ok      ? MsgResult::Ok
                : buttons == MsgButtons::YesNo ? MsgResult::No
                                               : MsgResult::Cancel;
     }

@@ -7,6 +7,7 @@
 namespace {
 using K = MenuKind;
 
+// clang-format off
 const MenuEntry kMenu[] = {
     {K::Popup, 0, QT_TRANSLATE_NOOP("Menu", "文件(&F)")},
     {K::Item, Cmd::FileNew, QT_TRANSLATE_NOOP("Menu", "新建(&N)\tCtrl+N")},
@@ -70,7 +71,9 @@ const MenuEntry kMenu[] = {
     {K::Item, Cmd::AppAbout, QT_TRANSLATE_NOOP("Menu", "关于Orvalt(&A)...")},
     {K::End, 0, nullptr},
 };
+// clang-format on
 
+// clang-format off
 constexpr Accelerator kAccelerators[] = {
     {Qt::CTRL | Qt::Key_A, Cmd::NumberPlusOne},
     {Qt::CTRL | Qt::Key_H, Cmd::ViewHarmonics},
@@ -92,7 +95,9 @@ constexpr Accelerator kAccelerators[] = {
     {QKeyCombination(Qt::Key_F7), Cmd::TestFull},
     {QKeyCombination(Qt::Key_F9), Cmd::StopContinuous},
 };
+// clang-format on
 
+// clang-format off
 const int kToolBar[] = {
     Cmd::FileNew, Cmd::FileOpen, Cmd::FileSaveAs, 0,
     Cmd::TestInput, Cmd::TestOutput, Cmd::TestStart, Cmd::TestInputOutput, Cmd::TestFull, 0,
@@ -101,12 +106,14 @@ const int kToolBar[] = {
     Cmd::ProductRecord, Cmd::NumberPlusOne, 0,
     Cmd::FilePrint, Cmd::AppAbout,
 };
+// clang-format on
 
 struct Prompt {
     int id;
     const char *text;
 };
 
+// clang-format off
 const Prompt kPrompts[] = {
     {Cmd::FileNew, QT_TRANSLATE_NOOP("Strings", "创建一个新文档\n新建")},
     {Cmd::FileOpen, QT_TRANSLATE_NOOP("Strings", "打开一个已存在的文档\n打开")},
@@ -142,6 +149,7 @@ const Prompt kPrompts[] = {
     {Cmd::ProductRecord, QT_TRANSLATE_NOOP("Strings", "记录产品的型号、编号、厂商等\n记录产品特征")},
     {Cmd::NumberPlusOne, QT_TRANSLATE_NOOP("Strings", "产品编号加一\n产品编号加一")},
 };
+// clang-format on
 } // namespace
 
 std::span<const MenuEntry> MainMenu()

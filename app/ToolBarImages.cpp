@@ -77,9 +77,7 @@ void drawPage(QPainter &p, const QString &letters, const QColor &colour)
 void drawImage(QPainter &p, int id)
 {
     switch (id) {
-    case Cmd::FileNew:
-        drawSheet(p);
-        break;
+    case Cmd::FileNew: drawSheet(p); break;
     case Cmd::FileOpen:
         p.setPen(kInk);
         p.setBrush(kYellow);
@@ -100,21 +98,11 @@ void drawImage(QPainter &p, int id)
         p.drawLine(13, 1, 15, 3);
         p.drawLine(13, 5, 15, 3);
         break;
-    case Cmd::TestInput:
-        drawTest(p, QStringLiteral("I"), kRed, false, false);
-        break;
-    case Cmd::TestOutput:
-        drawTest(p, QStringLiteral("O"), kGreen, true, false);
-        break;
-    case Cmd::TestStart:
-        drawTest(p, QStringLiteral("S"), kRed, true, true);
-        break;
-    case Cmd::TestInputOutput:
-        drawTest(p, QStringLiteral("I+O"), kGreen, false, false);
-        break;
-    case Cmd::TestFull:
-        drawTest(p, QStringLiteral("ALL"), kRed, true, true);
-        break;
+    case Cmd::TestInput: drawTest(p, QStringLiteral("I"), kRed, false, false); break;
+    case Cmd::TestOutput: drawTest(p, QStringLiteral("O"), kGreen, true, false); break;
+    case Cmd::TestStart: drawTest(p, QStringLiteral("S"), kRed, true, true); break;
+    case Cmd::TestInputOutput: drawTest(p, QStringLiteral("I+O"), kGreen, false, false); break;
+    case Cmd::TestFull: drawTest(p, QStringLiteral("ALL"), kRed, true, true); break;
     case Cmd::StartContinuous:
         p.setPen(kInk);
         p.setBrush(kGreen);
@@ -125,18 +113,10 @@ void drawImage(QPainter &p, int id)
         p.setBrush(kRed);
         p.drawRect(3, 2, 9, 9);
         break;
-    case Cmd::ViewInput:
-        drawPage(p, QStringLiteral("I"), kRed);
-        break;
-    case Cmd::ViewOutput:
-        drawPage(p, QStringLiteral("O"), kGreen);
-        break;
-    case Cmd::ViewStart:
-        drawPage(p, QStringLiteral("S"), kBlue);
-        break;
-    case Cmd::ViewInputOutput:
-        drawPage(p, QStringLiteral("IO"), kBlue);
-        break;
+    case Cmd::ViewInput: drawPage(p, QStringLiteral("I"), kRed); break;
+    case Cmd::ViewOutput: drawPage(p, QStringLiteral("O"), kGreen); break;
+    case Cmd::ViewStart: drawPage(p, QStringLiteral("S"), kBlue); break;
+    case Cmd::ViewInputOutput: drawPage(p, QStringLiteral("IO"), kBlue); break;
     case Cmd::ViewHarmonics:
         drawSheet(p, QColor(240, 248, 255));
         p.setPen(kBlue);
@@ -173,8 +153,7 @@ void drawImage(QPainter &p, int id)
         p.drawEllipse(1, 0, 13, 13);
         drawLetters(p, QStringLiteral("?"), kBlue, QRect(1, 0, 14, 14));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 } // namespace

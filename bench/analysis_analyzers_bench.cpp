@@ -95,7 +95,8 @@ struct InStartFrame {
         for (int i = 0; i < 525; ++i) {
             const double t = i * 25.0 / 293;
             putWord(bytes, 2 * i, 2048 + static_cast<int>(1244 * std::sin(2 * kPi * t / 20)));
-            const double inrush = i < 100 ? 0 : 1500 * std::exp(-(i - 100) / 40.0) * std::sin(2 * kPi * t / 20);
+            const double inrush =
+                i < 100 ? 0 : 1500 * std::exp(-(i - 100) / 40.0) * std::sin(2 * kPi * t / 20);
             putWord(bytes, 1050 + 2 * i, 2048 + static_cast<int>(inrush));
         }
     }

@@ -27,6 +27,7 @@ struct Transaction {
     const char *prompt2Chinese;
 };
 
+// clang-format off
 const Transaction kInput{0xA0, '_', kInputFrameBytes, 103, 1035, {10000, 5, 10000}, false, false,
                          nullptr, nullptr, nullptr, nullptr};
 const Transaction kOutput{0xA1, '^', kOutputFrameBytes, 481, 4817, {10000, 5, 10000}, false, false,
@@ -39,16 +40,23 @@ const Transaction kStart{0xA2, ']', kStartFrameBytes, 400, 4005, {3600000, 5, 36
 const Transaction kInputStart{0xA4, '[', kInputStartFrameBytes, 210, 2105, {3600000, 5, 360000}, true, true,
                               "Please turn    off the lamp!", "请断开负载开关!",
                               "Please turn     on the lamp!", "请连接负载开关!"};
+// clang-format on
 
-QString communicatingText() { return tx("Communicating...", "通讯中..."); }
-QString readyText() { return tx("Ready", "就绪"); }
+QString communicatingText()
+{
+    return tx("Communicating...", "通讯中...");
+}
+QString readyText()
+{
+    return tx("Ready", "就绪");
+}
 
 bool openAndConfigure(LinkContext &link, const char *busyEnglish)
 {
     if (!link.port.open(link.commPort)) {
         link.ui.beep();
-        link.ui.message(tx(busyEnglish, "通讯口可能已被其它设备使用!\n请选择其它端口！"), QString(), MsgIcon::Error,
-                        MsgButtons::Ok);
+        link.ui.message(tx(busyEnglish, "通讯口可能已被其它设备使用!\n请选择其它端口！"), QString(),
+                        MsgIcon::Error, MsgButtons::Ok);
         return false;
     }
     LineSettings line;
@@ -126,9 +134,9 @@ Outcome attempt(LinkContext &link, const Transaction &t)
 QString failureText(const Transaction &t, Outcome reason)
 {
     const bool dataTimeout = reason == Outcome::DataTimeout;
-    const char *chinese = dataTimeout
-                              ? "通讯失败！请检查：\n1.通讯线是否连上，\n2.通讯主机是否开机， \n3.通讯口是否选对。"
-                              : "通讯失败！请检查：\n1.通讯线是否连上，\n2.通讯主机是否开机，\n3.通讯口是否选对。";
+    const char *chinese =
+        dataTimeout ? "通讯失败！请检查：\n1.通讯线是否连上，\n2.通讯主机是否开机， \n3.通讯口是否选对。"
+                    : "通讯失败！请检查：\n1.通讯线是否连上，\n2.通讯主机是否开机，\n3.通讯口是否选对。";
     const char *english =
         (t.inputStart && !dataTimeout)
             ? "Communication Failure! Please check:\n1.the communication cable;\n2.the mainframe;\n3.the communication port."
@@ -177,8 +185,7 @@ bool runTransaction(LinkContext &link, const Transaction &t)
         link.ui.setStatusText(readyText());
         return false;
     case Outcome::NoAcknowledge:
-    case Outcome::DataTimeout:
-        break;
+    case Outcome::DataTimeout: break;
     }
     link.ui.message(failureText(t, outcome), QString(), MsgIcon::Error, MsgButtons::Ok);
     link.port.close();
@@ -215,10 +222,22 @@ bool CheckLink(LinkContext &link)
     return answered;
 }
 
-bool AcquireInput(LinkContext &link) { return runTransaction(link, kInput); }
-bool AcquireOutput(LinkContext &link) { return runTransaction(link, kOutput); }
-bool AcquireStart(LinkContext &link) { return runTransaction(link, kStart); }
-bool AcquireInputStart(LinkContext &link) { return runTransaction(link, kInputStart); }
+bool AcquireInput(LinkContext &link)
+{
+    return runTransaction(link, kInput);
+}
+bool AcquireOutput(LinkContext &link)
+{
+    return runTransaction(link, kOutput);
+}
+bool AcquireStart(LinkContext &link)
+{
+    return runTransaction(link, kStart);
+}
+bool AcquireInputStart(LinkContext &link)
+{
+    return runTransaction(link, kInputStart);
+}
 
 void SelectCommPort(QString &commPort, int which)
 {

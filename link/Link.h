@@ -11,8 +11,8 @@ constexpr int kReceiveBufferSize = 5000;
 // Everything one link operation works on. The port is opened and closed by the operation itself.
 struct LinkContext {
     SerialPort &port;
-    QString commPort;              // "COM1" or "COM2"
-    std::uint8_t *receiveBuffer;   // kReceiveBufferSize bytes; frames land at its start
+    QString commPort;            // "COM1" or "COM2"
+    std::uint8_t *receiveBuffer; // kReceiveBufferSize bytes; frames land at its start
     LinkUi &ui;
 };
 

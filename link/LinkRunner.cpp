@@ -19,27 +19,63 @@ class MarshalledLinkUi : public LinkUi {
 public:
     explicit MarshalledLinkUi(LinkUi &target) : target(target) {}
 
-    void setStatusText(const QString &text) override { post([this, text] { target.setStatusText(text); }); }
-    void placeProgress() override { post([this] { target.placeProgress(); }); }
-    void showProgress(bool visible) override { post([this, visible] { target.showProgress(visible); }); }
-    void setProgressRange(int low, int high) override { post([this, low, high] { target.setProgressRange(low, high); }); }
-    void setProgressStep(int step) override { post([this, step] { target.setProgressStep(step); }); }
-    void setProgressPosition(int position) override { post([this, position] { target.setProgressPosition(position); }); }
-    void stepProgress() override { post([this] { target.stepProgress(); }); }
-    void setPromptText(const QString &text) override { post([this, text] { target.setPromptText(text); }); }
-    void showPrompt() override { post([this] { target.showPrompt(); }); }
-    void repaintPrompt() override { post([this] { target.repaintPrompt(); }); }
-    void removePrompt() override { post([this] { target.removePrompt(); }); }
+    void setStatusText(const QString &text) override
+    {
+        post([this, text] { target.setStatusText(text); });
+    }
+    void placeProgress() override
+    {
+        post([this] { target.placeProgress(); });
+    }
+    void showProgress(bool visible) override
+    {
+        post([this, visible] { target.showProgress(visible); });
+    }
+    void setProgressRange(int low, int high) override
+    {
+        post([this, low, high] { target.setProgressRange(low, high); });
+    }
+    void setProgressStep(int step) override
+    {
+        post([this, step] { target.setProgressStep(step); });
+    }
+    void setProgressPosition(int position) override
+    {
+        post([this, position] { target.setProgressPosition(position); });
+    }
+    void stepProgress() override
+    {
+        post([this] { target.stepProgress(); });
+    }
+    void setPromptText(const QString &text) override
+    {
+        post([this, text] { target.setPromptText(text); });
+    }
+    void showPrompt() override
+    {
+        post([this] { target.showPrompt(); });
+    }
+    void repaintPrompt() override
+    {
+        post([this] { target.repaintPrompt(); });
+    }
+    void removePrompt() override
+    {
+        post([this] { target.removePrompt(); });
+    }
     bool cancelRequested() override { return abandoned.load() || target.cancelRequested(); }
-    void beep() override { post([this] { target.beep(); }); }
+    void beep() override
+    {
+        post([this] { target.beep(); });
+    }
     MsgResult message(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons) override
     {
         MsgResult result = MsgResult::Ok;
         if (abandoned)
             return result;
         QMetaObject::invokeMethod(
-            &context, [&] { return target.message(text, caption, icon, buttons); }, Qt::BlockingQueuedConnection,
-            &result);
+            &context, [&] { return target.message(text, caption, icon, buttons); },
+            Qt::BlockingQueuedConnection, &result);
         return result;
     }
 
@@ -95,7 +131,8 @@ bool RunLinkTransaction(LinkUi &ui, const std::function<bool(SerialPort &, LinkU
                 result = body(*raw, marshalled);
                 finished = true;
                 // Posted after every call of the operation, so the loop ends with the screen up to date.
-                QMetaObject::invokeMethod(&marshalled.context, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    &marshalled.context, [&loop] { loop.quit(); }, Qt::QueuedConnection);
             });
             loop.exec();
             if (!finished) {
@@ -118,7 +155,8 @@ bool RunLinkTransaction(LinkUi &ui, const std::function<bool(SerialPort &, LinkU
     return result;
 }
 
-bool RunLinkOperation(LinkOperation operation, const QString &commPort, std::uint8_t *receiveBuffer, LinkUi &ui)
+bool RunLinkOperation(LinkOperation operation, const QString &commPort, std::uint8_t *receiveBuffer,
+                      LinkUi &ui)
 {
     // The settings store belongs to the GUI thread, so the device is looked up here.
     const QString device = portDevicePath(commPort);

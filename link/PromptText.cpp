@@ -19,7 +19,9 @@ PromptLayout layoutPromptText(const QString &text)
         int bestDistance = target;
         int bytes = 0;
         for (int i = 0; i < text.size();) {
-            const int width = (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
+            const int width =
+                (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2
+                                                                                                         : 1;
             bytes += TextCodec::gbkLength(text.mid(i, width));
             i += width;
             const int distance = std::abs(bytes - target);

@@ -29,6 +29,7 @@ struct FormControlDef {
 };
 
 // The form template; captions are translated through the "CVelkView" context.
+// clang-format off
 const FormControlDef kForm[] = {
     {1010, ControlKind::Label, QT_TRANSLATE_NOOP("CVelkView", "电压真有效值"), 20, 10, 123, 25, bit(PageInput)},
     {1011, ControlKind::Label, QT_TRANSLATE_NOOP("CVelkView", "电流真有效值"), 143, 10, 123, 25, bit(PageInput)},
@@ -68,6 +69,7 @@ const FormControlDef kForm[] = {
     {1024, ControlKind::DrawingArea, nullptr, 10, 70, 760, 400, bit(PageInputStart)},
     {1033, ControlKind::Label, QT_TRANSLATE_NOOP("CVelkView", "输入启动电压电流波形"), 10, 480, 200, 25, bit(PageInputStart)},
 };
+// clang-format on
 
 struct Box {
     int left, top, right, bottom;
@@ -83,6 +85,7 @@ struct CreatedControlDef {
 };
 
 // Made with the window; the summary page shows all of them but 148 and 149, the harmonics page those two.
+// clang-format off
 const CreatedControlDef kCreated[] = {
     {113, ControlKind::GroupBox, {20, 8, 780, 220}, {20, 8, 780, 220}, "Input Characteristics", "输入特性"},
     {115, ControlKind::ThinValueBox, {445, 55, 550, 80}, {445, 55, 550, 80}, "", ""},
@@ -126,23 +129,18 @@ const CreatedControlDef kCreated[] = {
     {149, ControlKind::ThinValueBox, {10, 2, 785, 50}, {10, 2, 785, 50}, "", ""},
     {148, ControlKind::PlotWindow, {10, 52, 780, 490}, {10, 52, 780, 490}, "", ""},
 };
+// clang-format on
 
 CanvasKind canvasKindOf(ControlKind kind)
 {
     switch (kind) {
-    case ControlKind::DrawingArea:
-        return CanvasKind::DrawingArea;
+    case ControlKind::DrawingArea: return CanvasKind::DrawingArea;
     case ControlKind::ValueBox:
-    case ControlKind::CentredValueBox:
-        return CanvasKind::ValueBox;
-    case ControlKind::ThinValueBox:
-        return CanvasKind::ThinValueBox;
-    case ControlKind::EdgedArea:
-        return CanvasKind::EdgedArea;
-    case ControlKind::PlotWindow:
-        return CanvasKind::PlotWindow;
-    default:
-        return CanvasKind::TextArea;
+    case ControlKind::CentredValueBox: return CanvasKind::ValueBox;
+    case ControlKind::ThinValueBox: return CanvasKind::ThinValueBox;
+    case ControlKind::EdgedArea: return CanvasKind::EdgedArea;
+    case ControlKind::PlotWindow: return CanvasKind::PlotWindow;
+    default: return CanvasKind::TextArea;
     }
 }
 
@@ -280,9 +278,7 @@ void CVelkView::SwitchToPage(int page)
 void CVelkView::OnDraw()
 {
     switch (displayPage) {
-    case PageInput:
-        DrawInputPage();
-        break;
+    case PageInput: DrawInputPage(); break;
     default:
         // The other pages have their controls but draw nothing yet.
         break;
@@ -316,18 +312,13 @@ int CVelkView::PageForSections(std::uint8_t flags)
 {
     switch (flags) {
     case 7:
-    case 5:
-        return PageInputOutput;
+    case 5: return PageInputOutput;
     case 6:
-    case 4:
-        return PageOutput;
-    case 2:
-        return PageStart;
+    case 4: return PageOutput;
+    case 2: return PageStart;
     case 3:
-    case 1:
-        return PageInput;
-    default:
-        return PageNone;
+    case 1: return PageInput;
+    default: return PageNone;
     }
 }
 

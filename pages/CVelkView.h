@@ -14,7 +14,6 @@
 class Canvas;
 class QLabel;
 
-
 // What a child control of the view is.
 enum class ControlKind {
     Label,

@@ -61,8 +61,8 @@ SpectrumLayout spectrumLayout(int W, int H)
     return l;
 }
 
-void drawSpectrum(Surface &dc, const SpectrumLayout &l, const float harmonics[41], Rgb barColor,
-                  float extra, const QString &title)
+void drawSpectrum(Surface &dc, const SpectrumLayout &l, const float harmonics[41], Rgb barColor, float extra,
+                  const QString &title)
 {
     const Pen old = dc.selectPen(Pen{PenStyle::Solid, 2, PlotColor::black});
     dc.moveTo(5, l.y0);
@@ -131,15 +131,15 @@ void DrawInputPage(const InputPageAreas &areas, const TestRecord &r, int wideBan
         AreaScope scope(*areas.voltageSpectrum);
         Surface &dc = scope.surface();
         layout = spectrumLayout(dc.width(), dc.height());
-        const QString title = ThdMethodIsIec() ? tx("Uthd  (IEC)", "电压总谐波(IEC)")
-                                                : tx("Uthd  (CSA)", "电压总谐波(CSA)");
+        const QString title =
+            ThdMethodIsIec() ? tx("Uthd  (IEC)", "电压总谐波(IEC)") : tx("Uthd  (CSA)", "电压总谐波(CSA)");
         drawSpectrum(dc, layout, r.inputVoltageHarmonics, PlotColor::teal, 0.0f, title);
     }
     {
         AreaScope scope(*areas.currentSpectrum);
         const float extra = wideBand ? r.Armshf * r.Armshf : 0.0f;
-        const QString title = ThdMethodIsIec() ? tx("Ithd  (IEC)", "电流总谐波(IEC)")
-                                                : tx("Ithd  (CSA)", "电流总谐波(CSA)");
+        const QString title =
+            ThdMethodIsIec() ? tx("Ithd  (IEC)", "电流总谐波(IEC)") : tx("Ithd  (CSA)", "电流总谐波(CSA)");
         drawSpectrum(scope.surface(), layout, r.inputCurrentHarmonics, PlotColor::purple, extra, title);
     }
 }

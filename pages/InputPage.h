@@ -18,8 +18,7 @@ struct InputPageAreas {
 
 // Draws the whole input page from the record's input section and sets cursorIndex to the
 // sample of the current's peak phase. Every area must be given.
-void DrawInputPage(const InputPageAreas &areas, const TestRecord &record, int wideBand,
-                   int &cursorIndex);
+void DrawInputPage(const InputPageAreas &areas, const TestRecord &record, int wideBand, int &cursorIndex);
 
 // The cursor sample of a peak phase in degrees: negative phases count from 360.
 int PeakPhaseCursor(float peakPhase);

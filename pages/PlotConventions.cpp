@@ -30,8 +30,8 @@ void DisplayedCurrentWave(const TestRecord &record, int wideBand, float out[256]
     for (int k = 0; k < 256; ++k) {
         out[k] = record.inputCurrentWave[k];
         if (wideBand && std::fabs(out[k]) > 0.03)
-            out[k] = static_cast<float>(out[k] + std::cos(450 * k * 0.02454369296875) *
-                                                     record.Armshf * 2.1213);
+            out[k] =
+                static_cast<float>(out[k] + std::cos(450 * k * 0.02454369296875) * record.Armshf * 2.1213);
     }
 }
 

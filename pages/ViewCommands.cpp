@@ -22,7 +22,8 @@ void DefineViewCommands(CommandTable &table, CVelkView &view,
 
     for (int which : {1, 2}) {
         table.define(
-            which == 1 ? Cmd::PortCom1 : Cmd::PortCom2, [&view, which] { SelectCommPort(view.commPort, which); },
-            {}, [&view, which] { return CommPortChecked(view.commPort, which); });
+            which == 1 ? Cmd::PortCom1 : Cmd::PortCom2,
+            [&view, which] { SelectCommPort(view.commPort, which); }, {},
+            [&view, which] { return CommPortChecked(view.commPort, which); });
     }
 }

@@ -10,11 +10,9 @@ MsgResult defaultAnswer(MsgButtons buttons)
 {
     switch (buttons) {
     case MsgButtons::Ok:
-    case MsgButtons::OkCancel:
-        return MsgResult::Ok;
+    case MsgButtons::OkCancel: return MsgResult::Ok;
     case MsgButtons::YesNo:
-    case MsgButtons::YesNoCancel:
-        return MsgResult::Yes;
+    case MsgButtons::YesNoCancel: return MsgResult::Yes;
     }
     return MsgResult::Ok;
 }
@@ -47,8 +45,7 @@ MsgResult RecordingMessageSink::show(const QString &text, const QString &caption
     return defaultAnswer(buttons);
 }
 
-MsgResult PrintingMessageSink::show(const QString &text, const QString &caption, MsgIcon,
-                                    MsgButtons buttons)
+MsgResult PrintingMessageSink::show(const QString &text, const QString &caption, MsgIcon, MsgButtons buttons)
 {
     const QString title = caption.isEmpty() ? QStringLiteral("Orvalt") : caption;
     std::fprintf(stderr, "%s: %s\n", title.toLocal8Bit().constData(), text.toLocal8Bit().constData());

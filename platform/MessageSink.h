@@ -14,16 +14,15 @@ class MessageSink {
 public:
     virtual ~MessageSink() = default;
     // An empty caption means the application title "Orvalt".
-    virtual MsgResult show(const QString &text, const QString &caption, MsgIcon icon,
-                           MsgButtons buttons) = 0;
+    virtual MsgResult show(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons) = 0;
 };
 
 // The sink that boxes go to; the application installs the GUI one, tests install a recorder.
 MessageSink &messages();
 void setMessageSink(MessageSink *sink);
 // Shortcut for the common error box with an OK button.
-MsgResult showMessage(const QString &text, const QString &caption = QString(),
-                      MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::Ok);
+MsgResult showMessage(const QString &text, const QString &caption = QString(), MsgIcon icon = MsgIcon::None,
+                      MsgButtons buttons = MsgButtons::Ok);
 
 // Records every box; answers with a queue of scripted results (or the first button's answer).
 class RecordingMessageSink : public MessageSink {
@@ -34,8 +33,7 @@ public:
         MsgIcon icon;
         MsgButtons buttons;
     };
-    MsgResult show(const QString &text, const QString &caption, MsgIcon icon,
-                   MsgButtons buttons) override;
+    MsgResult show(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons) override;
     std::vector<Box> boxes;
     std::vector<MsgResult> answers; // taken from the front, one per box
 };
@@ -43,8 +41,7 @@ public:
 // Prints each box on standard error and answers with the default button; for tools without a window.
 class PrintingMessageSink : public MessageSink {
 public:
-    MsgResult show(const QString &text, const QString &caption, MsgIcon icon,
-                   MsgButtons buttons) override;
+    MsgResult show(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons) override;
 };
 
 // Installs a sink for one scope and puts the previous one back.

@@ -8,8 +8,19 @@
 // pens and colours exactly. Its font metrics are a fixed function of the font height.
 class RecordingSurface : public Surface {
 public:
-    enum class Op { SelectPen, SetRasterMode, SelectFont, SetBackgroundMode, SetTextColor,
-                    SetBackgroundColor, MoveTo, LineTo, Rectangle, TextOut, Erase };
+    enum class Op {
+        SelectPen,
+        SetRasterMode,
+        SelectFont,
+        SetBackgroundMode,
+        SetTextColor,
+        SetBackgroundColor,
+        MoveTo,
+        LineTo,
+        Rectangle,
+        TextOut,
+        Erase
+    };
     struct Call {
         Op op = Op::Erase;
         int x = 0, y = 0, x2 = 0, y2 = 0;
@@ -87,9 +98,14 @@ private:
 class RecordingArea : public DrawArea {
 public:
     RecordingArea(int width, int height, Rgb background = Rgb{255, 255, 255})
-        : dc(width, height), bg(background) {}
+        : dc(width, height), bg(background)
+    {}
     Surface &begin() override;
-    void end() override { ++shown; open = false; }
+    void end() override
+    {
+        ++shown;
+        open = false;
+    }
 
     RecordingSurface &surface() { return dc; }
     const RecordingSurface &surface() const { return dc; }

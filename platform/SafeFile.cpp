@@ -73,8 +73,8 @@ int createBeside(const QString &target, const struct stat *old, QByteArray *temp
     const QByteArray folder = QFile::encodeName(info.absolutePath());
     const QByteArray base = QFile::encodeName(info.fileName());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *tempName = folder + "/." + base + "."
-                    + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        *tempName =
+            folder + "/." + base + "." + QByteArray::number(QRandomGenerator::global()->generate(), 36);
         const int fd = ::open(tempName->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             if (old) {

@@ -34,11 +34,13 @@ struct SpeedEntry {
     speed_t code;
     int baud;
 };
+// clang-format off
 constexpr SpeedEntry kSpeeds[] = {
     {B300, 300},     {B600, 600},     {B1200, 1200},     {B2400, 2400},     {B4800, 4800},
     {B9600, 9600},   {B19200, 19200}, {B38400, 38400},   {B57600, 57600},   {B115200, 115200},
     {B230400, 230400},
 };
+// clang-format on
 
 int baudOf(speed_t code)
 {
@@ -127,12 +129,14 @@ QStringList availableSerialDevices()
     const QStringList patterns{QStringLiteral("ttyS*"), QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*"),
                                QStringLiteral("ttyAMA*"), QStringLiteral("rfcomm*")};
     QStringList found;
-    const QFileInfoList entries = QDir(QStringLiteral("/dev")).entryInfoList(patterns, QDir::System | QDir::Files);
+    const QFileInfoList entries =
+        QDir(QStringLiteral("/dev")).entryInfoList(patterns, QDir::System | QDir::Files);
     for (const QFileInfo &fi : entries)
         found << fi.absoluteFilePath();
     QCollator collator;
     collator.setNumericMode(true);
-    std::sort(found.begin(), found.end(), [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    std::sort(found.begin(), found.end(),
+              [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
     return found;
 }
 
@@ -142,8 +146,7 @@ QStringList availableSerialDevices()
 // so the descriptor it writes to must never change under it.
 TermiosSerialPort::TermiosSerialPort(double timeScale)
     : wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), scale(timeScale > 0 ? timeScale : 1.0)
-{
-}
+{}
 
 TermiosSerialPort::~TermiosSerialPort()
 {
@@ -267,8 +270,8 @@ int TermiosSerialPort::readByte(std::uint8_t *byte)
         return 0;
     const double totalMs = (double(timeouts.multiplier) + double(timeouts.constant)) * scale;
     const bool unbounded = timeouts.multiplier == 0 && timeouts.constant == 0 && timeouts.interval == 0;
-    const auto deadline = Clock::now() + std::chrono::microseconds(
-                                              (long long)(std::max(totalMs, 1.0) * 1000.0));
+    const auto deadline =
+        Clock::now() + std::chrono::microseconds((long long)(std::max(totalMs, 1.0) * 1000.0));
     bool deviceGone = false;
     for (;;) {
         pollfd p[2] = {{deviceGone ? -1 : fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};

@@ -11,7 +11,8 @@ inline void DefineDocumentCommands(CommandTable &table, DocumentController &cont
     table.define(Cmd::FileOpen, [&controller] { controller.fileOpen(); });
     table.define(Cmd::FileSave, [&controller] { controller.fileSave(); });
     table.define(Cmd::FileSaveAs, [&controller] { controller.fileSaveAs(); });
-    table.define(Cmd::ProductRecord, [&controller] { controller.editProductRecord(); },
-                 [&controller] { return controller.canEditProductRecord(); });
+    table.define(
+        Cmd::ProductRecord, [&controller] { controller.editProductRecord(); },
+        [&controller] { return controller.canEditProductRecord(); });
     table.define(Cmd::NumberPlusOne, [&controller] { controller.numberPlusOne(); });
 }

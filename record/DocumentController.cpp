@@ -61,8 +61,7 @@ QString WithDocumentExtension(const QString &path)
 DocumentController::DocumentController(CVelkDoc &document, FileDialogs &fileDialogs,
                                        ProductRecordEditor &recordEditor)
     : doc(document), files(fileDialogs), editor(recordEditor)
-{
-}
+{}
 
 void DocumentController::notifyTitle()
 {
@@ -181,10 +180,9 @@ bool DocumentController::saveModified()
 {
     if (!doc.isModified())
         return true;
-    const MsgResult answer =
-        showMessage(tx("Save changes to %1?", "是否保存对 %1 的修改？")
-                        .arg(QDir::toNativeSeparators(doc.saveQuestionName())),
-                    QString(), MsgIcon::Question, MsgButtons::YesNoCancel);
+    const MsgResult answer = showMessage(tx("Save changes to %1?", "是否保存对 %1 的修改？")
+                                             .arg(QDir::toNativeSeparators(doc.saveQuestionName())),
+                                         QString(), MsgIcon::Question, MsgButtons::YesNoCancel);
     if (answer == MsgResult::Cancel)
         return false;
     if (answer == MsgResult::Yes && !fileSave())

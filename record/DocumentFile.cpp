@@ -157,9 +157,9 @@ void writeOutput(QByteArray &out, const TestRecord &r)
     appendFloat(out, r.Pout);
     appendFloat(out, r.oscFreq);
     for (int j = 0; j < 300; ++j)
-        for (const std::int32_t *w : {r.lampVoltageWaveA, r.filamentCurrentWaveA, r.lampCurrentWaveA,
-                                      r.cathodeCurrentWaveA, r.lampVoltageWaveB, r.filamentCurrentWaveB,
-                                      r.lampCurrentWaveB, r.cathodeCurrentWaveB})
+        for (const std::int32_t *w :
+             {r.lampVoltageWaveA, r.filamentCurrentWaveA, r.lampCurrentWaveA, r.cathodeCurrentWaveA,
+              r.lampVoltageWaveB, r.filamentCurrentWaveB, r.lampCurrentWaveB, r.cathodeCurrentWaveB})
             appendI32(out, w[j]);
     appendFloat(out, r.lampCurrentValleyDiff);
 }
@@ -168,14 +168,15 @@ void readOutput(Reader &in, TestRecord &r)
 {
     for (float *v : {&r.Vlrms, &r.Afrms, &r.Alrms, &r.Akrms, &r.Vlp, &r.Afp, &r.Alp, &r.Akp})
         *v = in.f32();
-    for (float *v : {&r.Vlrmshf, &r.Afrmshf, &r.Alrmshf, &r.Akrmshf, &r.Vlcfhf, &r.Afcfhf, &r.Alcfhf, &r.Akcfhf})
+    for (float *v :
+         {&r.Vlrmshf, &r.Afrmshf, &r.Alrmshf, &r.Akrmshf, &r.Vlcfhf, &r.Afcfhf, &r.Alcfhf, &r.Akcfhf})
         *v = in.f32();
     r.Pout = in.f32();
     r.oscFreq = in.f32();
     for (int j = 0; j < 300; ++j)
-        for (std::int32_t *w : {r.lampVoltageWaveA, r.filamentCurrentWaveA, r.lampCurrentWaveA,
-                                r.cathodeCurrentWaveA, r.lampVoltageWaveB, r.filamentCurrentWaveB,
-                                r.lampCurrentWaveB, r.cathodeCurrentWaveB})
+        for (std::int32_t *w :
+             {r.lampVoltageWaveA, r.filamentCurrentWaveA, r.lampCurrentWaveA, r.cathodeCurrentWaveA,
+              r.lampVoltageWaveB, r.filamentCurrentWaveB, r.lampCurrentWaveB, r.cathodeCurrentWaveB})
             w[j] = in.i32();
     r.lampCurrentValleyDiff = in.f32();
 }
@@ -277,8 +278,7 @@ ReadError read(const QByteArray &bytes, ProductRecord &product, TestRecord &reco
 QString describe(ReadError error)
 {
     switch (error) {
-    case ReadError::None:
-        return {};
+    case ReadError::None: return {};
     case ReadError::Truncated:
         return tx("The file ends before all of its data; it is damaged or not an Orvalt document.",
                   "文件在数据结束之前就结束了，文件已损坏或不是 Orvalt 文档。");

@@ -13,7 +13,8 @@ const QString iniSection = QStringLiteral("INI");
 void ReadProductSettings(ProductRecord &product)
 {
     SettingsStore &store = settings();
-    product.manufacturer = store.readText(iniSection, QStringLiteral("Manufacturer"), QStringLiteral("Kestrum"));
+    product.manufacturer =
+        store.readText(iniSection, QStringLiteral("Manufacturer"), QStringLiteral("Kestrum"));
     product.type = store.readText(iniSection, QStringLiteral("Type"), QString());
     product.number = store.readInt(iniSection, QStringLiteral("Number"), 1);
     product.inspector = store.readText(iniSection, QStringLiteral("Operator"), QString());

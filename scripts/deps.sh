@@ -7,6 +7,7 @@ packages=(
   qt6-translations-l10n libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk fonts-liberation
+  clang-format
 )
 missing=()
 for p in "${packages[@]}"; do

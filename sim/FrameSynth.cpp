@@ -127,9 +127,9 @@ void FrameSynth::outputFrame(std::uint8_t *frame)
     };
     const Channel signals[4] = {
         {lampVolts, voltageCrest, simcal::kLampVoltsPerCount},
-        {cathodeAmps, currentCrest, simcal::kLampAmpsPerCount},  // lead 1 carries the lamp current
+        {cathodeAmps, currentCrest, simcal::kLampAmpsPerCount}, // lead 1 carries the lamp current
         {lampAmps, currentCrest, simcal::kLampAmpsPerCount},
-        {filamentAmps, kSqrt2, simcal::kLampAmpsPerCount},       // lead 2 only heats the filament
+        {filamentAmps, kSqrt2, simcal::kLampAmpsPerCount}, // lead 2 only heats the filament
     };
     for (int s = 0; s < 4; ++s) {
         const double peakCounts = signals[s].rms * signals[s].crest * norm / signals[s].perCount;

@@ -38,8 +38,7 @@ bool parseSimFault(const std::string &name, SimFault *fault)
 
 MainframeEngine::MainframeEngine(SimChannel &channel, const SimOptions &options)
     : channel(channel), opts(options), synth(options.scenario)
-{
-}
+{}
 
 void MainframeEngine::serve(const std::atomic<bool> &stop)
 {
@@ -169,10 +168,32 @@ void MainframeEngine::handle(std::uint8_t command, const std::atomic<bool> &stop
     int bytes;
     bool start = false;
     switch (command) {
-    case 0xA0: ack = '_'; wrongAck = '^'; bytes = 1030; synth.inputFrame(frame); break;
-    case 0xA1: ack = '^'; wrongAck = '_'; bytes = 4812; synth.outputFrame(frame); break;
-    case 0xA2: ack = ']'; wrongAck = '['; bytes = 4000; start = true; synth.startFrame(frame); break;
-    case 0xA4: ack = '['; wrongAck = ']'; bytes = 2100; start = true; synth.inputStartFrame(frame); break;
+    case 0xA0:
+        ack = '_';
+        wrongAck = '^';
+        bytes = 1030;
+        synth.inputFrame(frame);
+        break;
+    case 0xA1:
+        ack = '^';
+        wrongAck = '_';
+        bytes = 4812;
+        synth.outputFrame(frame);
+        break;
+    case 0xA2:
+        ack = ']';
+        wrongAck = '[';
+        bytes = 4000;
+        start = true;
+        synth.startFrame(frame);
+        break;
+    case 0xA4:
+        ack = '[';
+        wrongAck = ']';
+        bytes = 2100;
+        start = true;
+        synth.inputStartFrame(frame);
+        break;
     default: return; // not a command of ours
     }
     if (opts.fault == SimFault::NoAcknowledge)

@@ -27,7 +27,7 @@ bool parseSimFault(const std::string &name, SimFault *fault);
 
 struct SimOptions {
     SimScenario scenario;
-    bool paced = true;          // bytes at the real 19200-baud rate; false: as fast as possible
+    bool paced = true; // bytes at the real 19200-baud rate; false: as fast as possible
     SimFault fault = SimFault::None;
     int stopAfter = 1000;       // data bytes sent before DataStops cuts the frame
     int markerDelayMs = 1500;   // operator's switching time before each marker

@@ -7,7 +7,6 @@
 #include "platform/MessageSink.h"
 #include "support/TestSupport.h"
 
-#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -17,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 
@@ -53,10 +53,14 @@ TEST_F(CalibrationTest, MissingFileShowsItsBoxAndTheAnalyzerIsStillMade)
         const char *chinese;
     };
     const Case cases[] = {
-        {"input", [] { return InputAnalyzer().gV; }, "File\"DAT1.DAT\"can't be found！", "文件\"DAT1.DAT\"未找到！"},
-        {"input start", [] { return CInStartchar().gI; }, "File\"DAT1.DAT\"can't be found！", "文件\"DAT1.DAT\"未找到！"},
-        {"output", [] { return OutputAnalyzer().T[6][8]; }, "File\"DAT2.DAT\"can't be found！", "文件\"DAT2.DAT\"未找到！"},
-        {"start", [] { return StartAnalyzer().g[0]; }, "File\"DAT3.DAT\"can't be found！", "文件\"DAT3.DAT\"未找到！"},
+        {"input", [] { return InputAnalyzer().gV; }, "File\"DAT1.DAT\"can't be found！",
+         "文件\"DAT1.DAT\"未找到！"},
+        {"input start", [] { return CInStartchar().gI; }, "File\"DAT1.DAT\"can't be found！",
+         "文件\"DAT1.DAT\"未找到！"},
+        {"output", [] { return OutputAnalyzer().T[6][8]; }, "File\"DAT2.DAT\"can't be found！",
+         "文件\"DAT2.DAT\"未找到！"},
+        {"start", [] { return StartAnalyzer().g[0]; }, "File\"DAT3.DAT\"can't be found！",
+         "文件\"DAT3.DAT\"未找到！"},
     };
     for (const Case &c : cases) {
         for (int english : {1, 0}) {
@@ -81,8 +85,14 @@ TEST_F(CalibrationTest, NumbersAreReadInSequenceWhateverTheLayout)
     };
     const Case cases[] = {
         {"one line", "0.25 0.001 0.01 0 0.0001 3 -4 5", 8, {0.25f, 0.001f, 0.01f, 0, 0.0001f, 3, -4, 5}},
-        {"one per line", "0.25\n0.001\n0.01\n0\n0.0001\n3\n-4\n5\n", 8, {0.25f, 0.001f, 0.01f, 0, 0.0001f, 3, -4, 5}},
-        {"tabs and CRLF", "\t0.25\r\n  0.001\t0.01\r\n\r\n0 1e-4 3.0 -4 5.", 8, {0.25f, 0.001f, 0.01f, 0, 0.0001f, 3, -4, 5}},
+        {"one per line",
+         "0.25\n0.001\n0.01\n0\n0.0001\n3\n-4\n5\n",
+         8,
+         {0.25f, 0.001f, 0.01f, 0, 0.0001f, 3, -4, 5}},
+        {"tabs and CRLF",
+         "\t0.25\r\n  0.001\t0.01\r\n\r\n0 1e-4 3.0 -4 5.",
+         8,
+         {0.25f, 0.001f, 0.01f, 0, 0.0001f, 3, -4, 5}},
         {"extra numbers ignored", "1 2 3 4 5 6 7 8 9 10", 8, {1, 2, 3, 4, 5, 6, 7, 8}},
         {"short file", "0.25 0.001 0.01", 3, {0.25f, 0.001f, 0.01f, 0, 0, 0, 0, 0}},
         {"text ends the numbers", "0.25 abc 0.01 0 0 0 0 0", 1, {0.25f, 0, 0, 0, 0, 0, 0, 0}},
@@ -127,8 +137,8 @@ TEST_F(CalibrationTest, DecimalPointWhateverTheLocale)
     if (!commaLocale) {
         const QString localedef = QStandardPaths::findExecutable("localedef");
         if (!localedef.isEmpty() &&
-            QProcess::execute(localedef, {"-i", "de_DE", "-f", "ISO-8859-1",
-                                          locales.filePath("de_DE.ISO-8859-1")}) == 0) {
+            QProcess::execute(
+                localedef, {"-i", "de_DE", "-f", "ISO-8859-1", locales.filePath("de_DE.ISO-8859-1")}) == 0) {
             ::setenv("LOCPATH", QFile::encodeName(locales.path()).constData(), 1);
             commaLocale = std::setlocale(LC_NUMERIC, "de_DE.ISO-8859-1") != nullptr;
         }

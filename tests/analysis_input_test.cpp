@@ -6,10 +6,10 @@
 #include "record/TestRecord.h"
 #include "support/TestSupport.h"
 
-#include <gtest/gtest.h>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -20,8 +20,7 @@ constexpr double kPi = 3.14159265358979323846;
 // A program directory with one dat1.dat; analyzers created while it lives read that file.
 class Dat1Dir {
 public:
-    explicit Dat1Dir(const char *numbers = "0.25 0.001 0.01 0 0.0001 0 0 0")
-        : previous(g_appDir)
+    explicit Dat1Dir(const char *numbers = "0.25 0.001 0.01 0 0.0001 0 0 0") : previous(g_appDir)
     {
         testsupport::writeFile(dir.filePath("dat1.dat"), numbers);
         g_appDir = dir.path() + QLatin1Char('/');
@@ -98,8 +97,8 @@ TEST(SmoothReading, AveragesSteadyReadingsAndRestartsOnAJump)
         float out;
     };
     const Step steps[] = {
-        {230.0f, 230.0f}, {231.0f, 230.25f}, {229.0f, 230.0f}, {230.0f, 230.0f},
-        {250.0f, 250.0f}, {251.0f, 250.25f}, {0.0f, 0.0f}, {10.0f, 10.0f}, {10.2f, 10.05f},
+        {230.0f, 230.0f},  {231.0f, 230.25f}, {229.0f, 230.0f}, {230.0f, 230.0f}, {250.0f, 250.0f},
+        {251.0f, 250.25f}, {0.0f, 0.0f},      {10.0f, 10.0f},   {10.2f, 10.05f},
     };
     SmoothHistory history;
     for (const Step &s : steps)
@@ -147,8 +146,8 @@ TEST_F(InputAnalyzerTest, FrequencyWindow)
         float hz;
     };
     const Case cases[] = {
-        {15000, 50.0f}, {10714, 0.0f}, {10715, 750000.0f / 10715}, {18749, 750000.0f / 18749},
-        {18750, 0.0f}, {0, 0.0f}, {65535, 0.0f},
+        {15000, 50.0f}, {10714, 0.0f}, {10715, 750000.0f / 10715}, {18749, 750000.0f / 18749}, {18750, 0.0f},
+        {0, 0.0f},      {65535, 0.0f},
     };
     for (const Case &c : cases) {
         InputFrame frame;

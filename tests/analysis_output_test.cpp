@@ -5,21 +5,20 @@
 #include "record/TestRecord.h"
 #include "support/TestSupport.h"
 
-#include <gtest/gtest.h>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
 
-const char *const kFlatTable =
-    "0.2 0.2 0.001 0.001 0.001 0.001 0.001 0.001 0.1\n"
-    "0.2 0.2 0.001 0.001 0.001 0.001 0.001 0.001 0.1\n"
-    "0.2 0.2 0.001 0.001 0.001 0.001 0.001 0.001 0.1\n"
-    "0.2 0.2 0.001 0.001 0.001 0.001 0.001 0.001 0.1\n"
-    "0.2 0.2 0.001 0.001 0.001 0.001 0.001 0.001 0.1\n"
-    "0.2 0.2 0.001 0.001 0.001 0.001 0.001 0.001 0.1\n"
-    "0 0 0 0 0 0 0 0 0\n";
+const char *const kFlatTable = "0.2 0.2 0.001 0.001 0.001 0.001 0.001 0.001 0.1\n"
+                               "0.2 0.2 0.001 0.001 0.001 0.001 0.001 0.001 0.1\n"
+                               "0.2 0.2 0.001 0.001 0.001 0.001 0.001 0.001 0.1\n"
+                               "0.2 0.2 0.001 0.001 0.001 0.001 0.001 0.001 0.1\n"
+                               "0.2 0.2 0.001 0.001 0.001 0.001 0.001 0.001 0.1\n"
+                               "0.2 0.2 0.001 0.001 0.001 0.001 0.001 0.001 0.1\n"
+                               "0 0 0 0 0 0 0 0 0\n";
 
 class Dat2Dir {
 public:
@@ -122,10 +121,10 @@ TEST_F(OutputAnalyzerTest, GainsFollowTheFrequency)
         double row; // the interpolated row value
     };
     const Case cases[] = {
-        {4500, 6.0},   // halfway between 40 and 50 kHz
-        {7500, 40.0},  // beyond 70 kHz: the 60-70 segment goes on
-        {6000, 16.0},  {5999, 15.992}, {2000, 1.0}, {2500, 1.5}, {1500, 0.5}, {0, -1.0},
-        {3000, 2.0},   {6500, 24.0},
+        {4500, 6.0},  // halfway between 40 and 50 kHz
+        {7500, 40.0}, // beyond 70 kHz: the 60-70 segment goes on
+        {6000, 16.0}, {5999, 15.992}, {2000, 1.0}, {2500, 1.5},
+        {1500, 0.5},  {0, -1.0},      {3000, 2.0}, {6500, 24.0},
     };
     for (const Case &c : cases) {
         OutputFrame frame;
@@ -149,8 +148,8 @@ TEST_F(OutputAnalyzerTest, FrequencyWordIsTensOfHertz)
         int word;
         float kHz;
     };
-    const Case cases[] = {{4500, 45.0f}, {5, 0.05f}, {10, 0.1f}, {4505, 45.05f}, {3333, 33.33f},
-                          {0, 0.0f}, {65535, 655.35f}};
+    const Case cases[] = {{4500, 45.0f},  {5, 0.05f}, {10, 0.1f},      {4505, 45.05f},
+                          {3333, 33.33f}, {0, 0.0f},  {65535, 655.35f}};
     for (const Case &c : cases) {
         OutputFrame frame;
         frame.word(4808, c.word);
@@ -322,9 +321,9 @@ TEST_F(OutputAnalyzerTest, SampleZeroPointUsesTheTruncatedOffset)
 {
     Dat2Dir dat(QByteArray(kFlatTable).replace("0 0 0 0 0 0 0 0 0", "0 0 0 0 2.9 0 -1.5 0 0"));
     OutputFrame frame;
-    frame.sample(0, 0, 1);   // below the zero point 2050
-    frame.sample(0, 1, 12);  // 10 counts above it
-    frame.sample(4, 0, 12);  // channel 4's zero point is 2047
+    frame.sample(0, 0, 1);  // below the zero point 2050
+    frame.sample(0, 1, 12); // 10 counts above it
+    frame.sample(4, 0, 12); // channel 4's zero point is 2047
     auto r = run(frame);
     EXPECT_EQ(r->lampVoltageWaveA[0], 0);
     EXPECT_EQ(r->lampVoltageWaveA[1], 10);
@@ -392,7 +391,8 @@ TEST_F(OutputAnalyzerTest, GarbageFramesAndTablesStayDefined)
 {
     // Offsets far outside any count range and random frames: no undefined conversion, no
     // negative waveform sample.
-    Dat2Dir dat(QByteArray(kFlatTable).replace("0 0 0 0 0 0 0 0 0", "nan inf -inf 1e30 -1e30 nan 1e30 -1e30 nan"));
+    Dat2Dir dat(
+        QByteArray(kFlatTable).replace("0 0 0 0 0 0 0 0 0", "nan inf -inf 1e30 -1e30 nan 1e30 -1e30 nan"));
     std::uint32_t noiseStart = 99;
     for (int round = 0; round < 20; ++round) {
         OutputFrame frame;

@@ -6,9 +6,9 @@
 #include "record/TestRecord.h"
 #include "support/TestSupport.h"
 
-#include <gtest/gtest.h>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
@@ -73,7 +73,7 @@ TEST_F(StartTest, WeakChannelThreshold)
 {
     struct Case {
         const char *dat;
-        int offset; // the lamp-current offset, truncated
+        int offset;     // the lamp-current offset, truncated
         int peakCounts; // above 2048
         bool kept;
     };
@@ -95,7 +95,8 @@ TEST_F(StartTest, WeakChannelThreshold)
         if (c.kept) {
             EXPECT_EQ(analyzer.AlPeakIndex(), 300) << c.dat << ' ' << c.peakCounts;
             EXPECT_FLOAT_EQ(analyzer.startAlPeak(), (c.peakCounts - offset) * 0.001f);
-            EXPECT_FLOAT_EQ(analyzer.WaveSample(StartSignal::LampCurrent, 200), (c.peakCounts - 1 - offset) * 0.001f);
+            EXPECT_FLOAT_EQ(analyzer.WaveSample(StartSignal::LampCurrent, 200),
+                            (c.peakCounts - 1 - offset) * 0.001f);
         } else {
             EXPECT_EQ(analyzer.AlPeakIndex(), 0) << c.dat << ' ' << c.peakCounts;
             EXPECT_EQ(analyzer.startAlPeak(), 0.0f);

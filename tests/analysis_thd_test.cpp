@@ -1,10 +1,10 @@
 #include "analysis/Fft.h"
 #include "analysis/ThdMethod.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <gtest/gtest.h>
 #include <random>
 
 namespace {
@@ -94,7 +94,7 @@ TEST(Thd, RecordEntriesAndZeroDivisors)
     struct Case {
         const char *name;
         float fundamental;
-        float harmonic3; // entry 4
+        float harmonic3;  // entry 4
         float harmonic39; // entry 40
         float extra;
         float iec;

@@ -1,6 +1,6 @@
+#include "analysis/InputAnalyzer.h"
 #include "app/CMainFrame.h"
 #include "app/CVelkApp.h"
-#include "analysis/InputAnalyzer.h"
 #include "control/CommandIds.h"
 #include "pages/CVelkView.h"
 #include "platform/MessageSink.h"
@@ -75,7 +75,8 @@ TEST(InputTestEndToEnd, F3AgainstTheSimulatedMainframeShowsTheInputPage)
 
         // A picture of the window to look at.
         const QImage shot = bench.frame().grab().toImage();
-        EXPECT_TRUE(shot.save(testsupport::outputDir() + (english ? "f3_window_en.png" : "f3_window_zh.png")));
+        EXPECT_TRUE(
+            shot.save(testsupport::outputDir() + (english ? "f3_window_en.png" : "f3_window_zh.png")));
     }
 }
 

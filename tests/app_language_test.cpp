@@ -94,20 +94,19 @@ const int kEn = Cmd::LangEnglish;
 
 INSTANTIATE_TEST_SUITE_P(
     AppStartUp, LanguageChoice,
-    ::testing::Values(
-        LanguageCase{"MissingChinese", std::nullopt, zh, false, kZh},
-        LanguageCase{"MissingOther", std::nullopt, de, true, kZh},
-        LanguageCase{"ZeroChinese", QByteArray("English:0\n"), zh, false, kZh},
-        LanguageCase{"ZeroOther", QByteArray("English:0\n"), de, true, kZh},
-        LanguageCase{"MinusOneChinese", QByteArray("English:-1\n"), zh, true, kEn},
-        LanguageCase{"MinusOneOther", QByteArray("English:-1\n"), de, true, kEn},
-        LanguageCase{"TwoChinese", QByteArray("English:2\n"), zh, true, kEn},
-        LanguageCase{"TwoOther", QByteArray("English:2\n"), de, true, kEn},
-        LanguageCase{"GarbageChinese", QByteArray("Chinese:1\n"), zh, false, kZh},
-        LanguageCase{"GarbageOther", QByteArray("Chinese:1\n"), de, true, kZh},
-        LanguageCase{"EmptyChinese", QByteArray(""), zh, false, kZh},
-        LanguageCase{"BinaryChinese", QByteArray("\xff\x00\x01English:1", 12), zh, false, kZh},
-        LanguageCase{"CLocale", QByteArray("English:0\n"), QLocale::C, true, kZh}),
+    ::testing::Values(LanguageCase{"MissingChinese", std::nullopt, zh, false, kZh},
+                      LanguageCase{"MissingOther", std::nullopt, de, true, kZh},
+                      LanguageCase{"ZeroChinese", QByteArray("English:0\n"), zh, false, kZh},
+                      LanguageCase{"ZeroOther", QByteArray("English:0\n"), de, true, kZh},
+                      LanguageCase{"MinusOneChinese", QByteArray("English:-1\n"), zh, true, kEn},
+                      LanguageCase{"MinusOneOther", QByteArray("English:-1\n"), de, true, kEn},
+                      LanguageCase{"TwoChinese", QByteArray("English:2\n"), zh, true, kEn},
+                      LanguageCase{"TwoOther", QByteArray("English:2\n"), de, true, kEn},
+                      LanguageCase{"GarbageChinese", QByteArray("Chinese:1\n"), zh, false, kZh},
+                      LanguageCase{"GarbageOther", QByteArray("Chinese:1\n"), de, true, kZh},
+                      LanguageCase{"EmptyChinese", QByteArray(""), zh, false, kZh},
+                      LanguageCase{"BinaryChinese", QByteArray("\xff\x00\x01English:1", 12), zh, false, kZh},
+                      LanguageCase{"CLocale", QByteArray("English:0\n"), QLocale::C, true, kZh}),
     [](const ::testing::TestParamInfo<LanguageCase> &info) { return std::string(info.param.name); });
 
 TEST(AppStartUp, EnglishWithoutResourceSetStopsBeforeAnyWindow)
@@ -179,8 +178,8 @@ TEST(AppStartUp, ProgramDirectoryKeepsItsSeparatorAtAnyLength)
 // The locale variables in the order the user's language is taken from them.
 class ScopedEnv {
 public:
-    ScopedEnv(const char *name, const char *value) : name(name), had(qEnvironmentVariableIsSet(name)),
-                                                      old(qgetenv(name))
+    ScopedEnv(const char *name, const char *value)
+        : name(name), had(qEnvironmentVariableIsSet(name)), old(qgetenv(name))
     {
         if (value)
             qputenv(name, value);
@@ -217,8 +216,8 @@ TEST(AppStartUp, SystemLanguageFollowsLocaleVariables)
     };
     for (const Case &c : cases) {
         ScopedEnv all("LC_ALL", c.all), messages("LC_MESSAGES", c.messages), lang("LANG", c.lang);
-        EXPECT_EQ(CVelkApp::systemLanguage(), c.expected) << (c.all ? c.all : "-") << " "
-                                                          << (c.messages ? c.messages : "-") << " " << c.lang;
+        EXPECT_EQ(CVelkApp::systemLanguage(), c.expected)
+            << (c.all ? c.all : "-") << " " << (c.messages ? c.messages : "-") << " " << c.lang;
     }
 }
 
@@ -244,7 +243,9 @@ TEST(AppLanguageFile, ReadsTheFormatAndNothingElse)
         {"English:\n", 0},
         {"English:-\n", 0},
         {"English:x1\n", 0},
-        {"\xEF\xBB\xBF" "English:1\n", 0},
+        {"\xEF\xBB\xBF"
+         "English:1\n",
+         0},
         {"", 0},
     };
     QTemporaryDir tmp;

@@ -135,107 +135,105 @@ QString dumpMenus(QMenuBar *bar)
     return lines.join('\n');
 }
 
-const char kChineseMenu[] =
-    "文件(&F)\n"
-    "  新建(&N)\tCtrl+N\n"
-    "  打开(&O)...\tCtrl+O\n"
-    "  保存(&S)\tCtrl+S\n"
-    "  另存为(&A)...\n"
-    "  -\n"
-    "  打印(&P)...\tCtrl+P\n"
-    "  打印预览\n"
-    "  -\n"
-    "  退出(&X)\tALT+X\n"
-    "测试(&T)\n"
-    "  输入特性(&I)\tF3\n"
-    "  启动特性(&S)\tF4\n"
-    "  输出特性(&R)\tF5\n"
-    "  输入+输出(&N)\tF6\n"
-    "  启动+输出+输入(&T)\tF7\n"
-    "  总谐波计算\n"
-    "    IEC方法\n"
-    "    CSA方法\n"
-    "  -\n"
-    "  连续测试(&C)\n"
-    "    输入特性\n"
-    "    输出特性\n"
-    "    输入+输出\n"
-    "  停止连续测试\tF9\n"
-    "  通信口(&P)\n"
-    "    COM&1\n"
-    "    COM&2\n"
-    "    -\n"
-    "    设备(&D)...\n"
-    "观看(&V)\n"
-    "  输入特性(&I)\tCtrl+I\n"
-    "  启动特性(&T)\tCtrl+T\n"
-    "  输出特性(&R)\tCtrl+R\n"
-    "  输入和输出特性(W)\tCtrl+W\n"
-    "  -\n"
-    "  谐波含量(&H)\tCtrl+H\n"
-    "  在谐波窗口显示 每瓦谐波电流(&S)\n"
-    "  -\n"
-    "  宽频(K)\n"
-    "编辑(&E)\n"
-    "  产品记录(&M)\tCTRL+M\n"
-    "  -\n"
-    "  编号加一(&A)\t CTRL+A\n"
-    "帮助(&H)\n"
-    "  中文版\n"
-    "  英文版\n"
-    "  -\n"
-    "  关于Orvalt(&A)...";
+const char kChineseMenu[] = "文件(&F)\n"
+                            "  新建(&N)\tCtrl+N\n"
+                            "  打开(&O)...\tCtrl+O\n"
+                            "  保存(&S)\tCtrl+S\n"
+                            "  另存为(&A)...\n"
+                            "  -\n"
+                            "  打印(&P)...\tCtrl+P\n"
+                            "  打印预览\n"
+                            "  -\n"
+                            "  退出(&X)\tALT+X\n"
+                            "测试(&T)\n"
+                            "  输入特性(&I)\tF3\n"
+                            "  启动特性(&S)\tF4\n"
+                            "  输出特性(&R)\tF5\n"
+                            "  输入+输出(&N)\tF6\n"
+                            "  启动+输出+输入(&T)\tF7\n"
+                            "  总谐波计算\n"
+                            "    IEC方法\n"
+                            "    CSA方法\n"
+                            "  -\n"
+                            "  连续测试(&C)\n"
+                            "    输入特性\n"
+                            "    输出特性\n"
+                            "    输入+输出\n"
+                            "  停止连续测试\tF9\n"
+                            "  通信口(&P)\n"
+                            "    COM&1\n"
+                            "    COM&2\n"
+                            "    -\n"
+                            "    设备(&D)...\n"
+                            "观看(&V)\n"
+                            "  输入特性(&I)\tCtrl+I\n"
+                            "  启动特性(&T)\tCtrl+T\n"
+                            "  输出特性(&R)\tCtrl+R\n"
+                            "  输入和输出特性(W)\tCtrl+W\n"
+                            "  -\n"
+                            "  谐波含量(&H)\tCtrl+H\n"
+                            "  在谐波窗口显示 每瓦谐波电流(&S)\n"
+                            "  -\n"
+                            "  宽频(K)\n"
+                            "编辑(&E)\n"
+                            "  产品记录(&M)\tCTRL+M\n"
+                            "  -\n"
+                            "  编号加一(&A)\t CTRL+A\n"
+                            "帮助(&H)\n"
+                            "  中文版\n"
+                            "  英文版\n"
+                            "  -\n"
+                            "  关于Orvalt(&A)...";
 
-const char kEnglishMenu[] =
-    "&File\n"
-    "  &New\tCtrl+N\n"
-    "  &Open...\tCtrl+O\n"
-    "  &Save\tCtrl+S\n"
-    "  Save &As...\n"
-    "  -\n"
-    "  &Print...\tCtrl+P\n"
-    "  Print Pre&view\n"
-    "  -\n"
-    "  E&xit\tALT+X\n"
-    "&Test\n"
-    "  &Input Characteristics\tF3\n"
-    "  &Start Characteristics\tF4\n"
-    "  Output Cha&racteristics\tF5\n"
-    "  I&nput + Output\tF6\n"
-    "  S&tart + Output + Input\tF7\n"
-    "  Total Harmonic Distortion\n"
-    "    IEC Method\n"
-    "    CSA Method\n"
-    "  -\n"
-    "  &Continuous Testing\n"
-    "    Input Characteristics\n"
-    "    Output Characteristics\n"
-    "    Input + Output\n"
-    "  Stop Continuous Testing\tF9\n"
-    "  Communication &Port\n"
-    "    COM&1\n"
-    "    COM&2\n"
-    "    -\n"
-    "    &Devices...\n"
-    "&View\n"
-    "  &Input Characteristics\tCtrl+I\n"
-    "  S&tart Characteristics\tCtrl+T\n"
-    "  Output Cha&racteristics\tCtrl+R\n"
-    "  Input and Output Characteristics(W)\tCtrl+W\n"
-    "  -\n"
-    "  &Harmonic Content\tCtrl+H\n"
-    "  &Show Harmonic Current per Watt in the Harmonics Window\n"
-    "  -\n"
-    "  Wide Band(K)\n"
-    "&Edit\n"
-    "  Product Record(&M)\tCTRL+M\n"
-    "  -\n"
-    "  Number Plus One(&A)\t CTRL+A\n"
-    "&Help\n"
-    "  Chinese Version\n"
-    "  English Version\n"
-    "  -\n"
-    "  &About Orvalt...";
+const char kEnglishMenu[] = "&File\n"
+                            "  &New\tCtrl+N\n"
+                            "  &Open...\tCtrl+O\n"
+                            "  &Save\tCtrl+S\n"
+                            "  Save &As...\n"
+                            "  -\n"
+                            "  &Print...\tCtrl+P\n"
+                            "  Print Pre&view\n"
+                            "  -\n"
+                            "  E&xit\tALT+X\n"
+                            "&Test\n"
+                            "  &Input Characteristics\tF3\n"
+                            "  &Start Characteristics\tF4\n"
+                            "  Output Cha&racteristics\tF5\n"
+                            "  I&nput + Output\tF6\n"
+                            "  S&tart + Output + Input\tF7\n"
+                            "  Total Harmonic Distortion\n"
+                            "    IEC Method\n"
+                            "    CSA Method\n"
+                            "  -\n"
+                            "  &Continuous Testing\n"
+                            "    Input Characteristics\n"
+                            "    Output Characteristics\n"
+                            "    Input + Output\n"
+                            "  Stop Continuous Testing\tF9\n"
+                            "  Communication &Port\n"
+                            "    COM&1\n"
+                            "    COM&2\n"
+                            "    -\n"
+                            "    &Devices...\n"
+                            "&View\n"
+                            "  &Input Characteristics\tCtrl+I\n"
+                            "  S&tart Characteristics\tCtrl+T\n"
+                            "  Output Cha&racteristics\tCtrl+R\n"
+                            "  Input and Output Characteristics(W)\tCtrl+W\n"
+                            "  -\n"
+                            "  &Harmonic Content\tCtrl+H\n"
+                            "  &Show Harmonic Current per Watt in the Harmonics Window\n"
+                            "  -\n"
+                            "  Wide Band(K)\n"
+                            "&Edit\n"
+                            "  Product Record(&M)\tCTRL+M\n"
+                            "  -\n"
+                            "  Number Plus One(&A)\t CTRL+A\n"
+                            "&Help\n"
+                            "  Chinese Version\n"
+                            "  English Version\n"
+                            "  -\n"
+                            "  &About Orvalt...";
 
 TEST_F(AppFrame, MenuBarInBothResourceSets)
 {
@@ -304,7 +302,8 @@ TEST_F(AppFrame, EveryAcceleratorReachesItsCommand)
     for (const auto &k : keys) {
         ran.clear();
         QTest::keyClick(frame.get(), Qt::Key(k.key), k.mods);
-        EXPECT_EQ(ran, std::vector<int>{k.id}) << QKeySequence(k.key | k.mods.toInt()).toString().toStdString();
+        EXPECT_EQ(ran, std::vector<int>{k.id})
+            << QKeySequence(k.key | k.mods.toInt()).toString().toStdString();
     }
 }
 
@@ -314,8 +313,12 @@ TEST_F(AppFrame, KeysOutsideTheTableReachNothing)
     recordAll();
     // Ctrl+W and Alt+X are named in menu texts but bound to no key.
     std::vector<std::pair<int, Qt::KeyboardModifiers>> keys = {
-        {Qt::Key_W, Qt::ControlModifier}, {Qt::Key_X, Qt::AltModifier}, {Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier},
-        {Qt::Key_F2, Qt::NoModifier},     {Qt::Key_F8, Qt::NoModifier},  {Qt::Key_F3, Qt::ControlModifier},
+        {Qt::Key_W, Qt::ControlModifier},
+        {Qt::Key_X, Qt::AltModifier},
+        {Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_F2, Qt::NoModifier},
+        {Qt::Key_F8, Qt::NoModifier},
+        {Qt::Key_F3, Qt::ControlModifier},
     };
     for (char c : QByteArray("BCDEFGJKLQUVXYZ"))
         keys.push_back({Qt::Key_A + (c - 'A'), Qt::ControlModifier});
@@ -348,7 +351,8 @@ TEST_F(AppFrame, DisabledCommandRunsFromNoSource)
     showActive();
     bool enabled = false;
     int runs = 0;
-    frame->commands().define(Cmd::TestInput, [&] { ++runs; }, [&] { return enabled; });
+    frame->commands().define(
+        Cmd::TestInput, [&] { ++runs; }, [&] { return enabled; });
     frame->refreshCommandUi();
     QAction *item = frame->menuAction(Cmd::TestInput);
     QAction *button = frame->toolBarAction(Cmd::TestInput);
@@ -393,9 +397,11 @@ TEST_F(AppFrame, StatesFollowTheRulesWhenMenusOpenAndAfterCommands)
     }
 
     bool wide = false;
-    f.commands().define(Cmd::WideBand, [&] { wide = !wide; }, {}, [&] { return wide; });
+    f.commands().define(
+        Cmd::WideBand, [&] { wide = !wide; }, {}, [&] { return wide; });
     bool stopped = false;
-    f.commands().define(Cmd::StopContinuous, [&] { stopped = true; }, [&] { return !stopped; });
+    f.commands().define(
+        Cmd::StopContinuous, [&] { stopped = true; }, [&] { return !stopped; });
     QAction *wideItem = f.menuAction(Cmd::WideBand);
     emit qobject_cast<QMenu *>(wideItem->parent())->aboutToShow();
     EXPECT_FALSE(wideItem->isChecked());
@@ -419,13 +425,30 @@ TEST_F(AppFrame, ToolBarOrderImagesAndTips)
     std::vector<int> order;
     for (QAction *a : toolBar()->actions())
         order.push_back(a->isSeparator() ? 0 : a->data().toInt());
-    const std::vector<int> expected = {
-        Cmd::FileNew, Cmd::FileOpen, Cmd::FileSaveAs, 0,
-        Cmd::TestInput, Cmd::TestOutput, Cmd::TestStart, Cmd::TestInputOutput, Cmd::TestFull, 0,
-        Cmd::StartContinuous, Cmd::StopContinuous, 0,
-        Cmd::ViewInput, Cmd::ViewOutput, Cmd::ViewStart, Cmd::ViewInputOutput, Cmd::ViewHarmonics, 0,
-        Cmd::ProductRecord, Cmd::NumberPlusOne, 0,
-        Cmd::FilePrint, Cmd::AppAbout};
+    const std::vector<int> expected = {Cmd::FileNew,
+                                       Cmd::FileOpen,
+                                       Cmd::FileSaveAs,
+                                       0,
+                                       Cmd::TestInput,
+                                       Cmd::TestOutput,
+                                       Cmd::TestStart,
+                                       Cmd::TestInputOutput,
+                                       Cmd::TestFull,
+                                       0,
+                                       Cmd::StartContinuous,
+                                       Cmd::StopContinuous,
+                                       0,
+                                       Cmd::ViewInput,
+                                       Cmd::ViewOutput,
+                                       Cmd::ViewStart,
+                                       Cmd::ViewInputOutput,
+                                       Cmd::ViewHarmonics,
+                                       0,
+                                       Cmd::ProductRecord,
+                                       Cmd::NumberPlusOne,
+                                       0,
+                                       Cmd::FilePrint,
+                                       Cmd::AppAbout};
     EXPECT_EQ(order, expected);
     EXPECT_EQ(toolBar()->iconSize(), QSize(16, 15));
     EXPECT_FALSE(toolBar()->isMovable());
@@ -533,10 +556,11 @@ TEST_F(AppFrame, AboutBoxShowsNameVersionAndCopyright)
 {
     CMainFrame &f = showActive();
     QString version, copyright;
-    EXPECT_NE(runModal<CAboutDlg>(f, Cmd::AppAbout, [&](CAboutDlg *d) {
-                  version = d->versionLine();
-                  copyright = d->copyrightLine();
-              }),
+    EXPECT_NE(runModal<CAboutDlg>(f, Cmd::AppAbout,
+                                  [&](CAboutDlg *d) {
+                                      version = d->versionLine();
+                                      copyright = d->copyrightLine();
+                                  }),
               nullptr);
     EXPECT_EQ(version, QStringLiteral("Orvalt " ORVALT_VERSION " 版"));
     EXPECT_TRUE(copyright.startsWith(QStringLiteral("版权所有 (C) ")));

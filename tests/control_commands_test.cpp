@@ -13,8 +13,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,8 +40,16 @@ public:
         synth.inputFrame(buffer);
         return true;
     }
-    void beginWaitCursor() override { ++waitDepth; calls.push_back("wait"); }
-    void endWaitCursor() override { --waitDepth; calls.push_back("endwait"); }
+    void beginWaitCursor() override
+    {
+        ++waitDepth;
+        calls.push_back("wait");
+    }
+    void endWaitCursor() override
+    {
+        --waitDepth;
+        calls.push_back("endwait");
+    }
     void switchToPage(int page) override { calls.push_back("switch " + std::to_string(page)); }
     void drawPage(int page) override { calls.push_back("draw " + std::to_string(page)); }
     void setModified() override { modified = true; }
@@ -122,7 +130,8 @@ TEST_F(TestCommandsTest, MissingCalibrationFileIsReportedBeforeTheLinkCheckAndTh
             EXPECT_EQ(host.rec->sectionFlags, 0);
         } else {
             EXPECT_EQ(sink.boxes.size(), 1u);
-            const std::vector<std::string> expected = {"check", "wait", "input", "endwait", "switch 1", "draw 1"};
+            const std::vector<std::string> expected = {"check",   "wait",     "input",
+                                                       "endwait", "switch 1", "draw 1"};
             EXPECT_EQ(host.calls, expected);
             EXPECT_EQ(host.rec->sectionFlags, SectionInput);
             EXPECT_TRUE(host.modified);
@@ -162,8 +171,9 @@ TEST_F(TestCommandsTest, TimerThatCannotBeArmedEndsContinuousTestingButKeepsTheR
 
 TEST_F(TestCommandsTest, SilentMainframeShowsTheLinkBoxAndChangesNothing)
 {
-    const char *english = "Can't get touch with Orvalt mainframe! Please Check:\n1.The power supply of Orvalt "
-                          "mainframe ;\n2.The linking of communication cable.";
+    const char *english =
+        "Can't get touch with Orvalt mainframe! Please Check:\n1.The power supply of Orvalt "
+        "mainframe ;\n2.The linking of communication cable.";
     for (int lang : {0, 1}) {
         g_english = lang;
         sink.boxes.clear();
@@ -173,8 +183,10 @@ TEST_F(TestCommandsTest, SilentMainframeShowsTheLinkBoxAndChangesNothing)
         const float vrmsBefore = host.rec->Vrms;
         OnTestInput(host, state);
         ASSERT_EQ(sink.boxes.size(), 1u);
-        EXPECT_EQ(sink.boxes[0].text, lang ? QString(english) : QString::fromUtf8("主机未连通!请检查通讯口、通讯线和主机电源."));
-        EXPECT_EQ(sink.boxes[0].caption, lang ? QString("Test Input Characteristics") : QString::fromUtf8("连接主机 "));
+        EXPECT_EQ(sink.boxes[0].text,
+                  lang ? QString(english) : QString::fromUtf8("主机未连通!请检查通讯口、通讯线和主机电源."));
+        EXPECT_EQ(sink.boxes[0].caption,
+                  lang ? QString("Test Input Characteristics") : QString::fromUtf8("连接主机 "));
         EXPECT_EQ(sink.boxes[0].icon, MsgIcon::Error);
         EXPECT_EQ(sink.boxes[0].buttons, MsgButtons::Ok);
         const std::vector<std::string> expected = {"kill 1", "check"};
@@ -203,11 +215,15 @@ TEST_F(TestCommandsTest, FailedAcquisitionKeepsContinuousTestingWithTheTimerStop
 TEST_F(TestCommandsTest, TestStepCopiesNothingWhenTheAnalysisFails)
 {
     bool stored = false;
-    EXPECT_EQ(RunTestStep(host, LinkOperation::AcquireInput, [](const std::uint8_t *) { return false; }, [&] { stored = true; }),
+    EXPECT_EQ(RunTestStep(
+                  host, LinkOperation::AcquireInput, [](const std::uint8_t *) { return false; },
+                  [&] { stored = true; }),
               StepFailure::Analysis);
     EXPECT_FALSE(stored);
     EXPECT_EQ(host.waitDepth, 0);
-    EXPECT_EQ(RunTestStep(host, LinkOperation::AcquireInput, [](const std::uint8_t *) { return true; }, [&] { stored = true; }),
+    EXPECT_EQ(RunTestStep(
+                  host, LinkOperation::AcquireInput, [](const std::uint8_t *) { return true; },
+                  [&] { stored = true; }),
               StepFailure::None);
     EXPECT_TRUE(stored);
 }

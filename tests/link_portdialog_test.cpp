@@ -28,7 +28,8 @@ TEST(LinkPortDialog, ShowsTheMappingAndStoresTheChoice)
         dialog.store();
     }
     EXPECT_EQ(portDevicePath(QStringLiteral("COM1")), QStringLiteral("/dev/ttyACM0"));
-    EXPECT_EQ(portDevicePath(QStringLiteral("COM2")), QStringLiteral("/dev/ttyS1")) << "blank means the default";
+    EXPECT_EQ(portDevicePath(QStringLiteral("COM2")), QStringLiteral("/dev/ttyS1"))
+        << "blank means the default";
     setSettingsStore(nullptr);
 }
 

@@ -9,10 +9,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QMainWindow>
 
 #include <gtest/gtest.h>
 
@@ -27,10 +27,13 @@ TEST(PromptLayout, LinesOfTheStartPrompts)
         int x, y;
     };
     const Case cases[] = {
-        {"为确保被测灯处于冷态后进行测试,请将灯熄灭!", "为确保被测灯处于冷态后", "进行测试,请将灯熄灭!", 40, 35},
-        {"确保被测灯处于冷态后,请按下负载开关,将灯点燃!", "确保被测灯处于冷态后,请", "按下负载开关,将灯点燃!", 35, 35},
+        {"为确保被测灯处于冷态后进行测试,请将灯熄灭!", "为确保被测灯处于冷态后", "进行测试,请将灯熄灭!", 40,
+         35},
+        {"确保被测灯处于冷态后,请按下负载开关,将灯点燃!", "确保被测灯处于冷态后,请", "按下负载开关,将灯点燃!",
+         35, 35},
         {"Please turn off       the lamp!", "Please turn off ", "      the lamp!", 70, 35},
-        {"While the lamp is ok,    Please turn on the lamp!", "While the lamp is ok,    ", "Please turn on the lamp!", 25, 35},
+        {"While the lamp is ok,    Please turn on the lamp!", "While the lamp is ok,    ",
+         "Please turn on the lamp!", 25, 35},
         {"请断开负载开关!", "请断开负载开关!", "", 75, 50},
         {"请连接负载开关!", "请连接负载开关!", "", 75, 50},
         {"Please turn    off the lamp!", "Please turn    ", "off the lamp!", 75, 35},
@@ -185,7 +188,8 @@ TEST_F(PromptWindowTest, ProgressSitsOverTheStatusPane)
     EXPECT_TRUE(pane.contains(bar)) << "inside the status bar's first pane";
     QLabel *indicator = frame.statusBar()->findChild<QLabel *>();
     ASSERT_NE(indicator, nullptr);
-    EXPECT_LT(pane.right(), indicator->mapToGlobal(QPoint(0, 0)).x()) << "the indicators are not part of pane 0";
+    EXPECT_LT(pane.right(), indicator->mapToGlobal(QPoint(0, 0)).x())
+        << "the indicators are not part of pane 0";
     EXPECT_GT(pane.width(), 600);
     for (int i = 0; i < 10; ++i)
         ui.stepProgress();

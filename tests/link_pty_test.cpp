@@ -13,29 +13,29 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
-#include <QMimeData>
-#include <QStatusTipEvent>
-#include <QUrl>
-#include <QWindow>
 #include <QMainWindow>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <stdlib.h>
-#include <termios.h>
-#include <unistd.h>
 #include <ctime>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -132,16 +132,19 @@ TEST_F(LinkOverPty, FaultsOfTheMainframe)
         int english;
         const char *box; // nullptr: no box
     };
-    const char *noAck = "Communication Failure! Please check:\n1.the communication cable,\n2.the mainframe,\n3.the communication port.";
+    const char *noAck =
+        "Communication Failure! Please check:\n1.the communication cable,\n2.the mainframe,\n3.the communication port.";
     const Case cases[] = {
-        {"answer only on the second try", SimFault::SecondTryAnswer, LinkOperation::CheckLink, true, 1, nullptr},
+        {"answer only on the second try", SimFault::SecondTryAnswer, LinkOperation::CheckLink, true, 1,
+         nullptr},
         {"silent", SimFault::NoAnswer, LinkOperation::CheckLink, false, 1, nullptr},
         {"wrong answer", SimFault::WrongAnswer, LinkOperation::CheckLink, false, 1, nullptr},
         {"no acknowledge", SimFault::NoAcknowledge, LinkOperation::AcquireOutput, false, 1, noAck},
         {"wrong acknowledge", SimFault::WrongAcknowledge, LinkOperation::AcquireInput, false, 1, noAck},
         {"data stops", SimFault::DataStops, LinkOperation::AcquireInput, false, 0,
          "通讯失败！请检查：\n1.通讯线是否连上，\n2.通讯主机是否开机， \n3.通讯口是否选对。"},
-        {"noise before the markers", SimFault::NoiseBeforeMarkers, LinkOperation::AcquireInputStart, true, 1, nullptr},
+        {"noise before the markers", SimFault::NoiseBeforeMarkers, LinkOperation::AcquireInputStart, true, 1,
+         nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -380,7 +383,8 @@ TEST_F(LinkWindow, WindowStaysAliveAndOtherCommandsWait)
     QElapsedTimer clock;
     qint64 last = 0, longest = 0;
     int ticks = 0;
-    bool busySeen = false, secondRefused = false, closeRefused = false, progressSeen = false, shortcutsHeld = true;
+    bool busySeen = false, secondRefused = false, closeRefused = false, progressSeen = false,
+         shortcutsHeld = true;
     QString statusAfterTip;
     Arrivals arrivals{QEvent::StatusTip, QEvent::DragEnter};
     view->setAcceptDrops(true);
@@ -407,13 +411,14 @@ TEST_F(LinkWindow, WindowStaysAliveAndOtherCommandsWait)
             const QPoint centre = button->rect().center();
             QMouseEvent press(QEvent::MouseButtonPress, centre, button->mapToGlobal(centre), Qt::LeftButton,
                               Qt::LeftButton, Qt::NoModifier);
-            QMouseEvent release(QEvent::MouseButtonRelease, centre, button->mapToGlobal(centre), Qt::LeftButton,
-                                Qt::NoButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, centre, button->mapToGlobal(centre),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(button, &press);
             QApplication::sendEvent(button, &release);
             closeRefused = !frame.close();
             // An accepted shortcut check keeps F3 and the menu keys from firing their commands.
-            for (QObject *target : {static_cast<QObject *>(button), static_cast<QObject *>(frame.windowHandle())}) {
+            for (QObject *target :
+                 {static_cast<QObject *>(button), static_cast<QObject *>(frame.windowHandle())}) {
                 QKeyEvent over(QEvent::ShortcutOverride, Qt::Key_F3, Qt::NoModifier);
                 over.ignore();
                 QApplication::sendEvent(target, &over);
@@ -523,7 +528,8 @@ TEST_F(LinkWindow, OperatorCancelsAMarkerThatNeverComes)
         EXPECT_TRUE(promptSeen);
         EXPECT_EQ(ui.promptWindow(), nullptr);
         EXPECT_FALSE(progress->isVisible());
-        EXPECT_EQ(frame.statusBar()->currentMessage(), english ? QStringLiteral("Ready") : QStringLiteral("就绪"));
+        EXPECT_EQ(frame.statusBar()->currentMessage(),
+                  english ? QStringLiteral("Ready") : QStringLiteral("就绪"));
         EXPECT_TRUE(sink.boxes.empty());
         EXPECT_EQ(server->commandsServed(), 1) << "no second attempt";
     }

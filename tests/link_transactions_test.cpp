@@ -116,8 +116,10 @@ std::vector<std::uint8_t> cat(std::vector<std::uint8_t> a, const std::vector<std
 
 const char kNoAckEnglish[] =
     "Communication Failure! Please check:\n1.the communication cable,\n2.the mainframe,\n3.the communication port.";
-const char kNoAckChinese[] = "通讯失败！请检查：\n1.通讯线是否连上，\n2.通讯主机是否开机，\n3.通讯口是否选对。";
-const char kTimeoutChinese[] = "通讯失败！请检查：\n1.通讯线是否连上，\n2.通讯主机是否开机， \n3.通讯口是否选对。";
+const char kNoAckChinese[] =
+    "通讯失败！请检查：\n1.通讯线是否连上，\n2.通讯主机是否开机，\n3.通讯口是否选对。";
+const char kTimeoutChinese[] =
+    "通讯失败！请检查：\n1.通讯线是否连上，\n2.通讯主机是否开机， \n3.通讯口是否选对。";
 const char kInputStartNoAckEnglish[] =
     "Communication Failure! Please check:\n1.the communication cable;\n2.the mainframe;\n3.the communication port.";
 
@@ -255,8 +257,8 @@ TEST_F(LinkTest, InputFrameArrivesWithProgressAndStatus)
     EXPECT_EQ(port.written, std::vector<std::uint8_t>{0xA0});
     EXPECT_TRUE(std::equal(frame.begin(), frame.end(), buffer));
     EXPECT_EQ(buffer[1030], 0) << "bytes past the frame stay as they were";
-    EXPECT_EQ(ui.log, (std::vector<std::string>{"status Communicating...", "place", "show", "range 0 1035", "step 103",
-                                                "pos 5", "hide", "status Ready"}));
+    EXPECT_EQ(ui.log, (std::vector<std::string>{"status Communicating...", "place", "show", "range 0 1035",
+                                                "step 103", "pos 5", "hide", "status Ready"}));
     EXPECT_EQ(ui.stepsAt, (std::vector<int>{0, 103, 206, 309, 412, 515, 618, 721, 824, 927}));
     EXPECT_EQ(ui.position, 1035);
     EXPECT_EQ(port.lastTimeouts.interval, 10000u);
@@ -301,25 +303,71 @@ TEST_F(LinkTest, FailedAttemptsRetryOnceThenTellWhy)
     const Case cases[] = {
         {"input: wrong acknowledge twice", 1, AcquireInput, 0xA0, {{'^'}, {'^'}}, false, kNoAckEnglish},
         {"input: no acknowledge twice, Chinese", 0, AcquireInput, 0xA0, {}, false, kNoAckChinese},
-        {"input: 1000 of 1030 twice, Chinese", 0, AcquireInput, 0xA0, {cat({'_'}, shortInput), cat({'_'}, shortInput)},
-         false, kTimeoutChinese},
-        {"input: 1000 of 1030 twice, English", 1, AcquireInput, 0xA0,
-         {cat({'_'}, shortInput), cat({'_'}, shortInput)}, false, kNoAckEnglish},
-        {"input: short, then no acknowledge, Chinese", 0, AcquireInput, 0xA0, {cat({'_'}, shortInput), {}}, false,
+        {"input: 1000 of 1030 twice, Chinese",
+         0,
+         AcquireInput,
+         0xA0,
+         {cat({'_'}, shortInput), cat({'_'}, shortInput)},
+         false,
+         kTimeoutChinese},
+        {"input: 1000 of 1030 twice, English",
+         1,
+         AcquireInput,
+         0xA0,
+         {cat({'_'}, shortInput), cat({'_'}, shortInput)},
+         false,
+         kNoAckEnglish},
+        {"input: short, then no acknowledge, Chinese",
+         0,
+         AcquireInput,
+         0xA0,
+         {cat({'_'}, shortInput), {}},
+         false,
          kNoAckChinese},
-        {"input: short, then whole", 1, AcquireInput, 0xA0, {cat({'_'}, shortInput), cat({'_'}, input)}, true,
+        {"input: short, then whole",
+         1,
+         AcquireInput,
+         0xA0,
+         {cat({'_'}, shortInput), cat({'_'}, input)},
+         true,
          nullptr},
-        {"output: wrong acknowledge, then whole", 1, AcquireOutput, 0xA1, {{'_'}, cat({'^'}, output)}, true, nullptr},
+        {"output: wrong acknowledge, then whole",
+         1,
+         AcquireOutput,
+         0xA1,
+         {{'_'}, cat({'^'}, output)},
+         true,
+         nullptr},
         {"start: no acknowledge twice", 1, AcquireStart, 0xA2, {}, false, kNoAckEnglish},
-        {"start: data stops twice, Chinese", 0, AcquireStart, 0xA2,
-         {cat(startMarkers, frameOf(10)), cat(startMarkers, frameOf(10))}, false, kTimeoutChinese},
-        {"input start: no acknowledge twice, English", 1, AcquireInputStart, 0xA4, {}, false,
+        {"start: data stops twice, Chinese",
+         0,
+         AcquireStart,
+         0xA2,
+         {cat(startMarkers, frameOf(10)), cat(startMarkers, frameOf(10))},
+         false,
+         kTimeoutChinese},
+        {"input start: no acknowledge twice, English",
+         1,
+         AcquireInputStart,
+         0xA4,
+         {},
+         false,
          kInputStartNoAckEnglish},
         {"input start: no acknowledge twice, Chinese", 0, AcquireInputStart, 0xA4, {}, false, kNoAckChinese},
-        {"input start: data stops twice, English", 1, AcquireInputStart, 0xA4,
-         {cat(inputStartMarkers, frameOf(5)), cat(inputStartMarkers, frameOf(5))}, false, kNoAckEnglish},
-        {"input start: data stops twice, Chinese", 0, AcquireInputStart, 0xA4,
-         {cat(inputStartMarkers, frameOf(5)), cat(inputStartMarkers, frameOf(5))}, false, kTimeoutChinese},
+        {"input start: data stops twice, English",
+         1,
+         AcquireInputStart,
+         0xA4,
+         {cat(inputStartMarkers, frameOf(5)), cat(inputStartMarkers, frameOf(5))},
+         false,
+         kNoAckEnglish},
+        {"input start: data stops twice, Chinese",
+         0,
+         AcquireInputStart,
+         0xA4,
+         {cat(inputStartMarkers, frameOf(5)), cat(inputStartMarkers, frameOf(5))},
+         false,
+         kTimeoutChinese},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -362,15 +410,23 @@ TEST_F(LinkTest, StartGuidesTheOperatorAndIgnoresStrayBytes)
     };
     // Bytes other than the marker awaited are ignored, a '9' before the '5' included.
     const Case cases[] = {
-        {"start", AcquireStart, 0xA2, {']', 'x', '9', 0x00, '5', '5', 'Z', 0xFF, '9'}, 4000,
+        {"start",
+         AcquireStart,
+         0xA2,
+         {']', 'x', '9', 0x00, '5', '5', 'Z', 0xFF, '9'},
+         4000,
          {"place", "range 0 4005", "step 400", "prompt Please turn off       the lamp!",
-          "repaint While the lamp is ok,    Please turn on the lamp!", "remove", "status Communicating...", "pos 5",
-          "show", "hide", "status Ready"},
+          "repaint While the lamp is ok,    Please turn on the lamp!", "remove", "status Communicating...",
+          "pos 5", "show", "hide", "status Ready"},
          400},
-        {"input start", AcquireInputStart, 0xA4, {'[', '[', '9', '5', ']', '9'}, 2100,
+        {"input start",
+         AcquireInputStart,
+         0xA4,
+         {'[', '[', '9', '5', ']', '9'},
+         2100,
          {"place", "range 0 2105", "step 210", "prompt Please turn    off the lamp!",
-          "repaint Please turn     on the lamp!", "remove", "status Communicating...", "pos 5", "show", "hide",
-          "status Ready"},
+          "repaint Please turn     on the lamp!", "remove", "status Communicating...", "pos 5", "show",
+          "hide", "status Ready"},
          210},
     };
     for (const Case &c : cases) {
@@ -409,7 +465,8 @@ TEST_F(LinkTest, PromptTextsOfBothStartTests)
         const char *second;
     };
     const Case cases[] = {
-        {0, AcquireStart, ']', 4000, "为确保被测灯处于冷态后进行测试,请将灯熄灭!", "确保被测灯处于冷态后,请按下负载开关,将灯点燃!"},
+        {0, AcquireStart, ']', 4000, "为确保被测灯处于冷态后进行测试,请将灯熄灭!",
+         "确保被测灯处于冷态后,请按下负载开关,将灯点燃!"},
         {1, AcquireInputStart, '[', 2100, "Please turn    off the lamp!", "Please turn     on the lamp!"},
         {0, AcquireInputStart, '[', 2100, "请断开负载开关!", "请连接负载开关!"},
     };
@@ -442,7 +499,8 @@ TEST_F(LinkTest, CancelDuringEitherMarkerWaitEndsWithoutRetryOrBox)
         {"start, just after the second marker", AcquireStart, cat({']', '5', '9'}, frameOf(10)), 1},
         {"input start, first marker", AcquireInputStart, {'['}, 3},
         {"input start, second marker", AcquireInputStart, {'[', '5', '5'}, 3},
-        {"input start, just after the second marker", AcquireInputStart, cat({'[', '5', '9'}, frameOf(10)), 1},
+        {"input start, just after the second marker", AcquireInputStart, cat({'[', '5', '9'}, frameOf(10)),
+         1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,10 +17,9 @@ inline std::unique_ptr<TestRecord> HealthyBallastRecord()
     for (int i = 0; i < 256; ++i) {
         const double t = 2 * pi * i / 256.0;
         r->inputVoltageWave[i] = static_cast<float>(vPeak * std::sin(t) + 3.1 * std::sin(3 * t + 0.4));
-        r->inputCurrentWave[i] = static_cast<float>(iPeak * std::sin(t - 0.05) +
-                                                    0.021 * std::sin(3 * t + 2.9) +
-                                                    0.009 * std::sin(5 * t + 1.1) +
-                                                    0.0025 * std::sin(37 * t));
+        r->inputCurrentWave[i] =
+            static_cast<float>(iPeak * std::sin(t - 0.05) + 0.021 * std::sin(3 * t + 2.9) +
+                               0.009 * std::sin(5 * t + 1.1) + 0.0025 * std::sin(37 * t));
     }
     r->Vrms = 220.3f;
     r->Arms = 0.1862f;
@@ -37,8 +36,8 @@ inline std::unique_ptr<TestRecord> HealthyBallastRecord()
         r->inputCurrentHarmonics[k] = 0.0f;
     }
     const float voltage[] = {0, 0.21f, 311.1f, 0.35f, 3.1f, 0.12f, 1.9f, 0.08f, 1.2f, 0.05f, 0.7f};
-    const float current[] = {0, 0.0011f, 0.262f, 0.0012f, 0.021f, 0.0008f, 0.009f, 0.0005f, 0.0062f,
-                             0.0004f, 0.0041f, 0.0003f, 0.0030f, 0.0002f, 0.0022f};
+    const float current[] = {0,       0.0011f, 0.262f,  0.0012f, 0.021f,  0.0008f, 0.009f, 0.0005f,
+                             0.0062f, 0.0004f, 0.0041f, 0.0003f, 0.0030f, 0.0002f, 0.0022f};
     for (int k = 0; k < 11; ++k)
         r->inputVoltageHarmonics[k] = voltage[k];
     for (int k = 0; k < 15; ++k)

@@ -89,10 +89,7 @@ struct Page {
         a.currentSpectrum = areas[1007].get();
         return a;
     }
-    void draw(const TestRecord &r, int wideBand)
-    {
-        DrawInputPage(targets(), r, wideBand, cursorIndex);
-    }
+    void draw(const TestRecord &r, int wideBand) { DrawInputPage(targets(), r, wideBand, cursorIndex); }
     const RecordingSurface &dc(int id) { return areas[id]->surface(); }
     std::vector<Text> texts(int id) { return dc(id).texts(); }
 };
@@ -257,8 +254,8 @@ TEST(InputPage, CursorIndexFromThePeakPhase)
         float phase;
         int index;
     };
-    const Case cases[] = {{-90.0f, 192}, {0.0f, 0}, {90.0f, 64}, {180.0f, 128}, {-180.0f, 128}, {-0.5f, 255},
-                          {1.0e30f, 1000000}, {std::nanf(""), 0}};
+    const Case cases[] = {{-90.0f, 192},  {0.0f, 0},    {90.0f, 64},        {180.0f, 128},
+                          {-180.0f, 128}, {-0.5f, 255}, {1.0e30f, 1000000}, {std::nanf(""), 0}};
     for (const Case &c : cases)
         EXPECT_EQ(PeakPhaseCursor(c.phase), c.index) << c.phase;
 
@@ -292,13 +289,16 @@ TEST(InputPage, SpectraBarsTitlesAndAxisLabels)
         EXPECT_EQ(bar.y1, 151);
         EXPECT_EQ(bar.pen, (Pen{PenStyle::Solid, 5, kTeal}));
     }
-    EXPECT_EQ(lines[2].y2, 5);                    // the fundamental, the largest bar
-    EXPECT_EQ(lines[4].y2, 151 - 2);              // 2 % of 146
-    EXPECT_EQ(lines[1].y2, 151);                  // DC, 0.16 % rounds to nothing
+    EXPECT_EQ(lines[2].y2, 5);       // the fundamental, the largest bar
+    EXPECT_EQ(lines[4].y2, 151 - 2); // 2 % of 146
+    EXPECT_EQ(lines[1].y2, 151);     // DC, 0.16 % rounds to nothing
     // sqrt(6.236² + 3.118²) / 311.8 = 2.24 %.
     expectTexts(dc.texts(),
-                {{272, 20, "Uthd  (IEC)", kBlack}, {264, 45, "  2.2%", kBlack}, {27, 156, "0", kBlack},
-                 {176, 156, "K", kBlack}, {339, 156, "39", kBlack}},
+                {{272, 20, "Uthd  (IEC)", kBlack},
+                 {264, 45, "  2.2%", kBlack},
+                 {27, 156, "0", kBlack},
+                 {176, 156, "K", kBlack},
+                 {339, 156, "39", kBlack}},
                 "1006");
     for (const Text &t : dc.texts())
         EXPECT_EQ(t.background, kWhite);

@@ -63,7 +63,8 @@ TEST(PlotConventions, WideBandRippleOnlyOnSamplesAboveThirtyMilliamperes)
     EXPECT_EQ(wide[3], 0.03f);
     EXPECT_EQ(wide[4], -0.029f);
     EXPECT_EQ(wide[1], 0.0f);
-    EXPECT_FLOAT_EQ(ComputeInputScales(*r, 1).Cpk, std::fabs(wide[2]) > wide[0] ? std::fabs(wide[2]) : wide[0]);
+    EXPECT_FLOAT_EQ(ComputeInputScales(*r, 1).Cpk,
+                    std::fabs(wide[2]) > wide[0] ? std::fabs(wide[2]) : wide[0]);
     EXPECT_FLOAT_EQ(ComputeInputScales(*r, 0).Cpk, 0.5f);
 }
 

@@ -76,10 +76,8 @@ std::multiset<std::pair<int, bool>> expectedSet(int page)
         return formSet({1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017, 1005, 1009, 1000, 1001, 1002, 1003,
                         1004, 1006, 1007, 1018, 1008});
     case PageOutput:
-    case PageStart:
-        return formSet({101, 102, 103, 104, 105, 106, 107, 108});
-    case PageInputStart:
-        return formSet({1025, 1026, 1027, 1028, 1029, 1030, 1031, 1032, 1024, 1033});
+    case PageStart: return formSet({101, 102, 103, 104, 105, 106, 107, 108});
+    case PageInputStart: return formSet({1025, 1026, 1027, 1028, 1029, 1030, 1031, 1032, 1024, 1033});
     case PageInputOutput: {
         std::multiset<std::pair<int, bool>> s;
         // Every created control but the harmonics pair; there is no 112, and 124 tags two.
@@ -89,10 +87,8 @@ std::multiset<std::pair<int, bool>> expectedSet(int page)
         s.insert({124, false});
         return s;
     }
-    case PageHarmonics:
-        return {{148, false}, {149, false}};
-    default:
-        return {};
+    case PageHarmonics: return {{148, false}, {149, false}};
+    default: return {};
     }
 }
 
@@ -180,12 +176,9 @@ TEST(ViewLayout, FormControlsAtTheirPlacesWithExactCaptions)
         const char *caption;
     };
     const Case cases[] = {
-        {1012, {271, 10, 123, 25}, "  功    率"},
-        {1013, {399, 10, 123, 25}, "  功率因数"},
-        {1014, {517, 10, 123, 25}, "   频   率"},
-        {1018, {670, 10, 123, 25}, "频带宽度"},
-        {1015, {10, 70, 770, 205}, "电压和电流波形"},
-        {1017, {410, 280, 150, 25}, "电流频谱"},
+        {1012, {271, 10, 123, 25}, "  功    率"},           {1013, {399, 10, 123, 25}, "  功率因数"},
+        {1014, {517, 10, 123, 25}, "   频   率"},           {1018, {670, 10, 123, 25}, "频带宽度"},
+        {1015, {10, 70, 770, 205}, "电压和电流波形"},       {1017, {410, 280, 150, 25}, "电流频谱"},
         {1033, {10, 480, 200, 25}, "输入启动电压电流波形"},
     };
     for (const Case &c : cases) {
@@ -200,11 +193,16 @@ TEST(ViewLayout, FormControlsAtTheirPlacesWithExactCaptions)
         CanvasKind kind;
     };
     const Area areas[] = {
-        {1004, {527, 35, 113, 30}, CanvasKind::ValueBox},   {1005, {15, 100, 440, 170}, CanvasKind::DrawingArea},
-        {1009, {460, 85, 310, 180}, CanvasKind::TextArea},  {1007, {400, 305, 380, 180}, CanvasKind::DrawingArea},
-        {101, {10, 2, 440, 121}, CanvasKind::DrawingArea},  {108, {460, 368, 320, 120}, CanvasKind::EdgedArea},
-        {1031, {450, 40, 120, 25}, CanvasKind::ValueBox},   {1024, {10, 70, 760, 400}, CanvasKind::DrawingArea},
-        {124, {30, 285, 100, 30}, CanvasKind::ThinValueBox}, {148, {10, 52, 770, 438}, CanvasKind::PlotWindow},
+        {1004, {527, 35, 113, 30}, CanvasKind::ValueBox},
+        {1005, {15, 100, 440, 170}, CanvasKind::DrawingArea},
+        {1009, {460, 85, 310, 180}, CanvasKind::TextArea},
+        {1007, {400, 305, 380, 180}, CanvasKind::DrawingArea},
+        {101, {10, 2, 440, 121}, CanvasKind::DrawingArea},
+        {108, {460, 368, 320, 120}, CanvasKind::EdgedArea},
+        {1031, {450, 40, 120, 25}, CanvasKind::ValueBox},
+        {1024, {10, 70, 760, 400}, CanvasKind::DrawingArea},
+        {124, {30, 285, 100, 30}, CanvasKind::ThinValueBox},
+        {148, {10, 52, 770, 438}, CanvasKind::PlotWindow},
     };
     for (const Area &a : areas) {
         Canvas *canvas = view.canvas(a.id);
@@ -268,8 +266,8 @@ TEST(ViewPages, EachPageShowsExactlyItsControlSet)
 {
     CVelkView view;
     EXPECT_TRUE(visibleControls(view).empty());
-    const int order[] = {PageInput, PageOutput, PageStart, PageInputStart, PageInputOutput, PageHarmonics,
-                         PageInput, PageHarmonics, PageNone};
+    const int order[] = {PageInput,     PageOutput, PageStart,     PageInputStart, PageInputOutput,
+                         PageHarmonics, PageInput,  PageHarmonics, PageNone};
     for (int page : order) {
         view.SwitchToPage(page);
         EXPECT_EQ(view.displayPage, page);
@@ -335,15 +333,20 @@ TEST(ViewLifecycle, StoredSettingsAreReadAtTheStartAndWrittenAtTheEndInOrder)
 {
     LoggingStore store;
     setSettingsStore(&store);
-    const QStringList ini = {QStringLiteral("Communication Port"), QStringLiteral("Manufacturer"),
-                             QStringLiteral("Type"), QStringLiteral("Number"), QStringLiteral("Operator"),
-                             QStringLiteral("Temperature"), QStringLiteral("Humidity")};
+    const QStringList ini = {QStringLiteral("Communication Port"),
+                             QStringLiteral("Manufacturer"),
+                             QStringLiteral("Type"),
+                             QStringLiteral("Number"),
+                             QStringLiteral("Operator"),
+                             QStringLiteral("Temperature"),
+                             QStringLiteral("Humidity")};
     QStringList expected = {QStringLiteral("read Save/CalHarm"), QStringLiteral("read Save/ShowMAW")};
     for (const QString &key : ini)
         expected << QStringLiteral("read INI/") + key;
     {
         CVelkView view;
-        EXPECT_EQ(store.log.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
+        EXPECT_EQ(store.log.join(QLatin1Char('|')).toStdString(),
+                  expected.join(QLatin1Char('|')).toStdString());
         store.log.clear();
     }
     // The window's keys go first, then the view's, in the section spelling each one uses.
@@ -361,9 +364,9 @@ TEST(ViewPages, PageChosenForADocumentBySectionFlags)
         std::uint8_t flags;
         int page;
     };
-    const Case cases[] = {{0, PageNone}, {1, PageInput},  {2, PageStart},       {3, PageInput},
-                          {4, PageOutput}, {5, PageInputOutput}, {6, PageOutput}, {7, PageInputOutput},
-                          {8, PageNone}};
+    const Case cases[] = {{0, PageNone},   {1, PageInput},       {2, PageStart},
+                          {3, PageInput},  {4, PageOutput},      {5, PageInputOutput},
+                          {6, PageOutput}, {7, PageInputOutput}, {8, PageNone}};
     CVelkView view;
     // One view serves every document in turn.
     for (const Case &c : cases) {
@@ -401,8 +404,8 @@ TEST(ViewPages, PageCommandsFollowTheSections)
     CVelkView view;
     CommandTable table;
     DefinePageCommands(table, view);
-    const int commands[] = {Cmd::ViewInput, Cmd::ViewHarmonics, Cmd::ViewStart, Cmd::ViewOutput,
-                            Cmd::ViewInputOutput, kViewInputStartCommand};
+    const int commands[] = {Cmd::ViewInput,  Cmd::ViewHarmonics,   Cmd::ViewStart,
+                            Cmd::ViewOutput, Cmd::ViewInputOutput, kViewInputStartCommand};
     const int pages[] = {PageInput, PageHarmonics, PageStart, PageOutput, PageInputOutput, PageInputStart};
     struct Case {
         std::uint8_t flags;
@@ -473,8 +476,8 @@ TEST(ViewPages, InputPageRendering)
         view.SwitchToPage(PageInput);
         view.DrawInputPage();
         const QImage shot = view.grab().toImage();
-        const QString path = testsupport::outputDir() +
-                             (english ? QStringLiteral("input_page_en.png") : QStringLiteral("input_page_zh.png"));
+        const QString path = testsupport::outputDir() + (english ? QStringLiteral("input_page_en.png")
+                                                                 : QStringLiteral("input_page_zh.png"));
         EXPECT_TRUE(shot.save(path)) << path.toStdString();
         EXPECT_TRUE(hasColor(view.canvas(1007)->image(), QColor(128, 0, 128)));
         EXPECT_TRUE(hasColor(view.canvas(1000)->image(), QColor(255, 0, 0)));

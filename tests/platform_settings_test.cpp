@@ -41,13 +41,13 @@ TEST(SettingsStore, GarbageGivesTheCallersDefault)
             "\x01\xff garbage line\n[broken\n");
     f.close();
     IniSettingsStore store(path);
-    struct Case { const char *section, *key; int def, expected; };
+    struct Case {
+        const char *section, *key;
+        int def, expected;
+    };
     const Case cases[] = {
-        {"INI", "Number", 1, 1},
-        {"Save", "ShowMAW", 0, 0},
-        {"Save", "Other", 7, 7},
-        {"Save", "Missing", 5, 5},
-        {"Nowhere", "Number", 3, 3},
+        {"INI", "Number", 1, 1},   {"Save", "ShowMAW", 0, 0},   {"Save", "Other", 7, 7},
+        {"Save", "Missing", 5, 5}, {"Nowhere", "Number", 3, 3},
     };
     for (const Case &c : cases)
         EXPECT_EQ(store.readInt(c.section, c.key, c.def), c.expected) << c.key;

@@ -186,7 +186,8 @@ TEST(QPainterSurface, RectanglesAreFilledWhiteAndTextIsCopiedInEveryMode)
 TEST(Fonts, MissingFacesFallBackToInstalledOnes)
 {
     const QFontInfo mono(toQFont(Font{QStringLiteral("Courier New"), 16, 400}));
-    EXPECT_TRUE(mono.family() == QStringLiteral("Courier New") || mono.family() == QStringLiteral("Liberation Mono"))
+    EXPECT_TRUE(mono.family() == QStringLiteral("Courier New") ||
+                mono.family() == QStringLiteral("Liberation Mono"))
         << mono.family().toStdString();
     EXPECT_TRUE(mono.fixedPitch());
     const QFontInfo form(formFont());
@@ -210,12 +211,9 @@ TEST(Canvas, OwnsAnImageOfItsClientSizeErasedToItsBackground)
         bool white;
     };
     const Case cases[] = {
-        {CanvasKind::DrawingArea, 436, true},
-        {CanvasKind::PlotWindow, 436, true},
-        {CanvasKind::ValueBox, 436, false},
-        {CanvasKind::ThinValueBox, 438, false},
-        {CanvasKind::EdgedArea, 438, false},
-        {CanvasKind::TextArea, 440, false},
+        {CanvasKind::DrawingArea, 436, true}, {CanvasKind::PlotWindow, 436, true},
+        {CanvasKind::ValueBox, 436, false},   {CanvasKind::ThinValueBox, 438, false},
+        {CanvasKind::EdgedArea, 438, false},  {CanvasKind::TextArea, 440, false},
     };
     for (const Case &c : cases) {
         Canvas canvas(c.kind);

@@ -54,7 +54,8 @@ TEST(DesktopIntegration, InstalledEntryStartsTheProgramBesideItsFiles)
         EXPECT_TRUE(QFileInfo(program.dir().filePath(name)).isFile()) << name;
 
     // The entry opens the document type the MIME package declares for "*.vlk".
-    const QString mime = QString::fromUtf8(testsupport::readFile(prefix.filePath("share/mime/packages/orvalt-mime.xml")));
+    const QString mime =
+        QString::fromUtf8(testsupport::readFile(prefix.filePath("share/mime/packages/orvalt-mime.xml")));
     const QRegularExpression type(QStringLiteral("<mime-type type=\"([^\"]+)\""));
     const QRegularExpressionMatch m = type.match(mime);
     ASSERT_TRUE(m.hasMatch());

@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <sys/stat.h>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -129,7 +129,8 @@ TEST_F(DocumentControllerTest, SaveAsRunsTheDialogFirstClearsTheInputStartMarkAn
 
     const QByteArray bytes = testsupport::readFile(path("product.vlk"));
     EXPECT_EQ(bytes, DocumentFile::write(product, *record));
-    EXPECT_EQ(bytes.left(21), QByteArray("\x14" "edited in the dialog"));
+    EXPECT_EQ(bytes.left(21), QByteArray("\x14"
+                                         "edited in the dialog"));
     // No temporary file is left beside the document.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"product.vlk"});
 
@@ -265,7 +266,8 @@ TEST_F(DocumentControllerTest, ASaveOntoAFullDiskSaysSoAndAbandonsThePendingNew)
     doc.setModifiedFlag(true);
     EXPECT_FALSE(controller.fileSave());
     ASSERT_EQ(sink.boxes.size(), 1u);
-    EXPECT_TRUE(sink.boxes[0].text.contains("\nNo space left on device\n")) << sink.boxes[0].text.toStdString();
+    EXPECT_TRUE(sink.boxes[0].text.contains("\nNo space left on device\n"))
+        << sink.boxes[0].text.toStdString();
     EXPECT_TRUE(doc.isModified());
     EXPECT_EQ(testsupport::readFile(fs.path("product.vlk")), oldBytes);
 
@@ -299,7 +301,8 @@ TEST_F(DocumentControllerTest, BadFilesAreRejectedBeforeAnythingChanges)
     ASSERT_TRUE(testsupport::writeFile(path("short.vlk"), valid.left(valid.size() - 1)));
     ASSERT_TRUE(testsupport::writeFile(path("long.vlk"), valid + "tail"));
     ASSERT_TRUE(testsupport::writeFile(path("empty.vlk"), QByteArray()));
-    ASSERT_TRUE(testsupport::writeFile(path("picture.vlk"), QByteArray::fromHex("89504e470d0a1a0a0000000d49484452")));
+    ASSERT_TRUE(
+        testsupport::writeFile(path("picture.vlk"), QByteArray::fromHex("89504e470d0a1a0a0000000d49484452")));
     QDir(dir.path()).mkdir("folder.vlk");
     {
         // Sparse, so it costs no disk space.
@@ -308,7 +311,8 @@ TEST_F(DocumentControllerTest, BadFilesAreRejectedBeforeAnythingChanges)
         ASSERT_TRUE(huge.resize(DocumentFile::MaxFileBytes + 1));
     }
 
-    for (const char *name : {"short.vlk", "long.vlk", "empty.vlk", "picture.vlk", "missing.vlk", "folder.vlk", "huge.vlk"}) {
+    for (const char *name :
+         {"short.vlk", "long.vlk", "empty.vlk", "picture.vlk", "missing.vlk", "folder.vlk", "huge.vlk"}) {
         sink.boxes.clear();
         EXPECT_FALSE(controller.openDocumentFile(path(name))) << name;
         // One error box naming the file, and no save question although the document is modified.
@@ -442,8 +446,12 @@ TEST_F(DocumentControllerTest, CancelledFileDialogsDoNothing)
 TEST(DocumentExtension, AddedToANameTypedWithoutIt)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"/tmp/a", "/tmp/a.vlk"},         {"/tmp/a.vlk", "/tmp/a.vlk"}, {"/tmp/a.VLK", "/tmp/a.VLK"},
-        {"/tmp/a.txt", "/tmp/a.txt.vlk"}, {"/tmp/a.vlk.bak", "/tmp/a.vlk.bak.vlk"}, {"", ""},
+        {"/tmp/a", "/tmp/a.vlk"},
+        {"/tmp/a.vlk", "/tmp/a.vlk"},
+        {"/tmp/a.VLK", "/tmp/a.VLK"},
+        {"/tmp/a.txt", "/tmp/a.txt.vlk"},
+        {"/tmp/a.vlk.bak", "/tmp/a.vlk.bak.vlk"},
+        {"", ""},
     };
     for (const auto &[typed, expected] : cases)
         EXPECT_EQ(WithDocumentExtension(typed), expected) << typed;
@@ -497,8 +505,9 @@ TEST(ProductNumber, PlusOneAndTheResetNumber)
             EXPECT_EQ(box.buttons, MsgButtons::Ok);
             if (english) {
                 EXPECT_EQ(box.caption, "Note");
-                EXPECT_EQ(box.text, QString::fromUtf8("The number of product overflows\n\nThe number will be 1\uFF0C\n\n"
-                                                      "Modify it, please select 'Edit' menu and click 'Mark Product'."));
+                EXPECT_EQ(box.text, QString::fromUtf8(
+                                        "The number of product overflows\n\nThe number will be 1\uFF0C\n\n"
+                                        "Modify it, please select 'Edit' menu and click 'Mark Product'."));
             } else {
                 EXPECT_EQ(box.caption, QString::fromUtf8("提醒\uFF01"));
                 EXPECT_EQ(box.text, QString::fromUtf8("产品编号已溢出\uFF01\n\n编号将自动变为\uFF11\uFF0C\n\n"

@@ -79,7 +79,8 @@ ProductRecord chineseProduct()
 qsizetype headerLength(const ProductRecord &p)
 {
     qsizetype n = 9;
-    for (const QString *s : {&p.type, &p.manufacturer, &p.temperature, &p.humidity, &p.inspector, &p.checker}) {
+    for (const QString *s :
+         {&p.type, &p.manufacturer, &p.temperature, &p.humidity, &p.inspector, &p.checker}) {
         const qsizetype len = TextCodec::toGbk(*s).size();
         n += len + (len < 255 ? 1 : len < 0xFFFE ? 3 : 7);
     }
@@ -219,8 +220,8 @@ TEST(DocumentFile, ReaderAcceptsLongPrefixesForShortStrings)
 {
     // Another writer may use a longer prefix form than needed; every form reads.
     QByteArray bytes;
-    bytes += QByteArray::fromHex("ff0200") + "AB";        // type, word form
-    bytes += QByteArray::fromHex("07000000");             // number
+    bytes += QByteArray::fromHex("ff0200") + "AB";          // type, word form
+    bytes += QByteArray::fromHex("07000000");               // number
     bytes += QByteArray::fromHex("ffffff03000000") + "CDE"; // manufacturer, double-word form
     bytes += QByteArray::fromHex("00 00 00 00 00000000 00");
     ProductRecord p;

@@ -24,7 +24,7 @@ const QString outOfRange = QStringLiteral("Please enter an integer between 1 and
 
 ProductRecordTexts validTexts()
 {
-    return {QStringLiteral("T8"), QStringLiteral("5"), QStringLiteral("厂"), QStringLiteral("25"),
+    return {QStringLiteral("T8"), QStringLiteral("5"),    QStringLiteral("厂"),  QStringLiteral("25"),
             QStringLiteral("75"), QStringLiteral("张三"), QStringLiteral("李四")};
 }
 
@@ -41,28 +41,41 @@ TEST(ProductRecordCheck, RulesInTheOrderTheControlsAreRead)
     };
     const std::vector<Case> cases = {
         {"all valid", [](ProductRecordTexts &) {}, ControlNone, {}, 5},
-        {"ten Chinese characters", [](ProductRecordTexts &t) { t.inspector = t.checker = "检定员检定员检定员检"; },
-         ControlNone, {}, 5},
-        {"free texts take anything", [](ProductRecordTexts &t) {
+        {"ten Chinese characters",
+         [](ProductRecordTexts &t) { t.inspector = t.checker = "检定员检定员检定员检"; },
+         ControlNone,
+         {},
+         5},
+        {"free texts take anything",
+         [](ProductRecordTexts &t) {
              t.type = t.manufacturer = t.temperature = t.humidity = QString(300, 'x');
-         }, ControlNone, {}, 5},
-        {"checker too long comes first", [&](ProductRecordTexts &t) {
+         },
+         ControlNone,
+         {},
+         5},
+        {"checker too long comes first",
+         [&](ProductRecordTexts &t) {
              t.checker = eleven;
              t.inspector = eleven;
              t.number = "x";
-         }, ControlChecker, tooLong, 0},
-        {"inspector before number", [&](ProductRecordTexts &t) {
+         },
+         ControlChecker, tooLong, 0},
+        {"inspector before number",
+         [&](ProductRecordTexts &t) {
              t.inspector = eleven;
              t.number = "0";
-         }, ControlInspector, tooLong, 0},
+         },
+         ControlInspector, tooLong, 0},
         {"empty number", [](ProductRecordTexts &t) { t.number = ""; }, ControlNumber, notInteger, 0},
         {"letters", [](ProductRecordTexts &t) { t.number = "12a"; }, ControlNumber, notInteger, 0},
         {"decimal", [](ProductRecordTexts &t) { t.number = "1.5"; }, ControlNumber, notInteger, 0},
         {"lone sign", [](ProductRecordTexts &t) { t.number = "-"; }, ControlNumber, notInteger, 0},
         {"zero", [](ProductRecordTexts &t) { t.number = "0"; }, ControlNumber, outOfRange, 0},
         {"negative", [](ProductRecordTexts &t) { t.number = "-1"; }, ControlNumber, outOfRange, 0},
-        {"one past the top", [](ProductRecordTexts &t) { t.number = "1000000000"; }, ControlNumber, outOfRange, 0},
-        {"reached by Ctrl+A", [](ProductRecordTexts &t) { t.number = "2100000000"; }, ControlNumber, outOfRange, 0},
+        {"one past the top", [](ProductRecordTexts &t) { t.number = "1000000000"; }, ControlNumber,
+         outOfRange, 0},
+        {"reached by Ctrl+A", [](ProductRecordTexts &t) { t.number = "2100000000"; }, ControlNumber,
+         outOfRange, 0},
         {"beyond 64 bits", [](ProductRecordTexts &t) { t.number = "99999999999999999999"; }, ControlNumber,
          outOfRange, 0},
         {"lowest", [](ProductRecordTexts &t) { t.number = "1"; }, ControlNone, {}, 1},
@@ -133,10 +146,14 @@ TEST(ProductRecordDialog, LayoutInDialogUnits)
               QRect(42 * bx / 4, 32 * by / 8, 176 * bx / 4, 12 * by / 8));
 
     const std::pair<int, QRect> placed[] = {
-        {ControlType, {42, 13, 68, 12}},        {ControlNumber, {150, 13, 68, 12}},
-        {ControlManufacturer, {42, 32, 176, 12}}, {ControlTemperature, {42, 50, 35, 12}},
-        {ControlHumidity, {150, 50, 35, 12}},   {ControlInspector, {42, 68, 68, 12}},
-        {ControlChecker, {150, 68, 68, 12}},    {ControlPrintNames, {32, 90, 178, 8}},
+        {ControlType, {42, 13, 68, 12}},
+        {ControlNumber, {150, 13, 68, 12}},
+        {ControlManufacturer, {42, 32, 176, 12}},
+        {ControlTemperature, {42, 50, 35, 12}},
+        {ControlHumidity, {150, 50, 35, 12}},
+        {ControlInspector, {42, 68, 68, 12}},
+        {ControlChecker, {150, 68, 68, 12}},
+        {ControlPrintNames, {32, 90, 178, 8}},
         {1, {99, 106, 38, 12}},
     };
     for (const auto &[id, units] : placed) {
@@ -147,7 +164,8 @@ TEST(ProductRecordDialog, LayoutInDialogUnits)
     QStringList labels;
     for (QLabel *label : dialog.findChildren<QLabel *>())
         labels << label->text();
-    for (const char *text : {"产品型号", "产品编号", "制造厂商", "环境温度", "℃", "环境湿度", "%", "检  定  员", "核  验  员"})
+    for (const char *text :
+         {"产品型号", "产品编号", "制造厂商", "环境温度", "℃", "环境湿度", "%", "检  定  员", "核  验  员"})
         EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;
     auto *box = qobject_cast<QCheckBox *>(dialog.control(ControlPrintNames));
     ASSERT_NE(box, nullptr);

@@ -1,6 +1,5 @@
 #include "support/TestSupport.h"
 
-#include <gtest/gtest.h>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -45,7 +45,8 @@ protected:
         testsupport::writeFile(path, bytes);
         return path;
     }
-    Result run(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+    Result run(const QStringList &args,
+               const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
     {
         QProcess process;
         process.setProcessEnvironment(env);
@@ -72,8 +73,10 @@ protected:
     {
         QByteArray bytes(1030, '\0');
         for (int i = 0; i < 256; ++i) {
-            putWord(bytes, 2 * i, 2048 + static_cast<int>(std::lround(voltagePeak * std::sin(2 * kPi * i / 256))));
-            putWord(bytes, 512 + 2 * i, 2048 + static_cast<int>(std::lround(currentPeak * std::sin(2 * kPi * i / 256 - 0.2))));
+            putWord(bytes, 2 * i,
+                    2048 + static_cast<int>(std::lround(voltagePeak * std::sin(2 * kPi * i / 256))));
+            putWord(bytes, 512 + 2 * i,
+                    2048 + static_cast<int>(std::lround(currentPeak * std::sin(2 * kPi * i / 256 - 0.2))));
         }
         putWord(bytes, 1024, 15000);
         putWord(bytes, 1026, 2048);
@@ -107,9 +110,22 @@ TEST_F(AnalyzeTool, InputFramesCarryTheSmoothingOver)
     const double v1 = first["Vrms"].toDouble();
     const double v2 = single.lines[0]["Vrms"].toDouble();
     EXPECT_NEAR(both.lines[1]["Vrms"].toDouble(), (3 * v1 + v2) / 4, 1e-3);
-    const QStringList keys = {"Vrms", "Arms", "Armshf", "Power", "Freq", "Vp", "Ap", "Vthd", "Athd",
-                              "inputVoltageHarmonics", "inputCurrentHarmonics", "inputVoltageWave",
-                              "inputCurrentWave", "startPhase", "peakPhase", "endPhase"};
+    const QStringList keys = {"Vrms",
+                              "Arms",
+                              "Armshf",
+                              "Power",
+                              "Freq",
+                              "Vp",
+                              "Ap",
+                              "Vthd",
+                              "Athd",
+                              "inputVoltageHarmonics",
+                              "inputCurrentHarmonics",
+                              "inputVoltageWave",
+                              "inputCurrentWave",
+                              "startPhase",
+                              "peakPhase",
+                              "endPhase"};
     QStringList sortedKeys = keys;
     sortedKeys.sort();
     EXPECT_EQ(first.keys(), sortedKeys);
@@ -220,7 +236,8 @@ TEST_F(AnalyzeTool, ErrorsExitWithTwo)
         EXPECT_TRUE(r.out.isEmpty()) << c.args.join(' ').toStdString();
         const QString firstLine = QString::fromLocal8Bit(r.err).section('\n', 0, 0);
         for (const QString &text : c.mustName)
-            EXPECT_TRUE(firstLine.contains(text)) << firstLine.toStdString() << " lacks " << text.toStdString();
+            EXPECT_TRUE(firstLine.contains(text))
+                << firstLine.toStdString() << " lacks " << text.toStdString();
     }
 }
 
@@ -241,9 +258,8 @@ TEST_F(AnalyzeTool, DecimalPointWhateverTheLocale)
     // and the JSON must stay JSON.
     QTemporaryDir locales;
     const QString localedef = QStandardPaths::findExecutable("localedef");
-    if (localedef.isEmpty() ||
-        QProcess::execute(localedef, {"-i", "de_DE", "-f", "ISO-8859-1",
-                                      locales.filePath("de_DE.ISO-8859-1")}) != 0)
+    if (localedef.isEmpty() || QProcess::execute(localedef, {"-i", "de_DE", "-f", "ISO-8859-1",
+                                                             locales.filePath("de_DE.ISO-8859-1")}) != 0)
         GTEST_SKIP() << "no locale with a decimal comma can be built";
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LOCPATH", locales.path());

@@ -198,12 +198,14 @@ struct Kind {
     std::string (*analyze)(const std::uint8_t *);
 };
 
+// clang-format off
 const Kind kKinds[] = {
     {"input", InputAnalyzer::kFrameBytes, inputJson},
     {"output", OutputAnalyzer::kFrameBytes, outputJson},
     {"start", StartAnalyzer::kFrameBytes, startJson},
     {"input-start", CInStartchar::kFrameBytes, inputStartJson},
 };
+// clang-format on
 
 int usageError(const QString &message)
 {
@@ -263,10 +265,9 @@ int main(int argc, char **argv)
         }
         QByteArray bytes = file.read(kind->frameBytes);
         if (bytes.size() < kind->frameBytes) {
-            std::fprintf(stderr,
-                         "orvalt-analyze: %s: %lld bytes found, %s frames need %d bytes\n",
-                         positional[i].toLocal8Bit().constData(),
-                         static_cast<long long>(bytes.size()), kind->name, kind->frameBytes);
+            std::fprintf(stderr, "orvalt-analyze: %s: %lld bytes found, %s frames need %d bytes\n",
+                         positional[i].toLocal8Bit().constData(), static_cast<long long>(bytes.size()),
+                         kind->name, kind->frameBytes);
             return kExitUsage;
         }
         frames.push_back(bytes);
@@ -275,8 +276,7 @@ int main(int argc, char **argv)
     g_appDir = QDir(datDir).absolutePath() + QLatin1Char('/');
     thdMethod = method;
     for (const QByteArray &bytes : frames) {
-        const std::string line =
-            kind->analyze(reinterpret_cast<const std::uint8_t *>(bytes.constData()));
+        const std::string line = kind->analyze(reinterpret_cast<const std::uint8_t *>(bytes.constData()));
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
     return 0;

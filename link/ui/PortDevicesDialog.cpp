@@ -47,8 +47,10 @@ void PortDevicesDialog::store() const
 {
     const QString d1 = com1->currentText().trimmed();
     const QString d2 = com2->currentText().trimmed();
-    settings().writeText(QStringLiteral("Ports"), QStringLiteral("COM1"), d1.isEmpty() ? defaultPortDevice("COM1") : d1);
-    settings().writeText(QStringLiteral("Ports"), QStringLiteral("COM2"), d2.isEmpty() ? defaultPortDevice("COM2") : d2);
+    settings().writeText(QStringLiteral("Ports"), QStringLiteral("COM1"),
+                         d1.isEmpty() ? defaultPortDevice("COM1") : d1);
+    settings().writeText(QStringLiteral("Ports"), QStringLiteral("COM2"),
+                         d2.isEmpty() ? defaultPortDevice("COM2") : d2);
 }
 
 bool EditPortDevices(QWidget *parent)

@@ -119,7 +119,8 @@ void QtLinkUi::showPrompt()
     if (prompt || !view)
         return;
     cancel = false;
-    auto *w = new PromptWindow(view, [this] { return text; }, [this] { requestCancel(); });
+    auto *w = new PromptWindow(
+        view, [this] { return text; }, [this] { requestCancel(); });
     w->move(PromptWindow::centredIn(view->rect()));
     w->show();
     w->raise();
@@ -200,8 +201,7 @@ bool QtLinkUi::eventFilter(QObject *watched, QEvent *event)
     case QEvent::StatusTip: // a fly-by prompt would overwrite "Communicating..." in the status pane
     case QEvent::DragEnter: // a dropped document would be opened under the running test
     case QEvent::DragMove:
-    case QEvent::Drop:
-        return true;
+    case QEvent::Drop: return true;
     case QEvent::KeyPress:
         if (prompt && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
             requestCancel();
@@ -220,8 +220,7 @@ bool QtLinkUi::eventFilter(QObject *watched, QEvent *event)
         if (prompt && (w == prompt || prompt->isAncestorOf(w)))
             return false;
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -9,12 +9,8 @@ Canvas::Canvas(CanvasKind kind, QWidget *parent) : QFrame(parent), canvasKind(ki
 {
     switch (kind) {
     case CanvasKind::DrawingArea:
-    case CanvasKind::PlotWindow:
-        setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-        break;
-    case CanvasKind::ValueBox:
-        setFrameStyle(QFrame::WinPanel | QFrame::Raised);
-        break;
+    case CanvasKind::PlotWindow: setFrameStyle(QFrame::WinPanel | QFrame::Sunken); break;
+    case CanvasKind::ValueBox: setFrameStyle(QFrame::WinPanel | QFrame::Raised); break;
     case CanvasKind::ThinValueBox:
         setFrameStyle(QFrame::Panel | QFrame::Raised);
         setLineWidth(1);
@@ -23,9 +19,7 @@ Canvas::Canvas(CanvasKind kind, QWidget *parent) : QFrame(parent), canvasKind(ki
         setFrameStyle(QFrame::Panel | QFrame::Sunken);
         setLineWidth(1);
         break;
-    case CanvasKind::TextArea:
-        setFrameStyle(QFrame::NoFrame);
-        break;
+    case CanvasKind::TextArea: setFrameStyle(QFrame::NoFrame); break;
     }
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);

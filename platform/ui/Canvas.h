@@ -9,12 +9,12 @@ class QPainterSurface;
 
 // The kinds of areas a page draws into, by their frame and background.
 enum class CanvasKind {
-    DrawingArea, // sunken edge, white background
-    ValueBox,    // raised double frame
+    DrawingArea,  // sunken edge, white background
+    ValueBox,     // raised double frame
     ThinValueBox, // thin raised frame
-    EdgedArea,   // thin sunken edge
-    TextArea,    // no frame
-    PlotWindow,  // sunken client edge, white background
+    EdgedArea,    // thin sunken edge
+    TextArea,     // no frame
+    PlotWindow,   // sunken client edge, white background
 };
 
 // A child control that owns an image of its client size. A page draws into the image at any

@@ -12,7 +12,8 @@ QStringList fontFamiliesFor(const QString &face)
                                              QStringLiteral("AR PL UMing CN"),
                                              QStringLiteral("Noto Sans CJK SC")};
     if (face.isEmpty())
-        return {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC"), QGuiApplication::font().family()};
+        return {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC"),
+                QGuiApplication::font().family()};
     if (face == QStringLiteral("宋体") || face.compare(QStringLiteral("SimSun"), Qt::CaseInsensitive) == 0 ||
         face == QStringLiteral("新宋体") || face == QStringLiteral("仿宋_GB2312")) {
         QStringList families = {face};
@@ -34,8 +35,8 @@ QFont toQFont(const Font &font)
     static QHash<QString, QFont> made;
     const int height = std::clamp(font.height, 1, 2000);
     const int weight = std::clamp(font.weight, 100, 900);
-    const QString key = font.face + QLatin1Char('/') + QString::number(height) + QLatin1Char('/') +
-                        QString::number(weight);
+    const QString key =
+        font.face + QLatin1Char('/') + QString::number(height) + QLatin1Char('/') + QString::number(weight);
     const auto found = made.constFind(key);
     if (found != made.constEnd())
         return *found;

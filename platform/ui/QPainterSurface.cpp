@@ -25,8 +25,7 @@ QPainterSurface::QPainterSurface(QImage &image)
     applyMode();
 }
 
-QPainterSurface::QPainterSurface(QPainter &painter, int width, int height)
-    : p(&painter), w(width), h(height)
+QPainterSurface::QPainterSurface(QPainter &painter, int width, int height) : p(&painter), w(width), h(height)
 {
     // The caller's painter gets its pen, font and mode back when the surface goes.
     p->save();

@@ -18,11 +18,13 @@ namespace {
 // stored name is shown in full and only the check on OK refuses it.
 class InputLimit : public QValidator {
 public:
-    InputLimit(QLineEdit *edit, int maxChars) : QValidator(edit), maxChars(maxChars), lastLength(int(edit->text().size()))
+    InputLimit(QLineEdit *edit, int maxChars)
+        : QValidator(edit), maxChars(maxChars), lastLength(int(edit->text().size()))
     {
         // The edit already holds the proposed text while it is validated, so the length to compare
         // with is the one of the last text it accepted.
-        connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { lastLength = int(text.size()); });
+        connect(edit, &QLineEdit::textChanged, this,
+                [this](const QString &text) { lastLength = int(text.size()); });
     }
     State validate(QString &input, int &) const override
     {
@@ -48,7 +50,8 @@ QRect DialogUnitsToPixels(const QRect &units, const QFont &font)
 }
 
 CProductRecordDialog::CProductRecordDialog(const ProductRecord &product, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       record(product)
 {
     setModal(true);

@@ -45,7 +45,10 @@ private:
 class DialogProductRecordEditor : public ProductRecordEditor {
 public:
     explicit DialogProductRecordEditor(QWidget *parent = nullptr) : parentWidget(parent) {}
-    void editProductRecord(ProductRecord &product) override { CProductRecordDialog::edit(product, parentWidget); }
+    void editProductRecord(ProductRecord &product) override
+    {
+        CProductRecordDialog::edit(product, parentWidget);
+    }
 
 private:
     QWidget *parentWidget;

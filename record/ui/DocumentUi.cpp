@@ -31,10 +31,10 @@ QString QtFileDialogs::askSavePath(const QString &proposed)
     const QString path = WithDocumentExtension(chosen);
     // A name with another suffix became a new name, which the dialog has not asked about.
     if (path != chosen && QFileInfo::exists(path)) {
-        const MsgResult answer = showMessage(
-            tx("%1 already exists.\nDo you want to replace it?", "%1 已存在。\n要替换它吗？")
-                .arg(QDir::toNativeSeparators(path)),
-            tx("Save As", "另存为"), MsgIcon::Warning, MsgButtons::YesNo);
+        const MsgResult answer =
+            showMessage(tx("%1 already exists.\nDo you want to replace it?", "%1 已存在。\n要替换它吗？")
+                            .arg(QDir::toNativeSeparators(path)),
+                        tx("Save As", "另存为"), MsgIcon::Warning, MsgButtons::YesNo);
         if (answer != MsgResult::Yes)
             return {};
     }

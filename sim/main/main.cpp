@@ -11,13 +11,16 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <thread>
 #include <poll.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 std::atomic<bool> g_stop{false};
-void onSignal(int) { g_stop = true; }
+void onSignal(int)
+{
+    g_stop = true;
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -29,21 +32,29 @@ int main(int argc, char **argv)
         "Simulated Orvalt mainframe on a pseudo-terminal. Prints the device path and serves until "
         "stopped (Ctrl+C). Press Enter to switch the lamp or the load at once during a start test."));
     parser.addHelpOption();
-    const QCommandLineOption scenario(QStringLiteral("scenario"), QStringLiteral("Ballast on the bench: healthy or poor."),
+    const QCommandLineOption scenario(QStringLiteral("scenario"),
+                                      QStringLiteral("Ballast on the bench: healthy or poor."),
                                       QStringLiteral("name"), QStringLiteral("healthy"));
-    const QCommandLineOption fast(QStringLiteral("fast"), QStringLiteral("Send as fast as possible instead of at 19200 baud."));
-    const QCommandLineOption fault(QStringLiteral("fault"),
-                                   QStringLiteral("Fault to show: none, no-answer, wrong-answer, second-try, no-ack, "
-                                                  "wrong-ack, data-stops, noise, no-marker."),
-                                   QStringLiteral("fault"), QStringLiteral("none"));
-    const QCommandLineOption stopAfter(QStringLiteral("stop-after"), QStringLiteral("Data bytes sent before data-stops cuts a frame."),
+    const QCommandLineOption fast(QStringLiteral("fast"),
+                                  QStringLiteral("Send as fast as possible instead of at 19200 baud."));
+    const QCommandLineOption fault(
+        QStringLiteral("fault"),
+        QStringLiteral("Fault to show: none, no-answer, wrong-answer, second-try, no-ack, "
+                       "wrong-ack, data-stops, noise, no-marker."),
+        QStringLiteral("fault"), QStringLiteral("none"));
+    const QCommandLineOption stopAfter(QStringLiteral("stop-after"),
+                                       QStringLiteral("Data bytes sent before data-stops cuts a frame."),
                                        QStringLiteral("bytes"), QStringLiteral("1000"));
-    const QCommandLineOption delay(QStringLiteral("marker-delay"), QStringLiteral("Operator's switching time in ms."),
-                                   QStringLiteral("ms"), QStringLiteral("1500"));
-    const QCommandLineOption manual(QStringLiteral("manual"), QStringLiteral("Markers wait for Enter instead of the delay."));
-    const QCommandLineOption noiseStart(QStringLiteral("variation"), QStringLiteral("Start value of the per-frame variation."),
-                                  QStringLiteral("n"), QStringLiteral("20261222"));
-    const QCommandLineOption link(QStringLiteral("link"), QStringLiteral("Also make a symbolic link to the device at this path."),
+    const QCommandLineOption delay(QStringLiteral("marker-delay"),
+                                   QStringLiteral("Operator's switching time in ms."), QStringLiteral("ms"),
+                                   QStringLiteral("1500"));
+    const QCommandLineOption manual(QStringLiteral("manual"),
+                                    QStringLiteral("Markers wait for Enter instead of the delay."));
+    const QCommandLineOption noiseStart(QStringLiteral("variation"),
+                                        QStringLiteral("Start value of the per-frame variation."),
+                                        QStringLiteral("n"), QStringLiteral("20261222"));
+    const QCommandLineOption link(QStringLiteral("link"),
+                                  QStringLiteral("Also make a symbolic link to the device at this path."),
                                   QStringLiteral("path"));
     parser.addOptions({scenario, fast, fault, stopAfter, delay, manual, noiseStart, link});
     parser.process(app);

@@ -12,8 +12,7 @@ namespace testsupport {
 
 FailingWrites::FailingWrites(Step failingStep, qint64 failAt, int errorNumber)
     : step(failingStep), failAtByte(failAt), error(errorNumber)
-{
-}
+{}
 
 ssize_t FailingWrites::write(int fd, const char *data, size_t size)
 {
@@ -56,8 +55,8 @@ SmallFileSystem::SmallFileSystem(int kilobytes, bool readOnly)
         return;
     const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,mode=0777";
     const QByteArray where = QFile::encodeName(dir.path());
-    mounted = ::mount("tmpfs", where.constData(), "tmpfs", readOnly ? MS_RDONLY : 0,
-                      options.constData()) == 0;
+    mounted =
+        ::mount("tmpfs", where.constData(), "tmpfs", readOnly ? MS_RDONLY : 0, options.constData()) == 0;
 }
 
 SmallFileSystem::~SmallFileSystem()
@@ -87,8 +86,8 @@ bool SmallFileSystem::fillLeaving(qint64 bytes)
 bool SmallFileSystem::remount(bool readOnly)
 {
     const QByteArray where = QFile::encodeName(dir.path());
-    return ::mount("tmpfs", where.constData(), "tmpfs",
-                   MS_REMOUNT | (readOnly ? MS_RDONLY : 0), nullptr) == 0;
+    return ::mount("tmpfs", where.constData(), "tmpfs", MS_REMOUNT | (readOnly ? MS_RDONLY : 0), nullptr) ==
+           0;
 }
 
 int runAsOrdinaryUser(const std::function<int()> &body)

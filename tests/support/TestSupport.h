@@ -5,8 +5,14 @@
 
 namespace testsupport {
 // The folder with the shipped calibration files and the built English resource set.
-inline QString binDir() { return QStringLiteral(ORVALT_BIN_DIR "/"); }
-inline QString sourceDir() { return QStringLiteral(ORVALT_SOURCE_DIR "/"); }
+inline QString binDir()
+{
+    return QStringLiteral(ORVALT_BIN_DIR "/");
+}
+inline QString sourceDir()
+{
+    return QStringLiteral(ORVALT_SOURCE_DIR "/");
+}
 // A folder under the build tree for pictures and files that a person may want to look at.
 QString outputDir();
 QByteArray readFile(const QString &path);
