@@ -7,7 +7,7 @@
 #include "app/ToolBarImages.h"
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
-#include "platform/SerialPort.h"
+#include "platform/PortNames.h"
 #include "platform/SettingsStore.h"
 #include "sim/EmbeddedSimulator.h"
 

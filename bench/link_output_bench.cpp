@@ -3,7 +3,8 @@
 // Reports wall time over the frame's wire time and the longest pause of the event loop.
 #include "link/LinkRunner.h"
 #include "link/ui/QtLinkUi.h"
-#include "platform/SerialPort.h"
+#include "platform/PortNames.h"
+#include "platform/TermiosSerialPort.h"
 #include "sim/PtyServer.h"
 
 #include <QApplication>

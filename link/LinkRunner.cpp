@@ -1,5 +1,7 @@
 #include "link/LinkRunner.h"
 
+#include "platform/PortNames.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QObject>

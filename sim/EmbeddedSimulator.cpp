@@ -1,6 +1,6 @@
 #include "sim/EmbeddedSimulator.h"
 
-#include "platform/SerialPort.h"
+#include "platform/PortNames.h"
 #include "sim/PtyServer.h"
 
 #include <memory>

@@ -4,8 +4,9 @@
 #include "control/CommandIds.h"
 #include "pages/CVelkView.h"
 #include "platform/MessageSink.h"
-#include "platform/SerialPort.h"
+#include "platform/PortNames.h"
 #include "platform/SettingsStore.h"
+#include "platform/TermiosSerialPort.h"
 #include "sim/PtyServer.h"
 #include "tests/support/TestSupport.h"
 

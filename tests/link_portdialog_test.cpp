@@ -1,7 +1,7 @@
 // The dialog that maps "COM1" and "COM2" to serial devices.
 #include "link/ui/PortDevicesDialog.h"
 #include "link/ui/QtLinkUi.h"
-#include "platform/SerialPort.h"
+#include "platform/PortNames.h"
 #include "platform/SettingsStore.h"
 
 #include <QComboBox>

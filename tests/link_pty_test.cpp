@@ -5,7 +5,9 @@
 #include "link/ui/QtLinkUi.h"
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
+#include "platform/PortNames.h"
 #include "platform/SettingsStore.h"
+#include "platform/TermiosSerialPort.h"
 #include "sim/PtyServer.h"
 
 #include <QApplication>

@@ -4,7 +4,9 @@
 #include "link/LinkRunner.h"
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
+#include "platform/PortNames.h"
 #include "platform/SettingsStore.h"
+#include "tests/support/ScriptedSerialPort.h"
 
 #include <QApplication>
 #include <QDir>

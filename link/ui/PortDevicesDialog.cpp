@@ -1,7 +1,7 @@
 #include "link/ui/PortDevicesDialog.h"
 
 #include "platform/Language.h"
-#include "platform/SerialPort.h"
+#include "platform/PortNames.h"
 #include "platform/SettingsStore.h"
 
 #include <QComboBox>
