@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 echo "== format =="
 scripts/check-format.sh
-jobs=$(nproc)
+jobs=${ORVALT_JOBS:-$(nproc)}
 export QT_QPA_PLATFORM=offscreen
 
 run_suite() {
