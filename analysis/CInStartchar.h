@@ -1,4 +1,6 @@
 #pragma once
+#include "link/Protocol.h"
+
 #include <cstdint>
 
 enum class InStartSignal { Voltage, Current };
@@ -6,7 +8,7 @@ enum class InStartSignal { Voltage, Current };
 // The input-start analysis: mains voltage and inrush current, 525 samples 25/293 ms apart.
 class CInStartchar {
 public:
-    static constexpr int kFrameBytes = 2100;
+    static constexpr int kFrameBytes = kInputStartFrameBytes;
     static constexpr int kSamples = 525;
     // Milliseconds per sample, 25/293.
     static constexpr double kMsPerSample = 0.08532423208191126;

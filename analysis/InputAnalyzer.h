@@ -1,4 +1,6 @@
 #pragma once
+#include "link/Protocol.h"
+
 #include <cstdint>
 
 // A reading's four-reading average: the history lasts for the run and is shared by every input
@@ -21,10 +23,10 @@ void ResetSmoothing();
 
 enum class InputSignal { Voltage, Current };
 
-// Turns the 1030-byte input frame into the input section's values.
+// Turns the input frame into the input section's values.
 class InputAnalyzer {
 public:
-    static constexpr int kFrameBytes = 1030;
+    static constexpr int kFrameBytes = kInputFrameBytes;
 
     // Reads dat1.dat from the program directory.
     InputAnalyzer();

@@ -1,4 +1,6 @@
 #pragma once
+#include "link/Protocol.h"
+
 #include <cstdint>
 
 // The eight output waveforms in the order the record lists them.
@@ -13,10 +15,10 @@ enum class OutputWave {
     CathodeCurrentB,
 };
 
-// Turns the 4812-byte output frame into the output section's values.
+// Turns the output frame into the output section's values.
 class OutputAnalyzer {
 public:
-    static constexpr int kFrameBytes = 4812;
+    static constexpr int kFrameBytes = kOutputFrameBytes;
 
     // Reads dat2.dat from the program directory.
     OutputAnalyzer();

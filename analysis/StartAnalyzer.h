@@ -1,15 +1,17 @@
 #pragma once
+#include "link/Protocol.h"
+
 #include <cstdint>
 
 struct TestRecord;
 
 enum class StartSignal { LampVoltage, FilamentCurrent, LampCurrent, CathodeCurrent };
 
-// Turns the 4000-byte start frame (four channels, 500 samples 10 ms apart) into the start
+// Turns the start frame (four channels, 500 samples 10 ms apart) into the start
 // section's values.
 class StartAnalyzer {
 public:
-    static constexpr int kFrameBytes = 4000;
+    static constexpr int kFrameBytes = kStartFrameBytes;
 
     // Reads dat3.dat from the program directory.
     StartAnalyzer();

@@ -31,7 +31,7 @@ void useShippedCalibration()
 // 220 V mains with a little third and fifth harmonic and ADC noise; a rectifier-like current
 // pulse of 0.15 A rms around the voltage peak.
 struct InputFrame {
-    std::uint8_t bytes[1030] = {};
+    std::uint8_t bytes[InputAnalyzer::kFrameBytes] = {};
     InputFrame()
     {
         std::mt19937 noise(1);
@@ -51,7 +51,7 @@ struct InputFrame {
 
 // A 45 kHz lamp at 100 V and 0.3 A: rectified high-frequency envelopes in both windows.
 struct OutputFrame {
-    std::uint8_t bytes[4812] = {};
+    std::uint8_t bytes[OutputAnalyzer::kFrameBytes] = {};
     OutputFrame()
     {
         const int peaks[8] = {707, 707, 300, 300, 424, 424, 500, 500};
@@ -71,7 +71,7 @@ struct OutputFrame {
 
 // Preheat from 0.2 s, ignition at 1.5 s with a voltage spike, steady lamp afterwards.
 struct StartFrame {
-    std::uint8_t bytes[4000] = {};
+    std::uint8_t bytes[StartAnalyzer::kFrameBytes] = {};
     StartFrame()
     {
         for (int i = 0; i < 500; ++i) {
@@ -89,7 +89,7 @@ struct StartFrame {
 
 // Switch-on at sample 100 with an inrush that decays over the 45 ms.
 struct InStartFrame {
-    std::uint8_t bytes[2100] = {};
+    std::uint8_t bytes[CInStartchar::kFrameBytes] = {};
     InStartFrame()
     {
         for (int i = 0; i < 525; ++i) {

@@ -2,6 +2,7 @@
 // transfer on the link thread, the GUI thread's event loop painting the progress bar meanwhile.
 // Reports wall time over the frame's wire time and the longest pause of the event loop.
 #include "link/LinkRunner.h"
+#include "link/Protocol.h"
 #include "link/ui/QtLinkUi.h"
 #include "platform/PortNames.h"
 #include "platform/TermiosSerialPort.h"
@@ -42,7 +43,7 @@ void BM_PacedOutputTransaction(benchmark::State &state)
     std::uint8_t buffer[kReceiveBufferSize] = {};
 
     // The frame and its acknowledge on the line, ten bits a byte.
-    const double wireSeconds = (kOutputFrameBytes + 1) * 10.0 / 19200.0;
+    const double wireSeconds = (kOutputFrameBytes + 1) * kByteSeconds;
     double worstRatio = 0, worstPause = 0;
     int failures = 0;
     for (auto _ : state) {

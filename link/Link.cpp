@@ -7,19 +7,11 @@ namespace {
 NullLinkUi g_nullUi;
 LinkUi *g_linkUi = &g_nullUi;
 
-constexpr std::uint8_t kLinkRequest = 0xA5;
-constexpr std::uint8_t kLinkAnswer = 'Z';
-constexpr std::uint8_t kFirstMarker = '5';
-constexpr std::uint8_t kSecondMarker = '9';
-
 struct Transaction {
-    std::uint8_t command;
-    std::uint8_t acknowledge;
-    int bytes;
+    Acquisition protocol;
     int step;
     int rangeMax;
     ReadTimeouts timeouts;
-    bool start;      // operator prompts and markers before the data
     bool inputStart; // the input-start wording of the boxes
     const char *prompt1English;
     const char *prompt1Chinese;
@@ -28,16 +20,16 @@ struct Transaction {
 };
 
 // clang-format off
-const Transaction kInput{0xA0, '_', kInputFrameBytes, 103, 1035, {10000, 5, 10000}, false, false,
+const Transaction kInput{kInputAcquisition, 103, 1035, {10000, 5, 10000}, false,
                          nullptr, nullptr, nullptr, nullptr};
-const Transaction kOutput{0xA1, '^', kOutputFrameBytes, 481, 4817, {10000, 5, 10000}, false, false,
+const Transaction kOutput{kOutputAcquisition, 481, 4817, {10000, 5, 10000}, false,
                           nullptr, nullptr, nullptr, nullptr};
-const Transaction kStart{0xA2, ']', kStartFrameBytes, 400, 4005, {3600000, 5, 360000}, true, false,
+const Transaction kStart{kStartAcquisition, 400, 4005, {3600000, 5, 360000}, false,
                          "Please turn off       the lamp!",
                          "为确保被测灯处于冷态后进行测试,请将灯熄灭!",
                          "While the lamp is ok,    Please turn on the lamp!",
                          "确保被测灯处于冷态后,请按下负载开关,将灯点燃!"};
-const Transaction kInputStart{0xA4, '[', kInputStartFrameBytes, 210, 2105, {3600000, 5, 360000}, true, true,
+const Transaction kInputStart{kInputStartAcquisition, 210, 2105, {3600000, 5, 360000}, true,
                               "Please turn    off the lamp!", "请断开负载开关!",
                               "Please turn     on the lamp!", "请连接负载开关!"};
 // clang-format on
@@ -62,10 +54,10 @@ bool openAndConfigure(LinkContext &link, const char *busyEnglish)
     LineSettings line;
     if (!link.port.readLineSettings(line))
         link.ui.message(QStringLiteral("SORRY"), QString(), MsgIcon::None, MsgButtons::Ok);
-    line.baudRate = 19200;
-    line.dataBits = 8;
-    line.parity = 'N';
-    line.stopBits = 1;
+    line.baudRate = kBaudRate;
+    line.dataBits = kDataBits;
+    line.parity = kParity;
+    line.stopBits = kStopBits;
     if (!link.port.writeLineSettings(line))
         link.ui.message(QStringLiteral("sorry"), QString(), MsgIcon::None, MsgButtons::Ok);
     return true;
@@ -96,16 +88,16 @@ bool waitForMarker(LinkContext &link, std::uint8_t &received, std::uint8_t marke
 
 Outcome attempt(LinkContext &link, const Transaction &t)
 {
-    if (!t.start) {
+    if (!t.protocol.markers) {
         link.ui.setProgressStep(t.step);
         link.ui.setProgressPosition(5);
     }
-    sendByte(link, t.command);
+    sendByte(link, t.protocol.command);
     std::uint8_t received = 0;
-    if (link.port.readByte(&received) != 1 || received != t.acknowledge)
+    if (link.port.readByte(&received) != 1 || received != t.protocol.acknowledge)
         return Outcome::NoAcknowledge;
 
-    if (t.start) {
+    if (t.protocol.markers) {
         link.ui.setPromptText(tx(t.prompt1English, t.prompt1Chinese));
         link.ui.showPrompt();
         if (!waitForMarker(link, received, kFirstMarker))
@@ -120,7 +112,7 @@ Outcome attempt(LinkContext &link, const Transaction &t)
         link.ui.showProgress(true);
     }
 
-    for (int i = 0; i < t.bytes; ++i) {
+    for (int i = 0; i < t.protocol.frameBytes; ++i) {
         std::uint8_t b = 0;
         if (link.port.readByte(&b) != 1)
             return Outcome::DataTimeout;
@@ -151,13 +143,13 @@ bool runTransaction(LinkContext &link, const Transaction &t)
     if (!openAndConfigure(link, t.inputStart ? "The port maybe is in use!\nPlease select another."
                                              : "The port maybe in use!\nPlease select another"))
         return false;
-    if (!t.start)
+    if (!t.protocol.markers)
         link.ui.setStatusText(communicatingText());
     link.ui.placeProgress();
-    if (!t.start)
+    if (!t.protocol.markers)
         link.ui.showProgress(true);
     link.ui.setProgressRange(0, t.rangeMax);
-    if (t.start)
+    if (t.protocol.markers)
         link.ui.setProgressStep(t.step);
     link.port.setReadTimeouts(t.timeouts);
 
@@ -213,9 +205,9 @@ bool CheckLink(LinkContext &link)
     link.port.setReadTimeouts({50, 1, 50});
     bool answered = false;
     for (int tries = 0; tries < 2 && !answered; ++tries) {
-        sendByte(link, kLinkRequest);
+        sendByte(link, kLinkCheckRequest);
         std::uint8_t received = 0;
-        answered = link.port.readByte(&received) == 1 && received == kLinkAnswer;
+        answered = link.port.readByte(&received) == 1 && received == kLinkCheckAnswer;
     }
     link.port.close();
     link.ui.showProgress(false);

@@ -1,12 +1,10 @@
 #pragma once
 #include "link/LinkUi.h"
+#include "link/Protocol.h"
 #include "platform/SerialPort.h"
 
 #include <QString>
 #include <cstdint>
-
-// The size of the view's receive buffer; every frame fits in it.
-constexpr int kReceiveBufferSize = 5000;
 
 // Everything one link operation works on. The port is opened and closed by the operation itself.
 struct LinkContext {
@@ -16,19 +14,13 @@ struct LinkContext {
     LinkUi &ui;
 };
 
-// The link check: 0xA5 answered by 'Z', two tries.
+// The link check: the request answered by the mainframe, two tries.
 bool CheckLink(LinkContext &link);
 // The four acquisitions; each returns true when the whole frame is in the receive buffer.
 bool AcquireInput(LinkContext &link);
 bool AcquireOutput(LinkContext &link);
 bool AcquireStart(LinkContext &link);
 bool AcquireInputStart(LinkContext &link);
-
-// Frame lengths of the four transactions.
-constexpr int kInputFrameBytes = 1030;
-constexpr int kOutputFrameBytes = 4812;
-constexpr int kStartFrameBytes = 4000;
-constexpr int kInputStartFrameBytes = 2100;
 
 // The port commands "COM&1" and "COM&2": which is 1 or 2.
 void SelectCommPort(QString &commPort, int which);

@@ -1,6 +1,7 @@
 #pragma once
 #include "control/DisplayPage.h"
 #include "control/TestHost.h"
+#include "link/Protocol.h"
 #include "pages/ViewTestHost.h"
 #include "record/ProductRecord.h"
 #include "record/TestRecord.h"
@@ -81,7 +82,7 @@ public:
     int wideBand = 0;
     int showMAW = 0;
     QString commPort = QStringLiteral("COM1");
-    std::uint8_t receiveBuffer[5000] = {};
+    std::uint8_t receiveBuffer[kReceiveBufferSize] = {};
     // Shared by the test commands and continuous testing.
     ContinuousState continuous;
     TestHost &testHost() { return host; }

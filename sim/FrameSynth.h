@@ -22,10 +22,11 @@ class FrameSynth {
 public:
     explicit FrameSynth(const SimScenario &scenario = {});
 
-    void inputFrame(std::uint8_t *frame);      // 1030 bytes
-    void outputFrame(std::uint8_t *frame);     // 4812 bytes
-    void startFrame(std::uint8_t *frame);      // 4000 bytes
-    void inputStartFrame(std::uint8_t *frame); // 2100 bytes
+    // Each fills the frame's length (kInputFrameBytes ... in link/Protocol.h).
+    void inputFrame(std::uint8_t *frame);
+    void outputFrame(std::uint8_t *frame);
+    void startFrame(std::uint8_t *frame);
+    void inputStartFrame(std::uint8_t *frame);
 
     const SimScenario &scenario() const { return sc; }
 

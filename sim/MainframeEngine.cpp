@@ -6,9 +6,30 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
+// What the mainframe does for each acquisition; the wrong acknowledge is another one's.
+struct Served {
+    Acquisition protocol;
+    std::uint8_t wrongAcknowledge;
+    void (FrameSynth::*synthesize)(std::uint8_t *frame);
+};
+const Served kServed[] = {
+    {kInputAcquisition, kOutputAcquisition.acknowledge, &FrameSynth::inputFrame},
+    {kOutputAcquisition, kInputAcquisition.acknowledge, &FrameSynth::outputFrame},
+    {kStartAcquisition, kInputStartAcquisition.acknowledge, &FrameSynth::startFrame},
+    {kInputStartAcquisition, kStartAcquisition.acknowledge, &FrameSynth::inputStartFrame},
+};
+
+const Served *acquisitionFor(std::uint8_t command)
+{
+    for (const Served &s : kServed)
+        if (s.protocol.command == command)
+            return &s;
+    return nullptr;
+}
+
 bool isCommand(std::uint8_t b)
 {
-    return b == 0xA5 || b == 0xA0 || b == 0xA1 || b == 0xA2 || b == 0xA4;
+    return b == kLinkCheckRequest || acquisitionFor(b);
 }
 } // namespace
 
@@ -152,9 +173,9 @@ void MainframeEngine::handle(std::uint8_t command, const std::atomic<bool> &stop
     }
     if (opts.fault == SimFault::NoAnswer)
         return;
-    if (command == 0xA5) {
+    if (command == kLinkCheckRequest) {
         ++linkChecks;
-        std::uint8_t answer = 'Z';
+        std::uint8_t answer = kLinkCheckAnswer;
         if (opts.fault == SimFault::WrongAnswer)
             answer = 'z';
         if (opts.fault == SimFault::SecondTryAnswer && linkChecks % 2 == 1)
@@ -163,47 +184,19 @@ void MainframeEngine::handle(std::uint8_t command, const std::atomic<bool> &stop
         return;
     }
 
-    std::uint8_t ack;
-    std::uint8_t wrongAck;
-    int bytes;
-    bool start = false;
-    switch (command) {
-    case 0xA0:
-        ack = '_';
-        wrongAck = '^';
-        bytes = 1030;
-        synth.inputFrame(frame);
-        break;
-    case 0xA1:
-        ack = '^';
-        wrongAck = '_';
-        bytes = 4812;
-        synth.outputFrame(frame);
-        break;
-    case 0xA2:
-        ack = ']';
-        wrongAck = '[';
-        bytes = 4000;
-        start = true;
-        synth.startFrame(frame);
-        break;
-    case 0xA4:
-        ack = '[';
-        wrongAck = ']';
-        bytes = 2100;
-        start = true;
-        synth.inputStartFrame(frame);
-        break;
-    default: return; // not a command of ours
-    }
+    const Served *acquisition = acquisitionFor(command);
+    if (!acquisition)
+        return; // not a command of ours
+    (synth.*acquisition->synthesize)(frame);
+    const int bytes = acquisition->protocol.frameBytes;
     if (opts.fault == SimFault::NoAcknowledge)
         return;
-    if (opts.fault == SimFault::WrongAcknowledge)
-        ack = wrongAck;
+    const std::uint8_t ack = opts.fault == SimFault::WrongAcknowledge ? acquisition->wrongAcknowledge
+                                                                      : acquisition->protocol.acknowledge;
 
-    if (!start) {
+    if (!acquisition->protocol.markers) {
         // The acknowledge and the frame go out as one stream.
-        std::uint8_t stream[5001];
+        std::uint8_t stream[1 + kReceiveBufferSize];
         stream[0] = ack;
         std::copy(frame, frame + bytes, stream + 1);
         int count = bytes + 1;
@@ -216,7 +209,7 @@ void MainframeEngine::handle(std::uint8_t command, const std::atomic<bool> &stop
         return;
     if (opts.fault == SimFault::MarkerNeverComes)
         return;
-    if (!sendMarker('5', stop) || !sendMarker('9', stop))
+    if (!sendMarker(kFirstMarker, stop) || !sendMarker(kSecondMarker, stop))
         return;
     int count = bytes;
     if (opts.fault == SimFault::DataStops)

@@ -1,4 +1,5 @@
 #pragma once
+#include "link/Protocol.h"
 #include "sim/FrameSynth.h"
 
 #include <atomic>
@@ -43,13 +44,11 @@ public:
     virtual bool write(const std::uint8_t *bytes, std::size_t count) = 0;
 };
 
-// The mainframe's side of the protocol: 0xA5 link check, 0xA0 input, 0xA1 output, 0xA2 start,
-// 0xA4 input start. A new command byte arriving in the middle of an answer abandons that answer
-// (the PC has given up on it) and is served instead.
+// The mainframe's side of the protocol: the link check and the four acquisitions. A new command
+// byte arriving in the middle of an answer abandons that answer (the PC has given up on it) and
+// is served instead.
 class MainframeEngine {
 public:
-    static constexpr double kByteSeconds = 10.0 / 19200.0;
-
     MainframeEngine(SimChannel &channel, const SimOptions &options);
 
     // Serves commands until `stop` is set or the channel finishes.
@@ -79,5 +78,5 @@ private:
     std::mutex operatorMutex;
     std::condition_variable operatorCv;
     int operatorEvents = 0;
-    std::uint8_t frame[5000] = {};
+    std::uint8_t frame[kReceiveBufferSize] = {};
 };

@@ -33,7 +33,7 @@ private:
 };
 
 struct InputFrame {
-    std::uint8_t bytes[1030] = {};
+    std::uint8_t bytes[InputAnalyzer::kFrameBytes] = {};
     InputFrame()
     {
         for (int i = 0; i < 256; ++i) {

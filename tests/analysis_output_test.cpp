@@ -36,7 +36,7 @@ private:
 
 // A healthy lamp at 45 kHz with the flat table: 100 V, 0.3 A, leads 0.3 A and 0.5 A, 28 W.
 struct OutputFrame {
-    std::uint8_t bytes[4812] = {};
+    std::uint8_t bytes[OutputAnalyzer::kFrameBytes] = {};
     OutputFrame()
     {
         fill(0, 700);

@@ -35,7 +35,7 @@ void putWord(std::uint8_t *bytes, int at, int value)
 
 // Four channels of 500 samples; every sample starts at the zero 2048.
 struct StartFrame {
-    std::uint8_t bytes[4000] = {};
+    std::uint8_t bytes[StartAnalyzer::kFrameBytes] = {};
     StartFrame()
     {
         for (int j = 0; j < 4; ++j)
@@ -51,7 +51,7 @@ struct StartFrame {
 };
 
 struct InStartFrame {
-    std::uint8_t bytes[2100] = {};
+    std::uint8_t bytes[CInStartchar::kFrameBytes] = {};
     InStartFrame()
     {
         for (int i = 0; i < 525; ++i) {

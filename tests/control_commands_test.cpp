@@ -4,6 +4,7 @@
 #include "control/CommandTable.h"
 #include "control/Options.h"
 #include "control/TestCommands.h"
+#include "link/Protocol.h"
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
 #include "platform/SettingsStore.h"
@@ -61,7 +62,7 @@ public:
     void killTimer(int handle) override { calls.push_back("kill " + std::to_string(handle)); }
 
     std::unique_ptr<TestRecord> rec = std::make_unique<TestRecord>();
-    std::uint8_t buffer[5000] = {};
+    std::uint8_t buffer[kReceiveBufferSize] = {};
     int cursor = 0;
     bool linkAnswers = true;
     bool acquisitionSucceeds = true;

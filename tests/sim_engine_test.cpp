@@ -1,4 +1,5 @@
 // The simulated mainframe's protocol engine over an in-memory line.
+#include "link/Protocol.h"
 #include "sim/MainframeEngine.h"
 
 #include <gtest/gtest.h>
@@ -159,7 +160,7 @@ TEST(SimEngine, PacedAtTheLineRate)
     const auto start = std::chrono::steady_clock::now();
     engine.handle(0xA0, stop);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double wire = 1031 * MainframeEngine::kByteSeconds;
+    const double wire = 1031 * kByteSeconds;
     EXPECT_EQ(line.received().size(), 1031u);
     EXPECT_GE(seconds, wire * 0.98);
     EXPECT_LT(seconds, wire * 3.0);

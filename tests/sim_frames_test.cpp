@@ -5,6 +5,7 @@
 #include "analysis/OutputAnalyzer.h"
 #include "analysis/StartAnalyzer.h"
 #include "analysis/StoreResults.h"
+#include "link/Protocol.h"
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
 #include "record/TestRecord.h"
@@ -27,7 +28,7 @@ protected:
     }
     RecordingMessageSink sink;
     ScopedMessageSink scoped{&sink};
-    std::uint8_t frame[5000] = {};
+    std::uint8_t frame[kReceiveBufferSize] = {};
 };
 
 SimScenario scenario(BallastKind kind, unsigned noiseStart = 7)
@@ -174,11 +175,11 @@ TEST_F(SimFrames, RepeatedFramesVaryALittle)
     }
     EXPECT_TRUE(differ);
     // The same start value gives the same bench.
-    std::uint8_t again[1030], first[1030];
+    std::uint8_t again[kInputFrameBytes], first[kInputFrameBytes];
     FrameSynth a(scenario(BallastKind::Poor, 5)), b(scenario(BallastKind::Poor, 5));
     a.inputFrame(first);
     b.inputFrame(again);
-    EXPECT_TRUE(std::equal(first, first + 1030, again));
+    EXPECT_TRUE(std::equal(first, first + kInputFrameBytes, again));
 }
 
 } // namespace
