@@ -6,16 +6,6 @@ namespace {
 PrintingMessageSink g_printingSink;
 MessageSink *g_sink = &g_printingSink;
 
-MsgResult defaultAnswer(MsgButtons buttons)
-{
-    switch (buttons) {
-    case MsgButtons::Ok:
-    case MsgButtons::OkCancel: return MsgResult::Ok;
-    case MsgButtons::YesNo:
-    case MsgButtons::YesNoCancel: return MsgResult::Yes;
-    }
-    return MsgResult::Ok;
-}
 } // namespace
 
 MessageSink &messages()
@@ -28,28 +18,27 @@ void setMessageSink(MessageSink *sink)
     g_sink = sink ? sink : &g_printingSink;
 }
 
+MsgResult DefaultAnswer(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::Ok:
+    case MsgButtons::OkCancel: return MsgResult::Ok;
+    case MsgButtons::YesNo:
+    case MsgButtons::YesNoCancel: return MsgResult::Yes;
+    }
+    return MsgResult::Ok;
+}
+
 MsgResult showMessage(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons)
 {
     return messages().show(text, caption, icon, buttons);
-}
-
-MsgResult RecordingMessageSink::show(const QString &text, const QString &caption, MsgIcon icon,
-                                     MsgButtons buttons)
-{
-    boxes.push_back({text, caption, icon, buttons});
-    if (!answers.empty()) {
-        MsgResult r = answers.front();
-        answers.erase(answers.begin());
-        return r;
-    }
-    return defaultAnswer(buttons);
 }
 
 MsgResult PrintingMessageSink::show(const QString &text, const QString &caption, MsgIcon, MsgButtons buttons)
 {
     const QString title = caption.isEmpty() ? QStringLiteral("Orvalt") : caption;
     std::fprintf(stderr, "%s: %s\n", title.toLocal8Bit().constData(), text.toLocal8Bit().constData());
-    return defaultAnswer(buttons);
+    return DefaultAnswer(buttons);
 }
 
 ScopedMessageSink::ScopedMessageSink(MessageSink *sink) : previous(&messages())

@@ -1,8 +1,5 @@
 #pragma once
 #include <QString>
-#include <QStringList>
-#include <functional>
-#include <vector>
 
 // A modal message box as the logic sees it. The GUI shows a real box; tests and headless runs
 // record or print it.
@@ -18,25 +15,14 @@ public:
 };
 
 // The sink that boxes go to; the application installs the GUI one, tests install a recorder.
+// Without one, boxes are printed.
 MessageSink &messages();
 void setMessageSink(MessageSink *sink);
 // Shortcut for the common error box with an OK button.
 MsgResult showMessage(const QString &text, const QString &caption = QString(), MsgIcon icon = MsgIcon::None,
                       MsgButtons buttons = MsgButtons::Ok);
-
-// Records every box; answers with a queue of scripted results (or the first button's answer).
-class RecordingMessageSink : public MessageSink {
-public:
-    struct Box {
-        QString text;
-        QString caption;
-        MsgIcon icon;
-        MsgButtons buttons;
-    };
-    MsgResult show(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons) override;
-    std::vector<Box> boxes;
-    std::vector<MsgResult> answers; // taken from the front, one per box
-};
+// The answer of a box nobody is asked about: its first button.
+MsgResult DefaultAnswer(MsgButtons buttons);
 
 // Prints each box on standard error and answers with the default button; for tools without a window.
 class PrintingMessageSink : public MessageSink {

@@ -91,35 +91,17 @@ void IniSettingsStore::sync()
     d->ini.sync();
 }
 
-QString MemorySettingsStore::readText(const QString &section, const QString &key, const QString &def)
-{
-    auto s = values.find(section.toLower());
-    if (s == values.end())
-        return def;
-    auto k = s->second.find(key);
-    return k == s->second.end() ? def : k->second;
-}
-
-int MemorySettingsStore::readInt(const QString &section, const QString &key, int def)
-{
-    int value = 0;
-    const QString text = readText(section, key, QString());
-    return parseStoredInt(text, &value) ? value : def;
-}
-
-void MemorySettingsStore::writeText(const QString &section, const QString &key, const QString &value)
-{
-    values[section.toLower()][key] = value;
-}
-
-void MemorySettingsStore::writeInt(const QString &section, const QString &key, int value)
-{
-    values[section.toLower()][key] = QString::number(value);
-}
-
 namespace {
-MemorySettingsStore g_fallbackStore;
-SettingsStore *g_store = &g_fallbackStore;
+class NoSettingsStore : public SettingsStore {
+public:
+    QString readText(const QString &, const QString &, const QString &def) override { return def; }
+    int readInt(const QString &, const QString &, int def) override { return def; }
+    void writeText(const QString &, const QString &, const QString &) override {}
+    void writeInt(const QString &, const QString &, int) override {}
+};
+
+NoSettingsStore g_noStore;
+SettingsStore *g_store = &g_noStore;
 } // namespace
 
 SettingsStore &settings()
@@ -129,5 +111,5 @@ SettingsStore &settings()
 
 void setSettingsStore(SettingsStore *store)
 {
-    g_store = store ? store : &g_fallbackStore;
+    g_store = store ? store : &g_noStore;
 }

@@ -1,6 +1,5 @@
 #pragma once
 #include <QString>
-#include <map>
 #include <memory>
 
 // The per-user store of sections and keys. Section names are compared without regard to case;
@@ -38,17 +37,7 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// A store in memory, for tests and for runs that must leave the user's settings alone.
-class MemorySettingsStore : public SettingsStore {
-public:
-    QString readText(const QString &section, const QString &key, const QString &def) override;
-    int readInt(const QString &section, const QString &key, int def) override;
-    void writeText(const QString &section, const QString &key, const QString &value) override;
-    void writeInt(const QString &section, const QString &key, int value) override;
-    // Raw access, keyed by the section name folded to lower case.
-    std::map<QString, std::map<QString, QString>> values;
-};
-
-// The store the program uses; the application installs it at start-up.
+// The store the program uses; the application installs it at start-up. Without one nothing is
+// stored: every read gives the caller's default.
 SettingsStore &settings();
 void setSettingsStore(SettingsStore *store);

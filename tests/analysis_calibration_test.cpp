@@ -6,6 +6,7 @@
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
 #include "support/TestSupport.h"
+#include "tests/support/RecordingMessageSink.h"
 
 #include <QDir>
 #include <QFile>

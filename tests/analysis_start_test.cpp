@@ -5,6 +5,7 @@
 #include "platform/MessageSink.h"
 #include "record/TestRecord.h"
 #include "support/TestSupport.h"
+#include "tests/support/RecordingMessageSink.h"
 
 #include <QTemporaryDir>
 #include <cstdint>

@@ -5,6 +5,8 @@
 #include "platform/MessageSink.h"
 #include "platform/SettingsStore.h"
 #include "record/DocumentFile.h"
+#include "tests/support/MemorySettingsStore.h"
+#include "tests/support/RecordingMessageSink.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>

@@ -8,6 +8,8 @@
 #include "platform/SettingsStore.h"
 #include "platform/TermiosSerialPort.h"
 #include "sim/PtyServer.h"
+#include "tests/support/MemorySettingsStore.h"
+#include "tests/support/RecordingMessageSink.h"
 #include "tests/support/TestSupport.h"
 
 #include <QImage>

@@ -6,6 +6,8 @@
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
 #include "platform/SettingsStore.h"
+#include "tests/support/MemorySettingsStore.h"
+#include "tests/support/RecordingMessageSink.h"
 #include "tests/support/TestSupport.h"
 
 #include "Version.h"

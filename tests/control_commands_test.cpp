@@ -11,6 +11,8 @@
 #include "record/ProductRecord.h"
 #include "record/TestRecord.h"
 #include "sim/FrameSynth.h"
+#include "tests/support/MemorySettingsStore.h"
+#include "tests/support/RecordingMessageSink.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>

@@ -3,6 +3,7 @@
 #include "link/ui/QtLinkUi.h"
 #include "platform/PortNames.h"
 #include "platform/SettingsStore.h"
+#include "tests/support/MemorySettingsStore.h"
 
 #include <QComboBox>
 #include <QProgressBar>

@@ -6,6 +6,8 @@
 #include "platform/MessageSink.h"
 #include "platform/PortNames.h"
 #include "platform/SettingsStore.h"
+#include "tests/support/MemorySettingsStore.h"
+#include "tests/support/RecordingMessageSink.h"
 #include "tests/support/ScriptedSerialPort.h"
 
 #include <QApplication>

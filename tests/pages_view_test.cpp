@@ -6,6 +6,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/ui/Canvas.h"
 #include "tests/pages_fixture.h"
+#include "tests/support/MemorySettingsStore.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>

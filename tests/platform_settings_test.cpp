@@ -1,5 +1,6 @@
 #include "platform/SettingsStore.h"
 #include "platform/TextCodec.h"
+#include "tests/support/MemorySettingsStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -73,6 +74,18 @@ TEST(SettingsStore, MemoryStoreFoldsSectionCase)
     EXPECT_EQ(store.readInt("Save", "ShowMAW", 0), 1);
     store.writeText("Save", "ShowMAW", "x");
     EXPECT_EQ(store.readInt("SAVE", "ShowMAW", 4), 4);
+}
+
+TEST(SettingsStore, WithoutAStoreNothingIsKept)
+{
+    MemorySettingsStore store;
+    setSettingsStore(&store);
+    setSettingsStore(nullptr);
+    settings().writeInt("Save", "ShowMAW", 1);
+    settings().writeText("INI", "Type", "YZ36");
+    EXPECT_EQ(settings().readInt("Save", "ShowMAW", 7), 7);
+    EXPECT_EQ(settings().readText("INI", "Type", "none"), "none");
+    EXPECT_TRUE(store.values.empty()) << "a removed store gets nothing";
 }
 
 TEST(TextCodec, GbkBytesAndNoLoss)

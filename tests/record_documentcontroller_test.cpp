@@ -4,6 +4,8 @@
 #include "record/DocumentController.h"
 #include "record/DocumentFile.h"
 #include "tests/support/FileFaults.h"
+#include "tests/support/MemorySettingsStore.h"
+#include "tests/support/RecordingMessageSink.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -2,6 +2,7 @@
 #include "platform/MessageSink.h"
 #include "record/ProductRecord.h"
 #include "record/ui/CProductRecordDialog.h"
+#include "tests/support/RecordingMessageSink.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

@@ -10,6 +10,7 @@
 #include "platform/MessageSink.h"
 #include "record/TestRecord.h"
 #include "sim/FrameSynth.h"
+#include "tests/support/RecordingMessageSink.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
