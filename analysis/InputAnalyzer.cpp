@@ -17,7 +17,8 @@ float SmoothReading(float value, SmoothHistory &history)
         history.first = false;
         return value;
     }
-    if (std::fabs(value - history.slot[0]) / value < 0.05f) {
+    // Relative to the size of the reading: a reading of the other sign is a jump, not a small step.
+    if (std::fabs(value - history.slot[0]) / std::fabs(value) < 0.05f) {
         history.slot[3] = history.slot[2];
         history.slot[2] = history.slot[1];
         history.slot[1] = history.slot[0];

@@ -10,8 +10,9 @@ struct SmoothHistory {
     bool first = true;
 };
 
-// Returns the mean of the last four readings while they stay within 5 % of the newest
-// earlier one; a jump, a zero or the first reading restarts the history with the value.
+// Returns the mean of the last four readings while each differs from the one before by less
+// than 5 % of its own size; a jump (a change of sign among them), a zero or the first reading
+// restarts the history with the value.
 float SmoothReading(float value, SmoothHistory &history);
 
 // The run-wide histories of Vrms, Arms and Power.

@@ -98,8 +98,20 @@ TEST(SmoothReading, AveragesSteadyReadingsAndRestartsOnAJump)
         float out;
     };
     const Step steps[] = {
-        {230.0f, 230.0f},  {231.0f, 230.25f}, {229.0f, 230.0f}, {230.0f, 230.0f}, {250.0f, 250.0f},
-        {251.0f, 250.25f}, {0.0f, 0.0f},      {10.0f, 10.0f},   {10.2f, 10.05f},
+        {230.0f, 230.0f},
+        {231.0f, 230.25f},
+        {229.0f, 230.0f},
+        {230.0f, 230.0f},
+        {250.0f, 250.0f},
+        {251.0f, 250.25f},
+        {0.0f, 0.0f},
+        {10.0f, 10.0f},
+        {10.2f, 10.05f},
+        // A power reading that changes sign is a jump; negative readings average among themselves.
+        {96.95f, 96.95f},
+        {-95.53f, -95.53f},
+        {-95.0f, -95.3975f},
+        {-50.0f, -50.0f},
     };
     SmoothHistory history;
     for (const Step &s : steps)

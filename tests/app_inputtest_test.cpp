@@ -7,14 +7,19 @@
 #include "platform/PortNames.h"
 #include "platform/SettingsStore.h"
 #include "platform/TermiosSerialPort.h"
+#include "sim/FrameSynth.h"
 #include "sim/PtyServer.h"
 #include "tests/support/MemorySettingsStore.h"
 #include "tests/support/RecordingMessageSink.h"
+#include "tests/support/ScriptedSerialPort.h"
 #include "tests/support/TestSupport.h"
 
 #include <QImage>
 #include <QPixmap>
+#include <array>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -129,6 +134,83 @@ TEST(InputTestEndToEnd, SettingsAreWrittenBackAtTheEndOfTheRun)
         bench.app = std::make_unique<CVelkApp>(testsupport::binDir() + "orvalt");
         bench.app->InitInstance({}, QLocale::Chinese, store);
     }
+}
+
+// A mainframe that answers every link check and delivers the queued input frames in turn.
+struct ScriptedMainframe {
+    using Frame = std::array<std::uint8_t, InputAnalyzer::kFrameBytes>;
+
+    ScriptedMainframe()
+    {
+        setSerialPortFactory([this] {
+            auto port = std::make_unique<ScriptedSerialPort>();
+            port->responder = [this](std::uint8_t written, std::deque<std::uint8_t> &reply) {
+                if (written == 0xA5) {
+                    reply.push_back('Z');
+                } else if (written == 0xA0 && next < frames.size()) {
+                    reply.push_back('_');
+                    reply.insert(reply.end(), frames[next].begin(), frames[next].end());
+                    ++next;
+                }
+            };
+            return port;
+        });
+    }
+    ~ScriptedMainframe() { setSerialPortFactory(nullptr); }
+
+    // 311 V peak mains and a sinusoidal current of `amps` peak (range A), in phase or, for a
+    // negative value, in opposition: the power flows back into the mains.
+    void queueSine(double amps)
+    {
+        Frame f{};
+        const double pi = 3.14159265358979;
+        for (int i = 0; i < 256; ++i) {
+            const double s = std::sin(2 * pi * i / 256.0);
+            putAdcWord(f.data(), 2 * i, 1244 * s);
+            putAdcWord(f.data(), 512 + 2 * i, amps / 0.001 * s);
+        }
+        putWord(f.data(), 1024, 15000);
+        putWord(f.data(), 1026, 2048);
+        f[1028] = 0xAA;
+        frames.push_back(f);
+    }
+
+    std::vector<Frame> frames;
+    size_t next = 0;
+};
+
+TEST(InputTestEndToEnd, PowerOfTheOtherSignStartsTheAverageAfresh)
+{
+    ScriptedMainframe mainframe;
+    // About +97 W, then the current reversed at about -95.5 W, then readings close to it, then a
+    // large fall that stays negative.
+    for (double amps : {0.6235, -0.6143, -0.6110, -0.3215})
+        mainframe.queueSine(amps);
+    ResetSmoothing();
+    MemorySettingsStore store;
+    RecordingMessageSink sink;
+    ScopedMessageSink scoped(&sink);
+    CVelkApp app(testsupport::binDir() + "orvalt");
+    ASSERT_TRUE(app.InitInstance({}, QLocale::Chinese, &store));
+    CMainFrame &frame = *app.mainFrame();
+    frame.show();
+
+    std::vector<float> shown;
+    for (size_t i = 0; i < mainframe.frames.size(); ++i) {
+        ASSERT_TRUE(frame.commands().execute(Cmd::TestInput));
+        ASSERT_TRUE(sink.boxes.empty()) << sink.boxes.front().text.toStdString();
+        ASSERT_EQ(frame.view().displayPage, PageInput);
+        shown.push_back(frame.view().testRecord().Power);
+    }
+    ASSERT_EQ(mainframe.next, 4u);
+    EXPECT_NEAR(shown[0], 96.95f, 0.1f);
+    // Not the +48.8 W that averaging across the sign change gave.
+    EXPECT_NEAR(shown[1], -95.53f, 0.1f);
+    // Within 5 %: averaged with the reading before, three times over.
+    EXPECT_NEAR(shown[2], -95.40f, 0.1f);
+    // A fall to half is a jump even though both readings are negative.
+    EXPECT_NEAR(shown[3], -50.0f, 0.1f);
+    app.ExitInstance(0);
 }
 
 } // namespace
