@@ -155,8 +155,9 @@ bool DocumentController::fileSaveAs()
 
 bool DocumentController::saveTo(const QString &path)
 {
-    // Every save confirms the product record first; what the dialog leaves is what is written.
-    editor.editProductRecord(doc.productRecord());
+    // Every save confirms the product record first; what the dialog leaves is what is written,
+    // and a change there keeps the document modified should the write fail.
+    editProductRecord();
     const QByteArray bytes = doc.SerializeStore();
 
     // The old file is replaced only once the new one is completely on disk.
@@ -191,9 +192,14 @@ bool DocumentController::saveModified()
     return true;
 }
 
-void DocumentController::editProductRecord()
+bool DocumentController::editProductRecord()
 {
+    const ProductRecord before = doc.productRecord();
     editor.editProductRecord(doc.productRecord());
+    const bool changed = !SameProductFields(before, doc.productRecord());
+    if (changed)
+        doc.setModifiedFlag(true);
+    return changed;
 }
 
 bool DocumentController::canEditProductRecord() const

@@ -56,8 +56,10 @@ public:
     // The save question before New, Open and close: true when the action may go on.
     bool saveModified();
 
-    // Ctrl+M, enabled when at least one test section is present.
-    void editProductRecord();
+    // The product record dialog, for Ctrl+M (enabled when at least one test section is present),
+    // before every save and before printing. A field changed there marks the document modified;
+    // returns whether one was.
+    bool editProductRecord();
     bool canEditProductRecord() const;
     // Ctrl+A, always enabled.
     void numberPlusOne();

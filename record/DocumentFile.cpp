@@ -3,6 +3,7 @@
 #include "platform/Language.h"
 #include "platform/TextCodec.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -82,7 +83,7 @@ public:
         std::memcpy(&v, &bits, sizeof v);
         return v;
     }
-    QString string()
+    StoredText string()
     {
         qint64 length = u8();
         if (length == 0xFF) {
@@ -92,9 +93,11 @@ public:
         }
         if (truncated || !need(length))
             return {};
-        const QByteArray bytes = data.mid(pos, length);
+        StoredText stored;
+        stored.bytes = data.mid(pos, length);
+        stored.text = TextCodec::fromGbk(stored.bytes);
         pos += length;
-        return TextCodec::fromGbk(bytes);
+        return stored;
     }
 
 private:
@@ -203,6 +206,22 @@ void readStart(Reader &in, TestRecord &r)
 
 constexpr std::uint8_t storedFlags = SectionInput | SectionStart | SectionOutput;
 
+// The six text fields in file order, the order of ProductRecord::fromDocument.
+template <typename Product>
+auto textFields(Product &p)
+{
+    return std::array{&p.type, &p.manufacturer, &p.temperature, &p.humidity, &p.inspector, &p.checker};
+}
+
+// A text the document gave and nobody changed goes back with its own bytes.
+QByteArray textBytes(const ProductRecord &product, int field, const QString &text)
+{
+    const StoredText &stored = product.fromDocument[field];
+    if (!stored.bytes.isNull() && stored.text == text)
+        return stored.bytes;
+    return TextCodec::toGbk(text);
+}
+
 } // namespace
 
 void appendString(QByteArray &out, const QByteArray &bytes)
@@ -226,14 +245,12 @@ QByteArray write(const ProductRecord &product, const TestRecord &record)
     const std::uint8_t flags = record.sectionFlags & storedFlags;
     QByteArray out;
     out.reserve(256 + InputSectionBytes + OutputSectionBytes + StartSectionBytes);
-    appendString(out, TextCodec::toGbk(product.type));
+    const auto texts = textFields(product);
+    appendString(out, textBytes(product, 0, *texts[0]));
     appendI32(out, product.number);
-    appendString(out, TextCodec::toGbk(product.manufacturer));
-    appendString(out, TextCodec::toGbk(product.temperature));
-    appendString(out, TextCodec::toGbk(product.humidity));
-    appendString(out, TextCodec::toGbk(product.inspector));
-    appendString(out, TextCodec::toGbk(product.checker));
-    appendI32(out, product.printNames ? 1 : 0);
+    for (int field = 1; field < 6; ++field)
+        appendString(out, textBytes(product, field, *texts[field]));
+    appendI32(out, product.printNames);
     appendU8(out, flags);
     if (flags & SectionInput)
         writeInput(out, record);
@@ -250,14 +267,14 @@ ReadError read(const QByteArray &bytes, ProductRecord &product, TestRecord &reco
     ProductRecord newProduct;
     auto newRecord = std::make_unique<TestRecord>(record);
     Reader in(bytes);
-    newProduct.type = in.string();
+    newProduct.fromDocument[0] = in.string();
     newProduct.number = in.i32();
-    newProduct.manufacturer = in.string();
-    newProduct.temperature = in.string();
-    newProduct.humidity = in.string();
-    newProduct.inspector = in.string();
-    newProduct.checker = in.string();
-    newProduct.printNames = in.i32() != 0 ? 1 : 0;
+    for (int field = 1; field < 6; ++field)
+        newProduct.fromDocument[field] = in.string();
+    newProduct.printNames = in.i32();
+    const auto texts = textFields(newProduct);
+    for (int field = 0; field < 6; ++field)
+        *texts[field] = newProduct.fromDocument[field].text;
     const std::uint8_t flags = in.u8();
     newRecord->sectionFlags = flags & storedFlags;
     if (flags & SectionInput)

@@ -20,12 +20,13 @@ constexpr qint64 MaxFileBytes = 64 * 1024 * 1024;
 // 32-bit word) followed by the bytes, without terminator.
 void appendString(QByteArray &out, const QByteArray &bytes);
 
-// The file's bytes; flag bits 3 to 7 are never written.
+// The file's bytes; flag bits 3 to 7 are never written, printNames is written as it is.
 QByteArray write(const ProductRecord &product, const TestRecord &record);
 
 enum class ReadError { None, Truncated, TrailingData };
 
-// Reads a file into the records. On success the whole product record is replaced,
+// Reads a file into the records. On success the whole product record is replaced (with the
+// bytes of its texts, which write() uses again for every text that has not changed),
 // record.sectionFlags becomes the stored flags (bits 0 to 2) and the stored sections are
 // overwritten; fields of absent sections keep their values. On failure neither record changes.
 ReadError read(const QByteArray &bytes, ProductRecord &product, TestRecord &record);

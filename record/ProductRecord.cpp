@@ -33,6 +33,13 @@ void WriteProductSettings(const ProductRecord &product)
     store.writeText(iniSection, QStringLiteral("Humidity"), product.humidity);
 }
 
+bool SameProductFields(const ProductRecord &a, const ProductRecord &b)
+{
+    return a.type == b.type && a.number == b.number && a.manufacturer == b.manufacturer &&
+           a.temperature == b.temperature && a.humidity == b.humidity && a.inspector == b.inspector &&
+           a.checker == b.checker && a.printNames == b.printNames;
+}
+
 void ProductNumberPlusOne(ProductRecord &product)
 {
     // INT_MAX can only come from the settings or a document; stepping past it would overflow, so it

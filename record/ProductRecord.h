@@ -1,5 +1,13 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
+#include <array>
+
+// A text as a document gave it: what it was read as, and the bytes it was read from.
+struct StoredText {
+    QString text;
+    QByteArray bytes;
+};
 
 // The product under test: what the report's header and the document's first fields say about it.
 struct ProductRecord {
@@ -10,8 +18,18 @@ struct ProductRecord {
     QString humidity = QStringLiteral("75");
     QString inspector;
     QString checker;
+    // As stored: the dialog ticks its box for 1 only, and leaves any other value alone until the
+    // box is changed.
     int printNames = 0;
+
+    // The six texts as the last opened document gave them, in file order (type, manufacturer,
+    // temperature, humidity, inspector, checker). A text that still reads the same is saved with
+    // its own bytes, so bytes the code page cannot show come back as they were.
+    std::array<StoredText, 6> fromDocument;
 };
+
+// The eight fields the operator sees, compared; where the texts came from does not count.
+bool SameProductFields(const ProductRecord &a, const ProductRecord &b);
 
 // The number at which "number plus one" starts again from 1.
 constexpr int ProductNumberResetAt = 2100000000;

@@ -9,11 +9,21 @@
 #include "tests/support/RecordingMessageSink.h"
 #include "tests/support/TestSupport.h"
 
+#include "record/ui/CProductRecordDialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QUrl>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -131,6 +141,114 @@ TEST(DocumentWiring, ClosingAModifiedDocumentAsksFirst)
     sink.boxes.clear();
     EXPECT_TRUE(frame->close());
     EXPECT_TRUE(sink.boxes.empty());
+    app.ExitInstance(0);
+}
+
+// Runs the command; when the product record dialog comes up, `operate` works it as the operator
+// would and then presses OK. Returns whether the dialog was shown.
+bool withProductDialog(CMainFrame &frame, int id, std::function<void(CProductRecordDialog &)> operate)
+{
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<CProductRecordDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        shown = true;
+        operate(*dialog);
+        qobject_cast<QPushButton *>(dialog->control(1))->click();
+        if (dialog->isVisible())
+            dialog->done(QDialog::Rejected);
+    });
+    frame.commands().execute(id);
+    return shown;
+}
+
+QLineEdit *edit(CProductRecordDialog &d, int id)
+{
+    return qobject_cast<QLineEdit *>(d.control(id));
+}
+
+// A document as other software writes it: the euro as 0x80, a lone lead byte at the end of a
+// text, a bad trail byte, 0xFF, a print flag of 2, and an input section.
+QByteArray foreignDocument()
+{
+    QByteArray file;
+    for (const char *hex : {"54382d333680", "bbaab9e281", "3235a120", "ff3735", "d5c5c8fd", ""}) {
+        DocumentFile::appendString(file, QByteArray::fromHex(hex));
+        if (file.size() == 7)
+            file += QByteArray::fromHex("0b000000"); // the number 11 follows the type
+    }
+    ProductRecord empty;
+    empty.manufacturer = empty.temperature = empty.humidity = QString();
+    empty.printNames = 2;
+    TestRecord record;
+    record.sectionFlags = SectionInput;
+    record.Vrms = 221.5f;
+    // Without texts the written header is six empty strings and the number: 10 bytes.
+    return file + DocumentFile::write(empty, record).mid(10);
+}
+
+TEST(DocumentWiring, ADocumentSavedUnchangedIsTheSameFileAndEditsCountAsChanges)
+{
+    Program pd;
+    const QString path = pd.dir() + "other.vlk";
+    const QByteArray original = foreignDocument();
+    ASSERT_TRUE(testsupport::writeFile(path, original));
+    MemorySettingsStore store;
+    RecordingMessageSink sink;
+    ScopedMessageSink scoped(&sink);
+    CVelkApp app(pd.program());
+    ASSERT_TRUE(app.InitInstance({path}, QLocale::Chinese, &store));
+    CMainFrame &frame = *app.mainFrame();
+    frame.show();
+    ASSERT_TRUE(sink.boxes.empty());
+    EXPECT_EQ(frame.view().productRecord().type, QStringLiteral("T8-36€"));
+    EXPECT_EQ(frame.view().productRecord().number, 11);
+
+    // Saved through the dialog without a change: the same file, byte for byte.
+    bool boxTicked = true;
+    EXPECT_TRUE(withProductDialog(frame, Cmd::FileSave, [&](CProductRecordDialog &d) {
+        boxTicked = qobject_cast<QCheckBox *>(d.control(ControlPrintNames))->isChecked();
+    }));
+    EXPECT_FALSE(boxTicked);
+    EXPECT_EQ(testsupport::readFile(path), original);
+    EXPECT_FALSE(frame.document().isModified());
+
+    // OK without a change leaves the document unmodified.
+    EXPECT_TRUE(withProductDialog(frame, Cmd::ProductRecord, [](CProductRecordDialog &) {}));
+    EXPECT_FALSE(frame.document().isModified());
+
+    // A euro typed into the manufacturer: the document is modified, New asks, and the save
+    // writes the euro as 0x80 and every other field as it was.
+    EXPECT_TRUE(withProductDialog(frame, Cmd::ProductRecord, [](CProductRecordDialog &d) {
+        QLineEdit *manufacturer = edit(d, ControlManufacturer);
+        manufacturer->setFocus();
+        manufacturer->end(false);
+        QTest::keyClick(manufacturer, Qt::Key_Backspace);
+        QKeyEvent euro(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("€"));
+        QCoreApplication::sendEvent(manufacturer, &euro);
+    }));
+    EXPECT_TRUE(frame.document().isModified());
+    sink.answers = {MsgResult::Yes};
+    QTimer::singleShot(0, [] {
+        if (auto *d = qobject_cast<CProductRecordDialog *>(QApplication::activeModalWidget()))
+            qobject_cast<QPushButton *>(d->control(1))->click();
+    });
+    EXPECT_TRUE(frame.commands().execute(Cmd::FileNew));
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_EQ(sink.boxes[0].buttons, MsgButtons::YesNoCancel);
+    QByteArray expected = original;
+    expected.replace(QByteArray::fromHex("05bbaab9e281"), QByteArray::fromHex("05bbaab9e280"));
+    EXPECT_EQ(testsupport::readFile(path), expected);
+
+    // The print flag stays 2 until the box is changed; ticked it is 1.
+    ASSERT_TRUE(frame.openDocumentFile(path));
+    EXPECT_EQ(frame.view().productRecord().printNames, 2);
+    EXPECT_TRUE(withProductDialog(frame, Cmd::ProductRecord, [](CProductRecordDialog &d) {
+        qobject_cast<QCheckBox *>(d.control(ControlPrintNames))->click();
+    }));
+    EXPECT_EQ(frame.view().productRecord().printNames, 1);
+    EXPECT_TRUE(frame.document().isModified());
     app.ExitInstance(0);
 }
 

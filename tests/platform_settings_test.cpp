@@ -93,8 +93,45 @@ TEST(TextCodec, GbkBytesAndNoLoss)
     EXPECT_EQ(TextCodec::toGbk(QStringLiteral("就绪")), QByteArray("\xbe\xcd\xd0\xf7"));
     EXPECT_EQ(TextCodec::gbkLength(QStringLiteral("灯管A")), 5);
     // A character outside GBK still comes back.
-    const QString rare = QString::fromUcs4(U"€😀");
+    const QString rare = QString::fromUcs4(U"€😀\u0080");
     EXPECT_EQ(TextCodec::fromGbk(TextCodec::toGbk(rare)), rare);
+}
+
+TEST(TextCodec, TheCodePagesEuroAndBytesThatAreNoCharacter)
+{
+    const QString euro = QStringLiteral("€");
+    const QString bad = QString(QChar::ReplacementCharacter);
+    const struct {
+        const char *hex;
+        QString text;
+        bool writtenBack; // whether the text is written as the same bytes again
+    } cases[] = {
+        {"80", euro, true},
+        {"418042", "A" + euro + "B", true},
+        {"bbaa80b9e2", QStringLiteral("华€光"), true},
+        // 0x80 as the trail byte of a character is no euro.
+        {"8180", QStringLiteral("亐"), true},
+        {"81808080", QStringLiteral("亐€€"), true},
+        // GB18030's four-byte form next to the euro.
+        {"8130813080", QStringLiteral("\u0080€"), true},
+        {"9439fc363880", QString::fromUcs4(U"😀") + "8" + euro, true},
+        // A cut-off character at the end, a bad trail byte and 0xFF show as U+FFFD.
+        {"4181", "A" + bad, false},
+        {"81", bad, false},
+        {"ff", bad, false},
+        {"80ff80", euro + bad + euro, false},
+        {"", QString(), true},
+    };
+    for (const auto &c : cases) {
+        const QByteArray bytes = QByteArray::fromHex(c.hex);
+        const QString text = TextCodec::fromGbk(bytes);
+        EXPECT_EQ(text, c.text) << c.hex;
+        EXPECT_EQ(TextCodec::toGbk(text) == bytes, c.writtenBack) << c.hex;
+    }
+    // A typed euro is the code page's own byte, not GB18030's A2 E3.
+    EXPECT_EQ(TextCodec::toGbk(QStringLiteral("12€")), QByteArray("12\x80"));
+    // A bad trail byte after a lead byte: the lead reads as U+FFFD, the trail as itself.
+    EXPECT_EQ(TextCodec::fromGbk(QByteArray::fromHex("8120")), bad + " ");
 }
 
 } // namespace

@@ -470,6 +470,27 @@ TEST_F(DocumentControllerTest, ProductRecordCommandNeedsASection)
     EXPECT_EQ(editor.runs, 1);
 }
 
+TEST_F(DocumentControllerTest, AChangeInTheProductDialogMarksTheDocumentModified)
+{
+    record->sectionFlags = SectionInput;
+    EXPECT_FALSE(controller.editProductRecord());
+    EXPECT_FALSE(doc.isModified());
+    editor.newType = QStringLiteral("T5-28");
+    EXPECT_TRUE(controller.editProductRecord());
+    EXPECT_TRUE(doc.isModified());
+
+    // The dialog of a save that then fails: the change is not lost behind a clean flag.
+    files.saveAnswer = path("saved.vlk");
+    ASSERT_TRUE(controller.fileSaveAs());
+    EXPECT_FALSE(doc.isModified());
+    ASSERT_TRUE(testsupport::writeFile(path("blocker"), "x"));
+    files.saveAnswer = path("blocker/again.vlk");
+    editor.newType = QStringLiteral("T5-35");
+    EXPECT_FALSE(controller.fileSaveAs());
+    EXPECT_TRUE(doc.isModified());
+    EXPECT_EQ(product.type, QStringLiteral("T5-35"));
+}
+
 TEST(ProductNumber, PlusOneAndTheResetNumber)
 {
     struct Case {

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -285,20 +287,59 @@ TEST(DocumentFile, LoadingKeepsAbsentSectionsAndIgnoresHighFlagBits)
     EXPECT_EQ(target->inStartVp, 311.0f);
 }
 
-TEST(DocumentFile, PrintNamesIsStoredAsZeroOrOne)
+TEST(DocumentFile, PrintNamesIsKeptAsStored)
 {
+    TestRecord r;
+    for (int stored : {0, 1, 2, -1, INT_MIN}) {
+        ProductRecord p;
+        p.printNames = stored;
+        const QByteArray bytes = DocumentFile::write(p, r);
+        EXPECT_EQ(std::int32_t(u32At(bytes, bytes.size() - 5)), stored);
+        ProductRecord back;
+        ASSERT_EQ(DocumentFile::read(bytes, back, r), ReadError::None);
+        EXPECT_EQ(back.printNames, stored);
+        EXPECT_EQ(DocumentFile::write(back, r), bytes);
+    }
+}
+
+// A header written field by field, the way files of the instrument's other software hold them.
+QByteArray rawHeader(const std::vector<QByteArray> &texts, int number)
+{
+    QByteArray out;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        DocumentFile::appendString(out, texts[i]);
+        for (int shift = 0; i == 0 && shift < 32; shift += 8)
+            out += char(std::uint32_t(number) >> shift);
+    }
+    out += QByteArray::fromHex("0100000000");
+    return out;
+}
+
+TEST(DocumentFile, TextsComeBackByteForByteUnlessChanged)
+{
+    // The euro, a lone lead byte at the end, a bad trail byte, 0xFF, and a plain GBK name.
+    const std::vector<QByteArray> texts = {
+        QByteArray::fromHex("54382d333680"), QByteArray::fromHex("bbaab9e281"),
+        QByteArray::fromHex("3235a120"),     QByteArray::fromHex("ff3735"),
+        QByteArray::fromHex("d5c5c8fd"),     QByteArray(),
+    };
+    const QByteArray file = rawHeader(texts, 17);
     ProductRecord p;
     TestRecord r;
-    for (int value : {0, 1, 5}) {
-        p.printNames = value;
-        const QByteArray bytes = DocumentFile::write(p, r);
-        EXPECT_EQ(u32At(bytes, bytes.size() - 5), value ? 1u : 0u);
-    }
-    QByteArray bytes = DocumentFile::write(p, r);
-    bytes[bytes.size() - 5] = char(9);
-    ProductRecord back;
-    ASSERT_EQ(DocumentFile::read(bytes, back, r), ReadError::None);
-    EXPECT_EQ(back.printNames, 1);
+    ASSERT_EQ(DocumentFile::read(file, p, r), ReadError::None);
+    EXPECT_EQ(p.type, QStringLiteral("T8-36€"));
+    EXPECT_EQ(p.manufacturer, QStringLiteral("华光\uFFFD"));
+    EXPECT_EQ(p.inspector, QStringLiteral("张三"));
+    EXPECT_EQ(DocumentFile::write(p, r), file);
+
+    // A changed text is written in the code page; the others keep their bytes.
+    p.manufacturer = QStringLiteral("华光€");
+    std::vector<QByteArray> expected = texts;
+    expected[1] = QByteArray::fromHex("bbaab9e280");
+    EXPECT_EQ(DocumentFile::write(p, r), rawHeader(expected, 17));
+    // Changed back to what it was read as, it is the original bytes again.
+    p.manufacturer = QStringLiteral("华光\uFFFD");
+    EXPECT_EQ(DocumentFile::write(p, r), file);
 }
 
 class DocumentFileRejects : public ::testing::Test {

@@ -155,7 +155,9 @@ void CProductRecordDialog::accept()
     record.humidity = texts.humidity;
     record.inspector = texts.inspector;
     record.checker = texts.checker;
-    record.printNames = printNamesBox->isChecked() ? 1 : 0;
+    // The box shows 1 only; any other stored value stays until the operator changes the box.
+    if (printNamesBox->isChecked() != (record.printNames == 1))
+        record.printNames = printNamesBox->isChecked() ? 1 : 0;
     QDialog::accept();
 }
 
