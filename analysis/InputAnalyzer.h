@@ -28,6 +28,8 @@ enum class InputSignal { Voltage, Current };
 class InputAnalyzer {
 public:
     static constexpr int kFrameBytes = kInputFrameBytes;
+    // Samples per waveform: one mains period.
+    static constexpr int kSamples = 256;
 
     // Reads dat1.dat from the program directory.
     InputAnalyzer();
@@ -43,10 +45,10 @@ public:
 
     float Armshf() const { return armshf; }
     float Freq() const { return freq; }
-    float Vp() const { return vp; }
-    float Ap() const { return ap; }
-    float Vthd() const { return vthd; }
-    float Athd() const { return athd; }
+    float Vp() const { return voltage.peak; }
+    float Ap() const { return current.peak; }
+    float Vthd() const { return voltage.thd; }
+    float Athd() const { return current.thd; }
     // Entry n (0 to 64) is spectral line n - 1; entry 0 is 0. Other n: error box, 0.
     float HarmonicAmplitude(InputSignal signal, int n) const;
     // Sample n (0 to 255) of the scaled waveform. Other n: error box, 0.
@@ -65,14 +67,28 @@ public:
     float gV = 0, gA = 0, gB = 0, gH = 0, oH = 0;
 
 private:
-    void FindPulse(float gI);
+    struct Signal {
+        float samples[kSamples] = {}; // scaled, without the mean
+        float lines[kSamples] = {};   // the amplitude spectrum
+        float rms = 0;
+        float peak = 0;
+        float thd = 0;
+    };
 
-    float v[256] = {};
-    float a[256] = {};
-    float voltageLines[256] = {};
-    float currentLines[256] = {};
-    float vrms = 0, arms = 0, power = 0, vp = 0, ap = 0, freq = 0, armshf = 0;
-    float vthd = 0, athd = 0;
+    void ReadWaves(const std::uint8_t *frame, float currentGain);
+    void MeasureRmsAndPower();
+    void MeasurePeaks();
+    void AnalyzeSpectraOrClearWeakSignals();
+    void FindPulse(float currentGain);
+    void ComputePhases();
+    const Signal &SignalOf(InputSignal signal) const
+    {
+        return signal == InputSignal::Voltage ? voltage : current;
+    }
+
+    Signal voltage;
+    Signal current;
+    float power = 0, freq = 0, armshf = 0;
     float phaseStart = 0, phasePeak = 0, phaseEnd = 0;
     std::int32_t iZero = 0, iStart = 0, iPeak = 0, iEnd = 0;
 };

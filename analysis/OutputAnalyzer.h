@@ -19,29 +19,31 @@ enum class OutputWave {
 class OutputAnalyzer {
 public:
     static constexpr int kFrameBytes = kOutputFrameBytes;
+    // Samples per waveform.
+    static constexpr int kSamples = 300;
 
     // Reads dat2.dat from the program directory.
     OutputAnalyzer();
 
     bool Analyze(const std::uint8_t *frame);
 
-    float Vlrms() const { return rmsVL; }
-    float Afrms() const { return filamentIsLead2 ? rmsL2 : rmsL1; }
-    float Alrms() const { return rmsAL; }
-    float Akrms() const { return cathodeIsLead1 ? rmsL1 : rmsL2; }
-    float Vlp() const { return peakVL; }
-    float Afp() const { return filamentIsLead2 ? peakL2 : peakL1; }
-    float Alp() const { return peakAL; }
-    float Akp() const { return cathodeIsLead1 ? peakL1 : peakL2; }
+    float Vlrms() const { return lead[kVL].rms; }
+    float Afrms() const { return Filament().rms; }
+    float Alrms() const { return lead[kAL].rms; }
+    float Akrms() const { return Cathode().rms; }
+    float Vlp() const { return lead[kVL].peak; }
+    float Afp() const { return Filament().peak; }
+    float Alp() const { return lead[kAL].peak; }
+    float Akp() const { return Cathode().peak; }
     float lampCurrentValleyDiff() const { return valley; }
-    float Vlrmshf() const { return rmshfVL; }
-    float Afrmshf() const { return filamentIsLead2 ? rmshfL2 : rmshfL1; }
-    float Alrmshf() const { return rmshfAL; }
-    float Akrmshf() const { return cathodeIsLead1 ? rmshfL1 : rmshfL2; }
-    float Vlcfhf() const { return cfVL; }
-    float Afcfhf() const { return filamentIsLead2 ? cfL2 : cfL1; }
-    float Alcfhf() const { return cfAL; }
-    float Akcfhf() const { return cathodeIsLead1 ? cfL1 : cfL2; }
+    float Vlrmshf() const { return lead[kVL].rmshf; }
+    float Afrmshf() const { return Filament().rmshf; }
+    float Alrmshf() const { return lead[kAL].rmshf; }
+    float Akrmshf() const { return Cathode().rmshf; }
+    float Vlcfhf() const { return lead[kVL].cf; }
+    float Afcfhf() const { return Filament().cf; }
+    float Alcfhf() const { return lead[kAL].cf; }
+    float Akcfhf() const { return Cathode().cf; }
     // Sample n (0 to 299) of a waveform, in counts. Other n: error box, 0.
     std::int32_t WaveSample(OutputWave wave, int n) const;
     float Pout() const;
@@ -53,15 +55,38 @@ public:
     // The dat2.dat table: rows 0 to 5 gains at 20 to 70 kHz, row 6 zero offsets.
     float T[7][9] = {};
 
+    // The four measured leads in the frame's order: lamp voltage, lead 1, lamp current, lead 2.
+    // Lead i has waveforms A and B in channels 2i and 2i + 1, its rms word's gain in column 2i
+    // and its samples' gain in column 2i + 1.
+    enum Lead { kVL, kL1, kAL, kL2, kLeads };
+
 private:
+    struct LeadValues {
+        float rms = 0;       // from the rms word
+        float peak = 0;      // the largest sample
+        float sampleRms = 0; // over the samples of both waveforms
+        float cf = 0;        // crest factor
+        float rmshf = 0;     // the rms that follows from the peak and the crest factor
+    };
+    void ReadSamples(const std::uint8_t *frame);
+    void InterpolateGains();
+    void ReadWordValues(const std::uint8_t *frame);
+    void RemoveSampleZeros();
+    void MeasurePeaks();
+    void MeasureLampCurrentValley();
+    void MeasureSampleRms();
+    void ApplyWeakSignalChecks();
+    void ComputeCrestFactors();
+    void LimitPower();
+    void AssignLeads();
+
+    const LeadValues &Filament() const { return lead[filamentIsLead2 ? kL2 : kL1]; }
+    const LeadValues &Cathode() const { return lead[cathodeIsLead1 ? kL1 : kL2]; }
     const std::int32_t *Channel(OutputWave wave) const;
 
-    std::int32_t ch[8][300] = {};
+    std::int32_t ch[8][kSamples] = {};
     float k[9] = {};
-    float rmsVL = 0, rmsL1 = 0, rmsAL = 0, rmsL2 = 0;
-    float peakVL = 0, peakL1 = 0, peakAL = 0, peakL2 = 0;
-    float cfVL = 0, cfL1 = 0, cfAL = 0, cfL2 = 0;
-    float rmshfVL = 0, rmshfL1 = 0, rmshfAL = 0, rmshfL2 = 0;
+    LeadValues lead[kLeads];
     float P = 0, f = 0, valley = 0;
     bool cathodeIsLead1 = false;
     bool filamentIsLead2 = true;
