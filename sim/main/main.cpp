@@ -1,8 +1,8 @@
 // orvalt-sim: the simulated mainframe on a pseudo-terminal, for pointing Orvalt (or any other
 // program) at it: orvalt --com1 $(the printed path).
 #include "sim/PtyServer.h"
+#include "sim/SimCommandLine.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -27,73 +27,25 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvalt-sim"));
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Simulated Orvalt mainframe on a pseudo-terminal. Prints the device path and serves until "
-        "stopped (Ctrl+C). Press Enter to switch the lamp or the load at once during a start test."));
-    parser.addHelpOption();
-    const QCommandLineOption scenario(QStringLiteral("scenario"),
-                                      QStringLiteral("Ballast on the bench: healthy or poor."),
-                                      QStringLiteral("name"), QStringLiteral("healthy"));
-    const QCommandLineOption fast(QStringLiteral("fast"),
-                                  QStringLiteral("Send as fast as possible instead of at 19200 baud."));
-    const QCommandLineOption fault(
-        QStringLiteral("fault"),
-        QStringLiteral("Fault to show: none, no-answer, wrong-answer, second-try, no-ack, "
-                       "wrong-ack, data-stops, noise, no-marker."),
-        QStringLiteral("fault"), QStringLiteral("none"));
-    const QCommandLineOption stopAfter(QStringLiteral("stop-after"),
-                                       QStringLiteral("Data bytes sent before data-stops cuts a frame."),
-                                       QStringLiteral("bytes"), QStringLiteral("1000"));
-    const QCommandLineOption delay(QStringLiteral("marker-delay"),
-                                   QStringLiteral("Operator's switching time in ms."), QStringLiteral("ms"),
-                                   QStringLiteral("1500"));
-    const QCommandLineOption manual(QStringLiteral("manual"),
-                                    QStringLiteral("Markers wait for Enter instead of the delay."));
-    const QCommandLineOption noiseStart(QStringLiteral("variation"),
-                                        QStringLiteral("Start value of the per-frame variation."),
-                                        QStringLiteral("n"), QStringLiteral("20261222"));
-    const QCommandLineOption link(QStringLiteral("link"),
-                                  QStringLiteral("Also make a symbolic link to the device at this path."),
-                                  QStringLiteral("path"));
-    parser.addOptions({scenario, fast, fault, stopAfter, delay, manual, noiseStart, link});
-    parser.process(app);
+    SimCommandLine commandLine;
+    QString error;
+    int status = 0;
+    if (!ParseSimCommandLine(QCoreApplication::arguments().mid(1), &commandLine, &error, &status)) {
+        std::fprintf(stderr, "orvalt-sim: %s\n", qPrintable(error));
+        return status;
+    }
+    if (commandLine.help) {
+        std::fputs(qPrintable(SimUsage()), stdout);
+        return 0;
+    }
 
-    SimOptions options;
-    const QString ballast = parser.value(scenario);
-    if (ballast == QLatin1String("healthy"))
-        options.scenario.ballast = BallastKind::Healthy;
-    else if (ballast == QLatin1String("poor"))
-        options.scenario.ballast = BallastKind::Poor;
-    else {
-        std::fprintf(stderr, "orvalt-sim: unknown scenario '%s'\n", qPrintable(ballast));
-        return 2;
-    }
-    if (!parseSimFault(parser.value(fault).toStdString(), &options.fault)) {
-        std::fprintf(stderr, "orvalt-sim: unknown fault '%s'\n", qPrintable(parser.value(fault)));
-        return 2;
-    }
-    bool ok = true;
-    options.paced = !parser.isSet(fast);
-    options.stopAfter = parser.value(stopAfter).toInt(&ok);
-    if (ok)
-        options.markerDelayMs = parser.value(delay).toInt(&ok);
-    if (ok)
-        options.scenario.noiseStart = parser.value(noiseStart).toUInt(&ok);
-    if (!ok || options.stopAfter < 0 || options.markerDelayMs < 0) {
-        std::fprintf(stderr, "orvalt-sim: numbers must be whole and not negative\n");
-        return 2;
-    }
-    options.manualMarkers = parser.isSet(manual);
-
-    PtyServer server(options);
+    PtyServer server(commandLine.options);
     if (!server.start()) {
         std::fprintf(stderr, "orvalt-sim: %s\n", server.error().c_str());
         return 1;
     }
-    QString linkPath;
-    if (parser.isSet(link)) {
-        linkPath = parser.value(link);
+    QString linkPath = commandLine.linkPath;
+    if (!linkPath.isEmpty()) {
         // Only a stale link of an earlier run is replaced; a real file of that name stays.
         if (QFileInfo(linkPath).isSymLink())
             QFile::remove(linkPath);
