@@ -151,19 +151,6 @@ int pulseEnd(const float *a, int peak, double level)
 }
 } // namespace
 
-SmoothHistory &VrmsHistory()
-{
-    return vrmsHistory;
-}
-SmoothHistory &ArmsHistory()
-{
-    return armsHistory;
-}
-SmoothHistory &PowerHistory()
-{
-    return powerHistory;
-}
-
 void ResetSmoothing()
 {
     vrmsHistory = SmoothHistory();

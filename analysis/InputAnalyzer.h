@@ -15,11 +15,7 @@ struct SmoothHistory {
 // restarts the history with the value.
 float SmoothReading(float value, SmoothHistory &history);
 
-// The run-wide histories of Vrms, Arms and Power.
-SmoothHistory &VrmsHistory();
-SmoothHistory &ArmsHistory();
-SmoothHistory &PowerHistory();
-// Forgets all three histories, as at program start.
+// Forgets the run-wide histories of Vrms, Arms and Power, as at program start.
 void ResetSmoothing();
 
 enum class InputSignal { Voltage, Current };
@@ -57,11 +53,8 @@ public:
     float peakPhase() const { return phasePeak; }
     float endPhase() const { return phaseEnd; }
 
-    // Sample indices of the current pulse in the doubled period (for tests and tools).
+    // The sample index of the voltage's rising zero in the doubled period (for tests).
     int zeroIndex() const { return iZero; }
-    int startIndex() const { return iStart; }
-    int peakIndex() const { return iPeak; }
-    int endIndex() const { return iEnd; }
 
     // Calibration from dat1.dat.
     float gV = 0, gA = 0, gB = 0, gH = 0, oH = 0;

@@ -2,10 +2,6 @@
 
 #include "platform/Language.h"
 
-namespace {
-AppOptions g_options;
-}
-
 bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString *error)
 {
     AppOptions parsed;
@@ -37,14 +33,4 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
     }
     *options = parsed;
     return true;
-}
-
-const AppOptions &appOptions()
-{
-    return g_options;
-}
-
-void setAppOptions(const AppOptions &options)
-{
-    g_options = options;
 }

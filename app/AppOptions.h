@@ -14,7 +14,3 @@ struct AppOptions {
 // Parses the arguments after the program name. On failure returns false and puts the message to
 // show (in the running language) into *error.
 bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString *error);
-
-// The options of this run, parsed at start-up; empty before that.
-const AppOptions &appOptions();
-void setAppOptions(const AppOptions &options);

@@ -35,14 +35,12 @@
 #include <vector>
 
 namespace {
-CMainFrame *g_frame = nullptr;
 // How often the tool bar and the lock-key panes follow state that changed outside a command.
 constexpr int kIdleRefreshMs = 250;
 } // namespace
 
 CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
 {
-    g_frame = this;
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(kWidth, kHeight);
@@ -80,16 +78,7 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
     refreshCommandUi();
 }
 
-CMainFrame::~CMainFrame()
-{
-    if (g_frame == this)
-        g_frame = nullptr;
-}
-
-CMainFrame *CMainFrame::instance()
-{
-    return g_frame;
-}
+CMainFrame::~CMainFrame() = default;
 
 void CMainFrame::buildMenus()
 {

@@ -29,8 +29,6 @@ public:
 
     explicit CMainFrame(QWidget *parent = nullptr);
     ~CMainFrame() override;
-    // The frame of the run, or null while there is none.
-    static CMainFrame *instance();
 
     CommandTable &commands() { return commandTable; }
     CVelkDoc &document() { return doc; }

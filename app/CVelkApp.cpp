@@ -93,7 +93,6 @@ bool CVelkApp::InitInstance(const QStringList &arguments, QLocale::Language lang
         showMessage(error, QString(), MsgIcon::Error);
         return false;
     }
-    setAppOptions(options);
     if (!options.com1.isEmpty())
         setPortOverride(QStringLiteral("COM1"), options.com1);
     if (!options.com2.isEmpty())

@@ -30,7 +30,6 @@ public:
     int readInt(const QString &section, const QString &key, int def) override;
     void writeText(const QString &section, const QString &key, const QString &value) override;
     void writeInt(const QString &section, const QString &key, int value) override;
-    void sync();
 
 private:
     struct Impl;

@@ -31,12 +31,6 @@ void stopEmbeddedSimulator()
     server().reset();
 }
 
-void embeddedSimulatorOperatorSwitched()
-{
-    if (server())
-        server()->operatorSwitched();
-}
-
 QString simulateMainframeOn(const QString &portName, const SimOptions &options)
 {
     const QString path = startEmbeddedSimulator(options);

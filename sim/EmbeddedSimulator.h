@@ -11,5 +11,3 @@ void stopEmbeddedSimulator();
 // Starts the embedded simulator and maps the port name ("COM1") to it for this run; the path,
 // or empty when the simulator could not start (the mapping is then left alone).
 QString simulateMainframeOn(const QString &portName, const SimOptions &options = SimOptions());
-// The operator's switching, for a demonstration without waiting for the marker delay.
-void embeddedSimulatorOperatorSwitched();

@@ -11,8 +11,8 @@ void addOptions(QCommandLineParser &parser)
         "stopped (Ctrl+C). Press Enter to switch the lamp or the load at once during a start test."));
     parser.addHelpOption();
     parser.addOptions({
-        {QStringLiteral("scenario"), QStringLiteral("Ballast on the bench: healthy or poor."), QStringLiteral("name"),
-         QStringLiteral("healthy")},
+        {QStringLiteral("scenario"), QStringLiteral("Ballast on the bench: healthy or poor."),
+         QStringLiteral("name"), QStringLiteral("healthy")},
         {QStringLiteral("fast"), QStringLiteral("Send as fast as possible instead of at 19200 baud.")},
         {QStringLiteral("fault"),
          QStringLiteral("Fault to show: none, no-answer, wrong-answer, second-try, no-ack, "
@@ -20,11 +20,11 @@ void addOptions(QCommandLineParser &parser)
          QStringLiteral("fault"), QStringLiteral("none")},
         {QStringLiteral("stop-after"), QStringLiteral("Data bytes sent before data-stops cuts a frame."),
          QStringLiteral("bytes"), QStringLiteral("1000")},
-        {QStringLiteral("marker-delay"), QStringLiteral("Operator's switching time in ms."), QStringLiteral("ms"),
-         QStringLiteral("1500")},
+        {QStringLiteral("marker-delay"), QStringLiteral("Operator's switching time in ms."),
+         QStringLiteral("ms"), QStringLiteral("1500")},
         {QStringLiteral("manual"), QStringLiteral("Markers wait for Enter instead of the delay.")},
-        {QStringLiteral("variation"), QStringLiteral("Start value of the per-frame variation."), QStringLiteral("n"),
-         QStringLiteral("20261222")},
+        {QStringLiteral("variation"), QStringLiteral("Start value of the per-frame variation."),
+         QStringLiteral("n"), QStringLiteral("20261222")},
         {QStringLiteral("link"), QStringLiteral("Also make a symbolic link to the device at this path."),
          QStringLiteral("path")},
     });
@@ -39,7 +39,8 @@ bool refuse(QString *error, int *status, int exitStatus, const QString &message)
 
 } // namespace
 
-bool ParseSimCommandLine(const QStringList &arguments, SimCommandLine *commandLine, QString *error, int *status)
+bool ParseSimCommandLine(const QStringList &arguments, SimCommandLine *commandLine, QString *error,
+                         int *status)
 {
     QCommandLineParser parser;
     addOptions(parser);

@@ -14,6 +14,7 @@ struct SimCommandLine {
 // Parses the arguments after the program name. On failure returns false, with the message in
 // *error and the exit status in *status: 1 for an option the simulator does not know or one
 // without its value, 2 for a value it cannot use.
-bool ParseSimCommandLine(const QStringList &arguments, SimCommandLine *commandLine, QString *error, int *status);
+bool ParseSimCommandLine(const QStringList &arguments, SimCommandLine *commandLine, QString *error,
+                         int *status);
 // The text --help prints.
 QString SimUsage();

@@ -18,11 +18,25 @@ TEST(SimCommandLine, AcceptedForms)
         const char *link;
     } cases[] = {
         {{}, BallastKind::Healthy, true, SimFault::None, 1000, 1500, false, 20261222, ""},
-        {{"--scenario", "poor", "--fast", "--fault", "data-stops", "--stop-after", "12", "--marker-delay", "0",
-          "--manual", "--variation", "5", "--link", "/tmp/mainframe"},
-         BallastKind::Poor, false, SimFault::DataStops, 12, 0, true, 5, "/tmp/mainframe"},
-        {{"--scenario=healthy", "--fault=noise", "--variation=4294967295"}, BallastKind::Healthy, true,
-         SimFault::NoiseBeforeMarkers, 1000, 1500, false, 4294967295u, ""},
+        {{"--scenario", "poor", "--fast", "--fault", "data-stops", "--stop-after", "12", "--marker-delay",
+          "0", "--manual", "--variation", "5", "--link", "/tmp/mainframe"},
+         BallastKind::Poor,
+         false,
+         SimFault::DataStops,
+         12,
+         0,
+         true,
+         5,
+         "/tmp/mainframe"},
+        {{"--scenario=healthy", "--fault=noise", "--variation=4294967295"},
+         BallastKind::Healthy,
+         true,
+         SimFault::NoiseBeforeMarkers,
+         1000,
+         1500,
+         false,
+         4294967295u,
+         ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

@@ -39,7 +39,6 @@ public:
 
     PromptWindow *promptWindow() const { return prompt; }
     QString promptText() const { return text; }
-    int progressStep() const { return step; }
     void requestCancel() { cancel = true; }
     // Pane 0 of the status bar in global coordinates: the bar left of its permanent indicators.
     QRect statusPaneRect() const;
