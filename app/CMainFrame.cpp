@@ -7,13 +7,13 @@
 #include "app/Resources.h"
 #include "app/ToolBarImages.h"
 #include "control/CommandIds.h"
+#include "control/DocumentCommands.h"
 #include "link/ui/PortDevicesDialog.h"
 #include "link/ui/QtLinkUi.h"
-#include "pages/CVelkView.h"
-#include "pages/ViewCommands.h"
+#include "pages/ui/CVelkView.h"
+#include "pages/ui/ViewCommands.h"
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
-#include "record/DocumentCommands.h"
 #include "record/TestRecord.h"
 #include "record/ui/DocumentUi.h"
 
@@ -204,7 +204,7 @@ void CMainFrame::defineCommands()
     // The commands of the document, the view and the tests are defined by their own folders
     // below this line; until then they show disabled.
     documents =
-        std::make_unique<DocumentSession>(this, doc, velkView->testRecord(), velkView->productRecord());
+        std::make_unique<DocumentSession>(this, doc, velkView->state().record, velkView->state().product);
     documents->controller().titleChanged = [this] {
         updateTitle();
         refreshCommandUi();

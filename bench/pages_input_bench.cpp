@@ -1,6 +1,4 @@
-#include "pages/CVelkView.h"
-#include "pages/InputPage.h"
-#include "platform/RecordingSurface.h"
+#include "pages/ui/CVelkView.h"
 #include "tests/pages_fixture.h"
 
 #include <QApplication>
@@ -11,12 +9,12 @@ static void BM_DrawInputPage(benchmark::State &state)
 {
     CVelkView view;
     view.resize(800, 600);
-    view.testRecord() = *pagesfixture::HealthyBallastRecord();
+    view.state().record = *pagesfixture::HealthyBallastRecord();
     view.SwitchToPage(PageInput);
-    view.DrawInputPage();
+    view.OnDraw();
     for (auto _ : state)
-        view.DrawInputPage();
-    benchmark::DoNotOptimize(view.cursorIndex);
+        view.OnDraw();
+    benchmark::DoNotOptimize(view.state().cursorIndex);
 }
 BENCHMARK(BM_DrawInputPage)->Unit(benchmark::kMillisecond);
 
@@ -24,13 +22,10 @@ BENCHMARK(BM_DrawInputPage)->Unit(benchmark::kMillisecond);
 static void BM_DrawInputPageRecorded(benchmark::State &state)
 {
     const auto record = pagesfixture::HealthyBallastRecord();
-    RecordingArea box1(109, 26), box2(109, 26), box3(109, 26), box4(109, 26), box5(109, 26), box6(109, 26);
-    RecordingArea text(310, 180), wave(436, 166), volts(376, 176), amps(376, 176);
-    const InputPageAreas areas{&box1, &box2, &box3, &box4, &box5, &box6, &text, &wave, &volts, &amps};
-    int cursor = 0;
+    pagesfixture::RecordedPage page(PageInput);
     for (auto _ : state)
-        DrawInputPage(areas, *record, 1, cursor);
-    benchmark::DoNotOptimize(cursor);
+        page.draw(*record, 1);
+    benchmark::DoNotOptimize(page.cursorIndex);
 }
 BENCHMARK(BM_DrawInputPageRecorded)->Unit(benchmark::kMicrosecond);
 

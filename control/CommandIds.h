@@ -27,6 +27,8 @@ enum : int {
     TestInputOutput = 32779,
     TestFull = 32780,
     ViewInputOutput = 32788,
+    // The input-start page, which has no menu item in the Chinese menu.
+    ViewInputStart = 32812,
     WideBand = 32793,
     ProductRecord = 32794,
     NumberPlusOne = 32795,

@@ -3,10 +3,9 @@
 #include "analysis/ThdMethod.h"
 #include "control/CommandIds.h"
 #include "control/CommandTable.h"
+#include "control/ViewState.h"
 #include "platform/Language.h"
 #include "platform/SettingsStore.h"
-#include "record/ProductRecord.h"
-#include "record/TestRecord.h"
 
 void RecomputeThd(TestRecord &record, bool iec)
 {
@@ -20,57 +19,59 @@ void OnToggleOption(int &option, const OptionsHost &host)
     host.invalidate();
 }
 
-void OnIecMethod(const OptionsHost &host)
+void OnIecMethod(ViewState &state, const OptionsHost &host)
 {
     thdMethod = QStringLiteral("IEC");
-    RecomputeThd(host.record(), true);
+    RecomputeThd(state.record, true);
     host.setStatusText(tx("Using ICE method to test total harmonious.", "IEC方法测试总谐波。"));
     host.invalidate();
 }
 
-void OnCsaMethod(const OptionsHost &host)
+void OnCsaMethod(ViewState &state, const OptionsHost &host)
 {
     thdMethod = QStringLiteral("CSA");
-    RecomputeThd(host.record(), false);
+    RecomputeThd(state.record, false);
     host.setStatusText(tx("Using CSA method to test total harmonious.", "CSA方法测试总谐波。"));
     host.invalidate();
 }
 
-void DefineOptionCommands(CommandTable &table, int &wideBand, int &showMAW, const OptionsHost &host)
+void DefineOptionCommands(CommandTable &table, ViewState &state, const OptionsHost &host)
 {
     table.define(
-        Cmd::WideBand, [&wideBand, host] { OnToggleOption(wideBand, host); }, {},
-        [&wideBand] { return wideBand != 0; });
+        Cmd::WideBand, [&state, host] { OnToggleOption(state.wideBand, host); }, {},
+        [&state] { return state.wideBand != 0; });
     table.define(
-        Cmd::ShowMAW, [&showMAW, host] { OnToggleOption(showMAW, host); }, {},
-        [&showMAW] { return showMAW != 0; });
+        Cmd::ShowMAW, [&state, host] { OnToggleOption(state.showMAW, host); }, {},
+        [&state] { return state.showMAW != 0; });
     table.define(
-        Cmd::ThdIec, [host] { OnIecMethod(host); }, {}, [] { return thdMethod == QLatin1String("IEC"); });
+        Cmd::ThdIec, [&state, host] { OnIecMethod(state, host); }, {},
+        [] { return thdMethod == QLatin1String("IEC"); });
     table.define(
-        Cmd::ThdCsa, [host] { OnCsaMethod(host); }, {}, [] { return thdMethod == QLatin1String("CSA"); });
+        Cmd::ThdCsa, [&state, host] { OnCsaMethod(state, host); }, {},
+        [] { return thdMethod == QLatin1String("CSA"); });
 }
 
-void ReadSaveSettings(int &showMAW, int &wideBand)
+void ReadSaveSettings(ViewState &state)
 {
     thdMethod = settings().readText("Save", "CalHarm", QStringLiteral("IEC"));
-    showMAW = settings().readInt("Save", "ShowMAW", 0);
-    wideBand = 0;
+    state.showMAW = settings().readInt("Save", "ShowMAW", 0);
+    state.wideBand = 0;
 }
 
-void WriteSaveSettings(int showMAW)
+void WriteSaveSettings(const ViewState &state)
 {
     settings().writeText("save", "CalHarm", thdMethod);
-    settings().writeInt("save", "ShowMAW", showMAW);
+    settings().writeInt("save", "ShowMAW", state.showMAW);
 }
 
-void ReadIniSettings(QString &commPort, ProductRecord &product)
+void ReadIniSettings(ViewState &state)
 {
-    commPort = settings().readText("INI", "Communication Port", QStringLiteral("COM1"));
-    ReadProductSettings(product);
+    state.commPort = settings().readText("INI", "Communication Port", QStringLiteral("COM1"));
+    ReadProductSettings(state.product);
 }
 
-void WriteIniSettings(const QString &commPort, const ProductRecord &product)
+void WriteIniSettings(const ViewState &state)
 {
-    settings().writeText("INI", "Communication Port", commPort);
-    WriteProductSettings(product);
+    settings().writeText("INI", "Communication Port", state.commPort);
+    WriteProductSettings(state.product);
 }

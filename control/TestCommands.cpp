@@ -7,7 +7,6 @@
 #include "control/DisplayPage.h"
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
-#include "record/TestRecord.h"
 
 namespace {
 
@@ -35,7 +34,7 @@ void RearmRepeatTimer(TestHost &host, ContinuousState &state)
 
 void Finish(TestHost &host, std::uint8_t bits, int page)
 {
-    host.record().sectionFlags |= bits;
+    host.state().record.sectionFlags |= bits;
     host.switchToPage(page);
     host.drawPage(page);
     host.setModified();
@@ -52,7 +51,7 @@ StepFailure RunTestStep(TestHost &host, LinkOperation acquire,
         host.endWaitCursor();
         return StepFailure::Acquisition;
     }
-    const bool valid = analyze(host.receiveBuffer());
+    const bool valid = analyze(host.state().receiveBuffer);
     host.endWaitCursor();
     if (!valid)
         return StepFailure::Analysis;
@@ -60,8 +59,9 @@ StepFailure RunTestStep(TestHost &host, LinkOperation acquire,
     return StepFailure::None;
 }
 
-void OnTestInput(TestHost &host, ContinuousState &state)
+void OnTestInput(TestHost &host)
 {
+    ContinuousState &state = host.state().continuous;
     StopRepeatTimer(host, state);
     InputAnalyzer analyzer;
     if (!host.runLink(LinkOperation::CheckLink)) {
@@ -74,7 +74,7 @@ void OnTestInput(TestHost &host, ContinuousState &state)
     }
     const StepFailure failure = RunTestStep(
         host, LinkOperation::AcquireInput, [&](const std::uint8_t *frame) { return analyzer.Analyze(frame); },
-        [&] { StoreInputResults(analyzer, host.record()); });
+        [&] { StoreInputResults(analyzer, host.state().record); });
     if (failure == StepFailure::Analysis)
         state.continuousActive = 0;
     if (failure != StepFailure::None)
@@ -83,9 +83,9 @@ void OnTestInput(TestHost &host, ContinuousState &state)
     RearmRepeatTimer(host, state);
 }
 
-void DefineTestCommands(CommandTable &table, TestHost &host, ContinuousState &state)
+void DefineTestCommands(CommandTable &table, TestHost &host)
 {
     table.define(
-        Cmd::TestInput, [&host, &state] { OnTestInput(host, state); },
-        [&state] { return TestCommandsEnabled(state); });
+        Cmd::TestInput, [&host] { OnTestInput(host); },
+        [&host] { return TestCommandsEnabled(host.state().continuous); });
 }

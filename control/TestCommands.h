@@ -1,5 +1,6 @@
 #pragma once
 #include "control/TestHost.h"
+#include "control/ViewState.h"
 
 #include <functional>
 
@@ -14,7 +15,7 @@ StepFailure RunTestStep(TestHost &host, LinkOperation acquire,
                         const std::function<void()> &store);
 
 // The input test (F3).
-void OnTestInput(TestHost &host, ContinuousState &state);
+void OnTestInput(TestHost &host);
 
 // All six test commands share this rule: enabled exactly while the repeat timer is not armed.
 inline bool TestCommandsEnabled(const ContinuousState &state)
@@ -23,4 +24,4 @@ inline bool TestCommandsEnabled(const ContinuousState &state)
 }
 
 // Defines the test commands that exist so far in the command table.
-void DefineTestCommands(CommandTable &table, TestHost &host, ContinuousState &state);
+void DefineTestCommands(CommandTable &table, TestHost &host);

@@ -1,18 +1,15 @@
 #pragma once
 #include "link/LinkRunner.h"
 
-#include <cstdint>
-
-struct TestRecord;
+struct ViewState;
 
 // What a test command needs from the program around it. The view provides it in the program;
 // tests and a batch run provide their own.
 class TestHost {
 public:
     virtual ~TestHost() = default;
-    virtual TestRecord &record() = 0;
-    virtual std::uint8_t *receiveBuffer() = 0;
-    virtual int &cursorIndex() = 0;
+    // The records, the receive buffer, the cursor and the continuous-testing state.
+    virtual ViewState &state() = 0;
     // Runs one link operation (the link check or an acquisition) on the configured port with the
     // transfer indicators; returns the operation's result.
     virtual bool runLink(LinkOperation operation) = 0;
@@ -26,10 +23,4 @@ public:
     // Window timer 1 of the view: returns its handle, 0 when it could not be armed.
     virtual int setTimer(int id, int milliseconds) = 0;
     virtual void killTimer(int handle) = 0;
-};
-
-// The state the test commands share with continuous testing.
-struct ContinuousState {
-    int continuousActive = 0;
-    int testTimer = 0;
 };

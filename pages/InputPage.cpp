@@ -1,32 +1,12 @@
 #include "pages/InputPage.h"
 
 #include "analysis/ThdMethod.h"
-#include "pages/PlotConventions.h"
 #include "platform/Language.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-QString format(const char *english, const char *chinese, double value)
-{
-    return QString::asprintf(tx(english, chinese).toUtf8().constData(), value);
-}
-
-QString format(const char *both, double value)
-{
-    return QString::asprintf(both, value);
-}
-
-void drawValue(DrawArea &area, int x, const QString &text)
-{
-    AreaScope scope(area);
-    Surface &dc = scope.surface();
-    dc.setBackgroundMode(BackgroundMode::Transparent);
-    dc.setTextColor(PlotColor::red);
-    dc.textOut(x, 1, text);
-}
 
 void drawWaveText(DrawArea &area, const TestRecord &r, const InputScales &s)
 {
@@ -35,15 +15,15 @@ void drawWaveText(DrawArea &area, const TestRecord &r, const InputScales &s)
     dc.setBackgroundMode(BackgroundMode::Transparent);
     dc.setTextColor(PlotColor::teal);
     dc.textOut(20, 0, tx("Voltage:", "电压:"));
-    dc.textOut(40, 20, format("Sensitivity:  %-5.2f  V/Div", "格值:  %-5.2f  伏/格", s.Vs));
-    dc.textOut(40, 40, format("Peak Voltage:  %-5.1f  V", "峰值:  %-5.1f  伏", r.Vp));
+    dc.textOut(40, 20, FormatText("Sensitivity:  %-5.2f  V/Div", "格值:  %-5.2f  伏/格", s.Vs));
+    dc.textOut(40, 40, FormatText("Peak Voltage:  %-5.1f  V", "峰值:  %-5.1f  伏", r.Vp));
     dc.setTextColor(PlotColor::purple);
     dc.textOut(20, 65, tx("Current:", "电流:"));
-    dc.textOut(40, 85, format("Sensitivity:  %-5.3f  A/Div", "格值:  %-5.3f  安/格", s.Cpk * 0.5));
-    dc.textOut(40, 105, format("Peak Current:  %-5.3f  A", "峰值:  %-5.3f  安", r.Ap));
-    dc.textOut(40, 125, format("Start Phase:  %-5.1f°", "起始相位:  %-5.1f°", r.startPhase));
-    dc.textOut(40, 145, format("Peak Phase:  %-5.1f°", "峰值相位:  %-5.1f°", r.peakPhase));
-    dc.textOut(40, 165, format("End  Phase :  %-5.1f°", "终止相位:  %-5.1f°", r.endPhase));
+    dc.textOut(40, 85, FormatText("Sensitivity:  %-5.3f  A/Div", "格值:  %-5.3f  安/格", s.Cpk * 0.5));
+    dc.textOut(40, 105, FormatText("Peak Current:  %-5.3f  A", "峰值:  %-5.3f  安", r.Ap));
+    dc.textOut(40, 125, FormatText("Start Phase:  %-5.1f°", "起始相位:  %-5.1f°", r.startPhase));
+    dc.textOut(40, 145, FormatText("Peak Phase:  %-5.1f°", "峰值相位:  %-5.1f°", r.peakPhase));
+    dc.textOut(40, 165, FormatText("End  Phase :  %-5.1f°", "终止相位:  %-5.1f°", r.endPhase));
 }
 
 // The bar layout of the voltage spectrum, which the current spectrum shares.
@@ -88,7 +68,7 @@ void drawSpectrum(Surface &dc, const SpectrumLayout &l, const float harmonics[41
     dc.setBackgroundColor(PlotColor::white);
     dc.setTextColor(PlotColor::black);
     dc.textOut(l.x0 + (g_english ? 30 : 26) * l.sx, 20, title);
-    dc.textOut(l.x0 + 29 * l.sx, 45, format("%5.1f%%", thd * 100.0));
+    dc.textOut(l.x0 + 29 * l.sx, 45, FormatValue("%5.1f%%", thd * 100.0));
 
     dc.textOut(l.x0 - 5, l.y0 + 5, QStringLiteral("0"));
     dc.textOut(l.x0 + 18 * l.sx, l.y0 + 5, QStringLiteral("K"));
@@ -103,32 +83,34 @@ int PeakPhaseCursor(float peakPhase)
     return TruncPixel(static_cast<double>(p) * static_cast<double>(0.7111111f));
 }
 
-void DrawInputPage(const InputPageAreas &areas, const TestRecord &r, int wideBand, int &cursorIndex)
+void DrawInputPage(const PageAreas &areas, const PageContext &context)
 {
+    const TestRecord &r = context.record;
+    const int wideBand = context.wideBand;
     const float current = DisplayedCurrent(r, wideBand);
     const float pf = DisplayedPowerFactor(r, wideBand);
 
-    drawValue(*areas.voltage, 25, format("%5.1fV", r.Vrms));
-    drawValue(*areas.current, 25, format("%5.3fA", current));
-    drawValue(*areas.power, 25, format("%5.2fW", r.Power));
+    WriteValueBox(areas[1000], 25, 1, FormatValue("%5.1fV", r.Vrms));
+    WriteValueBox(areas[1001], 25, 1, FormatValue("%5.3fA", current));
+    WriteValueBox(areas[1002], 25, 1, FormatValue("%5.2fW", r.Power));
     // A zero voltage or current (an empty measurement) leaves no power factor to show.
-    drawValue(*areas.powerFactor, 25, std::isfinite(pf) ? format("%5.3f", pf) : QStringLiteral("  ---"));
-    drawValue(*areas.frequency, 25, format("%5.2fHz", r.Freq));
-    drawValue(*areas.bandwidth, 15, wideBand ? QStringLiteral("45Hz-1MHz") : QStringLiteral("45Hz-5kHz"));
+    WriteValueBox(areas[1003], 25, 1, std::isfinite(pf) ? FormatValue("%5.3f", pf) : QStringLiteral("  ---"));
+    WriteValueBox(areas[1004], 25, 1, FormatValue("%5.2fHz", r.Freq));
+    WriteValueBox(areas[1008], 15, 1, wideBand ? QStringLiteral("45Hz-1MHz") : QStringLiteral("45Hz-5kHz"));
 
     const InputScales scales = ComputeInputScales(r, wideBand);
-    drawWaveText(*areas.waveText, r, scales);
+    drawWaveText(areas[1009], r, scales);
 
     {
-        AreaScope scope(*areas.waveforms);
+        AreaScope scope(areas[1005]);
         // The input page shows no cursor; the start pages pick this sample up if shown next.
-        cursorIndex = PeakPhaseCursor(r.peakPhase);
+        context.cursorIndex = PeakPhaseCursor(r.peakPhase);
         DrawInputWaveforms(scope.surface(), r, wideBand);
     }
 
     SpectrumLayout layout{};
     {
-        AreaScope scope(*areas.voltageSpectrum);
+        AreaScope scope(areas[1006]);
         Surface &dc = scope.surface();
         layout = spectrumLayout(dc.width(), dc.height());
         const QString title =
@@ -136,7 +118,7 @@ void DrawInputPage(const InputPageAreas &areas, const TestRecord &r, int wideBan
         drawSpectrum(dc, layout, r.inputVoltageHarmonics, PlotColor::teal, 0.0f, title);
     }
     {
-        AreaScope scope(*areas.currentSpectrum);
+        AreaScope scope(areas[1007]);
         const float extra = wideBand ? r.Armshf * r.Armshf : 0.0f;
         const QString title =
             ThdMethodIsIec() ? tx("Ithd  (IEC)", "电流总谐波(IEC)") : tx("Ithd  (CSA)", "电流总谐波(CSA)");

@@ -1,7 +1,7 @@
 #include "app/CMainFrame.h"
 #include "app/CVelkApp.h"
 #include "control/CommandIds.h"
-#include "pages/CVelkView.h"
+#include "pages/ui/CVelkView.h"
 #include "platform/MessageSink.h"
 #include "platform/SettingsStore.h"
 #include "record/DocumentFile.h"
@@ -61,16 +61,16 @@ TEST(DocumentWiring, CommandLineDocumentOpensAndDrivesTitleCommandsAndPage)
     EXPECT_TRUE(sink.boxes.empty());
 
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("bench.vlk - Orvalt"));
-    EXPECT_EQ(frame->view().productRecord().type, QStringLiteral("型号A"));
-    EXPECT_EQ(frame->view().testRecord().Vrms, 230.0f);
-    EXPECT_EQ(frame->view().displayPage, PageInput);
+    EXPECT_EQ(frame->view().state().product.type, QStringLiteral("型号A"));
+    EXPECT_EQ(frame->view().state().record.Vrms, 230.0f);
+    EXPECT_EQ(frame->view().state().displayPage, PageInput);
     EXPECT_TRUE(frame->commands().isEnabled(Cmd::ProductRecord));
 
     EXPECT_TRUE(frame->commands().execute(Cmd::NumberPlusOne));
-    EXPECT_EQ(frame->view().productRecord().number, 2100000000);
+    EXPECT_EQ(frame->view().state().product.number, 2100000000);
     EXPECT_TRUE(sink.boxes.empty());
     EXPECT_TRUE(frame->commands().execute(Cmd::NumberPlusOne));
-    EXPECT_EQ(frame->view().productRecord().number, 1);
+    EXPECT_EQ(frame->view().state().product.number, 1);
     ASSERT_EQ(sink.boxes.size(), 1u);
     EXPECT_EQ(sink.boxes[0].icon, MsgIcon::Warning);
     EXPECT_FALSE(frame->document().isModified());
@@ -78,9 +78,9 @@ TEST(DocumentWiring, CommandLineDocumentOpensAndDrivesTitleCommandsAndPage)
     // New keeps the product and clears the results; Ctrl+M then has nothing to describe.
     EXPECT_TRUE(frame->commands().execute(Cmd::FileNew));
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("无标题 - Orvalt"));
-    EXPECT_EQ(frame->view().productRecord().type, QStringLiteral("型号A"));
-    EXPECT_EQ(frame->view().testRecord().sectionFlags, 0);
-    EXPECT_EQ(frame->view().displayPage, PageNone);
+    EXPECT_EQ(frame->view().state().product.type, QStringLiteral("型号A"));
+    EXPECT_EQ(frame->view().state().record.sectionFlags, 0);
+    EXPECT_EQ(frame->view().state().displayPage, PageNone);
     EXPECT_FALSE(frame->commands().isEnabled(Cmd::ProductRecord));
     EXPECT_TRUE(frame->commands().isEnabled(Cmd::NumberPlusOne));
     app.ExitInstance(0);
@@ -135,8 +135,8 @@ TEST(DocumentWiring, ClosingAModifiedDocumentAsksFirst)
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(sink.boxes.size(), 2u);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("dropped.vlk - Orvalt"));
-    EXPECT_EQ(frame->view().productRecord().number, 3);
-    EXPECT_EQ(frame->view().displayPage, PageOutput);
+    EXPECT_EQ(frame->view().state().product.number, 3);
+    EXPECT_EQ(frame->view().state().displayPage, PageOutput);
 
     sink.boxes.clear();
     EXPECT_TRUE(frame->close());
@@ -202,8 +202,8 @@ TEST(DocumentWiring, ADocumentSavedUnchangedIsTheSameFileAndEditsCountAsChanges)
     CMainFrame &frame = *app.mainFrame();
     frame.show();
     ASSERT_TRUE(sink.boxes.empty());
-    EXPECT_EQ(frame.view().productRecord().type, QStringLiteral("T8-36€"));
-    EXPECT_EQ(frame.view().productRecord().number, 11);
+    EXPECT_EQ(frame.view().state().product.type, QStringLiteral("T8-36€"));
+    EXPECT_EQ(frame.view().state().product.number, 11);
 
     // Saved through the dialog without a change: the same file, byte for byte.
     bool boxTicked = true;
@@ -243,11 +243,11 @@ TEST(DocumentWiring, ADocumentSavedUnchangedIsTheSameFileAndEditsCountAsChanges)
 
     // The print flag stays 2 until the box is changed; ticked it is 1.
     ASSERT_TRUE(frame.openDocumentFile(path));
-    EXPECT_EQ(frame.view().productRecord().printNames, 2);
+    EXPECT_EQ(frame.view().state().product.printNames, 2);
     EXPECT_TRUE(withProductDialog(frame, Cmd::ProductRecord, [](CProductRecordDialog &d) {
         qobject_cast<QCheckBox *>(d.control(ControlPrintNames))->click();
     }));
-    EXPECT_EQ(frame.view().productRecord().printNames, 1);
+    EXPECT_EQ(frame.view().state().product.printNames, 1);
     EXPECT_TRUE(frame.document().isModified());
     app.ExitInstance(0);
 }

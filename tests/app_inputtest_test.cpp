@@ -2,7 +2,7 @@
 #include "app/CMainFrame.h"
 #include "app/CVelkApp.h"
 #include "control/CommandIds.h"
-#include "pages/CVelkView.h"
+#include "pages/ui/CVelkView.h"
 #include "platform/MessageSink.h"
 #include "platform/PortNames.h"
 #include "platform/SettingsStore.h"
@@ -69,12 +69,12 @@ TEST(InputTestEndToEnd, F3AgainstTheSimulatedMainframeShowsTheInputPage)
         EXPECT_TRUE(bench.frame().commands().execute(Cmd::TestInput));
         EXPECT_TRUE(bench.sink.boxes.empty()) << bench.sink.boxes.front().text.toStdString();
 
-        const TestRecord &r = bench.view().testRecord();
+        const TestRecord &r = bench.view().state().record;
         EXPECT_EQ(r.sectionFlags, SectionInput);
         EXPECT_NEAR(r.Vrms, 220.0f, 5.0f);
         EXPECT_NEAR(r.Freq, 50.0f, 0.2f);
         EXPECT_NEAR(r.Power / (r.Vrms * r.Arms), 0.98f, 0.02f);
-        EXPECT_EQ(bench.view().displayPage, PageInput);
+        EXPECT_EQ(bench.view().state().displayPage, PageInput);
         EXPECT_TRUE(bench.frame().document().isModified());
         EXPECT_EQ(bench.frame().messagePaneText(), english ? QString("Ready") : QString::fromUtf8("就绪"));
         // The page choice of a later open and the Ctrl+M rule follow the new section.
@@ -93,17 +93,17 @@ TEST(InputTestEndToEnd, SilentMainframeShowsItsBoxAndChangesNothing)
     Bench bench(SimFault::NoAnswer);
     ASSERT_TRUE(bench.started);
     ASSERT_TRUE(bench.ok);
-    bench.view().continuous.continuousActive = 1;
-    const float vrms = bench.view().testRecord().Vrms;
+    bench.view().state().continuous.continuousActive = 1;
+    const float vrms = bench.view().state().record.Vrms;
     EXPECT_TRUE(bench.frame().commands().execute(Cmd::TestInput));
     ASSERT_EQ(bench.sink.boxes.size(), 1u);
     EXPECT_EQ(bench.sink.boxes[0].text, QString::fromUtf8("主机未连通!请检查通讯口、通讯线和主机电源."));
     EXPECT_EQ(bench.sink.boxes[0].caption, QString::fromUtf8("连接主机 "));
-    EXPECT_EQ(bench.view().testRecord().sectionFlags, 0);
-    EXPECT_EQ(bench.view().testRecord().Vrms, vrms);
-    EXPECT_EQ(bench.view().displayPage, PageNone);
+    EXPECT_EQ(bench.view().state().record.sectionFlags, 0);
+    EXPECT_EQ(bench.view().state().record.Vrms, vrms);
+    EXPECT_EQ(bench.view().state().displayPage, PageNone);
     EXPECT_FALSE(bench.frame().document().isModified());
-    EXPECT_EQ(bench.view().continuous.continuousActive, 0);
+    EXPECT_EQ(bench.view().state().continuous.continuousActive, 0);
 }
 
 TEST(InputTestEndToEnd, SettingsAreWrittenBackAtTheEndOfTheRun)
@@ -126,9 +126,9 @@ TEST(InputTestEndToEnd, SettingsAreWrittenBackAtTheEndOfTheRun)
         // The next run starts from them.
         CVelkApp next(testsupport::binDir() + "orvalt");
         ASSERT_TRUE(next.InitInstance({}, QLocale::Chinese, store));
-        EXPECT_EQ(next.mainFrame()->view().commPort, "COM2");
-        EXPECT_EQ(next.mainFrame()->view().productRecord().number, 2);
-        EXPECT_EQ(next.mainFrame()->view().showMAW, 1);
+        EXPECT_EQ(next.mainFrame()->view().state().commPort, "COM2");
+        EXPECT_EQ(next.mainFrame()->view().state().product.number, 2);
+        EXPECT_EQ(next.mainFrame()->view().state().showMAW, 1);
         EXPECT_TRUE(next.mainFrame()->commands().isChecked(Cmd::ThdCsa));
         next.ExitInstance(0);
         bench.app = std::make_unique<CVelkApp>(testsupport::binDir() + "orvalt");
@@ -199,8 +199,8 @@ TEST(InputTestEndToEnd, PowerOfTheOtherSignStartsTheAverageAfresh)
     for (size_t i = 0; i < mainframe.frames.size(); ++i) {
         ASSERT_TRUE(frame.commands().execute(Cmd::TestInput));
         ASSERT_TRUE(sink.boxes.empty()) << sink.boxes.front().text.toStdString();
-        ASSERT_EQ(frame.view().displayPage, PageInput);
-        shown.push_back(frame.view().testRecord().Power);
+        ASSERT_EQ(frame.view().state().displayPage, PageInput);
+        shown.push_back(frame.view().state().record.Power);
     }
     ASSERT_EQ(mainframe.next, 4u);
     EXPECT_NEAR(shown[0], 96.95f, 0.1f);

@@ -4,7 +4,7 @@
 #include "control/CommandTable.h"
 #include "control/Options.h"
 #include "control/TestCommands.h"
-#include "link/Protocol.h"
+#include "control/ViewState.h"
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
 #include "platform/SettingsStore.h"
@@ -27,9 +27,7 @@ namespace {
 // A host whose link answers as scripted and whose acquisitions deliver simulated frames.
 class FakeHost : public TestHost {
 public:
-    TestRecord &record() override { return *rec; }
-    std::uint8_t *receiveBuffer() override { return buffer; }
-    int &cursorIndex() override { return cursor; }
+    ViewState &state() override { return *view; }
     bool runLink(LinkOperation operation) override
     {
         if (operation == LinkOperation::CheckLink) {
@@ -40,7 +38,7 @@ public:
         calls.push_back(operation == LinkOperation::AcquireInput ? "input" : "other");
         if (!acquisitionSucceeds)
             return false;
-        synth.inputFrame(buffer);
+        synth.inputFrame(view->receiveBuffer);
         return true;
     }
     void beginWaitCursor() override
@@ -63,9 +61,7 @@ public:
     }
     void killTimer(int handle) override { calls.push_back("kill " + std::to_string(handle)); }
 
-    std::unique_ptr<TestRecord> rec = std::make_unique<TestRecord>();
-    std::uint8_t buffer[kReceiveBufferSize] = {};
-    int cursor = 0;
+    std::unique_ptr<ViewState> view = std::make_unique<ViewState>();
     bool linkAnswers = true;
     bool acquisitionSucceeds = true;
     bool timerWorks = true;
@@ -91,23 +87,24 @@ protected:
     RecordingMessageSink sink;
     ScopedMessageSink scoped{&sink};
     FakeHost host;
-    ContinuousState state;
+    ContinuousState &state = host.view->continuous;
 };
 
 TEST_F(TestCommandsTest, InputTestFillsTheRecordAndShowsTheInputPage)
 {
-    host.rec->sectionFlags = SectionOutput;
-    OnTestInput(host, state);
+    host.view->record.sectionFlags = SectionOutput;
+    OnTestInput(host);
     EXPECT_TRUE(sink.boxes.empty());
     const std::vector<std::string> expected = {"check", "wait", "input", "endwait", "switch 1", "draw 1"};
     EXPECT_EQ(host.calls, expected);
-    EXPECT_EQ(host.rec->sectionFlags, SectionOutput | SectionInput);
+    EXPECT_EQ(host.view->record.sectionFlags, SectionOutput | SectionInput);
     EXPECT_TRUE(host.modified);
-    EXPECT_NEAR(host.rec->Vrms, 220.0f, 10.0f);
-    EXPECT_NEAR(host.rec->Freq, 50.0f, 0.5f);
-    EXPECT_GT(host.rec->Power, 0.0f);
-    EXPECT_EQ(host.rec->inputVoltageHarmonics[0], 0.0f); // measured now, no longer the new-document 1.0
-    EXPECT_GT(host.rec->inputVoltageHarmonics[2], 250.0f);
+    EXPECT_NEAR(host.view->record.Vrms, 220.0f, 10.0f);
+    EXPECT_NEAR(host.view->record.Freq, 50.0f, 0.5f);
+    EXPECT_GT(host.view->record.Power, 0.0f);
+    EXPECT_EQ(host.view->record.inputVoltageHarmonics[0],
+              0.0f); // measured now, no longer the new-document 1.0
+    EXPECT_GT(host.view->record.inputVoltageHarmonics[2], 250.0f);
     EXPECT_EQ(host.waitDepth, 0);
 }
 
@@ -122,7 +119,7 @@ TEST_F(TestCommandsTest, MissingCalibrationFileIsReportedBeforeTheLinkCheckAndTh
         sink.boxes.clear();
         host.calls.clear();
         host.linkAnswers = linkAnswers;
-        OnTestInput(host, state);
+        OnTestInput(host);
         // The analyzer is made, and reads dat1.dat, before the mainframe is asked.
         EXPECT_EQ(host.boxesAtCheck, 1);
         ASSERT_FALSE(sink.boxes.empty());
@@ -130,13 +127,13 @@ TEST_F(TestCommandsTest, MissingCalibrationFileIsReportedBeforeTheLinkCheckAndTh
         if (!linkAnswers) {
             ASSERT_EQ(sink.boxes.size(), 2u);
             EXPECT_EQ(sink.boxes[1].caption, QString::fromUtf8("连接主机 "));
-            EXPECT_EQ(host.rec->sectionFlags, 0);
+            EXPECT_EQ(host.view->record.sectionFlags, 0);
         } else {
             EXPECT_EQ(sink.boxes.size(), 1u);
             const std::vector<std::string> expected = {"check",   "wait",     "input",
                                                        "endwait", "switch 1", "draw 1"};
             EXPECT_EQ(host.calls, expected);
-            EXPECT_EQ(host.rec->sectionFlags, SectionInput);
+            EXPECT_EQ(host.view->record.sectionFlags, SectionInput);
             EXPECT_TRUE(host.modified);
         }
     }
@@ -146,7 +143,7 @@ TEST_F(TestCommandsTest, ContinuousInputTestStopsAndRearmsTheTimer)
 {
     state.continuousActive = 1;
     state.testTimer = 1;
-    OnTestInput(host, state);
+    OnTestInput(host);
     EXPECT_EQ(host.calls.front(), "kill 1");
     EXPECT_EQ(host.calls.back(), "arm 1 50");
     EXPECT_EQ(state.testTimer, 1);
@@ -160,7 +157,7 @@ TEST_F(TestCommandsTest, TimerThatCannotBeArmedEndsContinuousTestingButKeepsTheR
         sink.boxes.clear();
         state = {1, 0};
         host.timerWorks = false;
-        OnTestInput(host, state);
+        OnTestInput(host);
         ASSERT_EQ(sink.boxes.size(), 1u);
         EXPECT_EQ(sink.boxes[0].text, english ? QString("Sorry! Can't test continue!")
                                               : QString::fromUtf8("对不起！不能连续测试！"));
@@ -168,7 +165,7 @@ TEST_F(TestCommandsTest, TimerThatCannotBeArmedEndsContinuousTestingButKeepsTheR
         EXPECT_EQ(sink.boxes[0].icon, MsgIcon::None);
         EXPECT_EQ(state.continuousActive, 0);
         EXPECT_EQ(state.testTimer, 0);
-        EXPECT_TRUE(host.rec->sectionFlags & SectionInput);
+        EXPECT_TRUE(host.view->record.sectionFlags & SectionInput);
     }
 }
 
@@ -183,8 +180,8 @@ TEST_F(TestCommandsTest, SilentMainframeShowsTheLinkBoxAndChangesNothing)
         host.calls.clear();
         host.linkAnswers = false;
         state = {1, 1};
-        const float vrmsBefore = host.rec->Vrms;
-        OnTestInput(host, state);
+        const float vrmsBefore = host.view->record.Vrms;
+        OnTestInput(host);
         ASSERT_EQ(sink.boxes.size(), 1u);
         EXPECT_EQ(sink.boxes[0].text,
                   lang ? QString(english) : QString::fromUtf8("主机未连通!请检查通讯口、通讯线和主机电源."));
@@ -196,8 +193,8 @@ TEST_F(TestCommandsTest, SilentMainframeShowsTheLinkBoxAndChangesNothing)
         EXPECT_EQ(host.calls, expected);
         EXPECT_EQ(state.continuousActive, 0);
         EXPECT_EQ(state.testTimer, 0);
-        EXPECT_EQ(host.rec->sectionFlags, 0);
-        EXPECT_EQ(host.rec->Vrms, vrmsBefore);
+        EXPECT_EQ(host.view->record.sectionFlags, 0);
+        EXPECT_EQ(host.view->record.Vrms, vrmsBefore);
         EXPECT_FALSE(host.modified);
     }
 }
@@ -206,11 +203,11 @@ TEST_F(TestCommandsTest, FailedAcquisitionKeepsContinuousTestingWithTheTimerStop
 {
     host.acquisitionSucceeds = false;
     state = {1, 1};
-    OnTestInput(host, state);
+    OnTestInput(host);
     EXPECT_TRUE(sink.boxes.empty()); // the acquisition reports its own failure
     EXPECT_EQ(state.continuousActive, 1);
     EXPECT_EQ(state.testTimer, 0);
-    EXPECT_EQ(host.rec->sectionFlags, 0);
+    EXPECT_EQ(host.view->record.sectionFlags, 0);
     EXPECT_FALSE(host.modified);
     EXPECT_EQ(host.waitDepth, 0);
 }
@@ -234,13 +231,13 @@ TEST_F(TestCommandsTest, TestStepCopiesNothingWhenTheAnalysisFails)
 TEST_F(TestCommandsTest, TestCommandIsDisabledWhileTheRepeatTimerIsArmed)
 {
     CommandTable table;
-    DefineTestCommands(table, host, state);
+    DefineTestCommands(table, host);
     state.testTimer = 3;
     EXPECT_FALSE(table.execute(Cmd::TestInput));
     EXPECT_TRUE(host.calls.empty());
     state.testTimer = 0;
     EXPECT_TRUE(table.execute(Cmd::TestInput));
-    EXPECT_EQ(host.rec->sectionFlags, SectionInput);
+    EXPECT_EQ(host.view->record.sectionFlags, SectionInput);
 }
 
 struct OptionsFixture : ::testing::Test {
@@ -248,21 +245,18 @@ struct OptionsFixture : ::testing::Test {
     {
         g_english = 0;
         thdMethod = QStringLiteral("IEC");
-        optionsHost.record = [this]() -> TestRecord & { return *rec; };
         optionsHost.setStatusText = [this](const QString &t) { status.push_back(t); };
         optionsHost.invalidate = [this] { ++invalidations; };
-        DefineOptionCommands(table, wideBand, showMAW, optionsHost);
+        DefineOptionCommands(table, *view, optionsHost);
     }
     void TearDown() override
     {
         g_english = 0;
         thdMethod = QStringLiteral("IEC");
     }
-    std::unique_ptr<TestRecord> rec = std::make_unique<TestRecord>();
+    std::unique_ptr<ViewState> view = std::make_unique<ViewState>();
     OptionsHost optionsHost;
     CommandTable table;
-    int wideBand = 0;
-    int showMAW = 0;
     std::vector<QString> status;
     int invalidations = 0;
 };
@@ -271,41 +265,42 @@ TEST_F(OptionsFixture, MethodsRecomputeTheStoredThdAndRestoreIt)
 {
     // A square wave's odd harmonics 1/3, 1/5, ... on a fundamental of 1.
     for (int k = 0; k < 41; ++k)
-        rec->inputVoltageHarmonics[k] = rec->inputCurrentHarmonics[k] = 0.0f;
-    rec->inputVoltageHarmonics[2] = rec->inputCurrentHarmonics[2] = 1.0f;
+        view->record.inputVoltageHarmonics[k] = view->record.inputCurrentHarmonics[k] = 0.0f;
+    view->record.inputVoltageHarmonics[2] = view->record.inputCurrentHarmonics[2] = 1.0f;
     for (int h = 3; h <= 39; h += 2)
-        rec->inputVoltageHarmonics[h + 1] = rec->inputCurrentHarmonics[h + 1] = 1.0f / float(h);
+        view->record.inputVoltageHarmonics[h + 1] = view->record.inputCurrentHarmonics[h + 1] =
+            1.0f / float(h);
 
     ASSERT_TRUE(table.execute(Cmd::ThdCsa));
     EXPECT_EQ(thdMethod, "CSA");
-    EXPECT_NEAR(rec->Vthd, 0.425600, 1e-5); // sqrt(S / (1 + S)), S = sum of 1/h² for odd h to 39
+    EXPECT_NEAR(view->record.Vthd, 0.425600, 1e-5); // sqrt(S / (1 + S)), S = sum of 1/h² for odd h to 39
     EXPECT_TRUE(table.isChecked(Cmd::ThdCsa));
     EXPECT_FALSE(table.isChecked(Cmd::ThdIec));
-    const float csa = rec->Athd;
+    const float csa = view->record.Athd;
 
     g_english = 1;
     ASSERT_TRUE(table.execute(Cmd::ThdIec));
-    EXPECT_NEAR(rec->Vthd, 0.470322, 1e-5); // sqrt(S)
-    EXPECT_GT(rec->Athd, csa);
+    EXPECT_NEAR(view->record.Vthd, 0.470322, 1e-5); // sqrt(S)
+    EXPECT_GT(view->record.Athd, csa);
     ASSERT_EQ(status.size(), 2u);
     EXPECT_EQ(status[0], QString::fromUtf8("CSA方法测试总谐波。"));
     EXPECT_EQ(status[1], "Using ICE method to test total harmonious.");
     EXPECT_EQ(invalidations, 2);
 
     ASSERT_TRUE(table.execute(Cmd::ThdCsa));
-    EXPECT_EQ(rec->Athd, csa);
+    EXPECT_EQ(view->record.Athd, csa);
 }
 
 TEST_F(OptionsFixture, ZeroSpectraGiveZeroWithBothMethods)
 {
     for (int k = 0; k < 41; ++k)
-        rec->inputVoltageHarmonics[k] = rec->inputCurrentHarmonics[k] = 0.0f;
-    rec->inputCurrentHarmonics[3] = 0.5f; // harmonics without a fundamental
+        view->record.inputVoltageHarmonics[k] = view->record.inputCurrentHarmonics[k] = 0.0f;
+    view->record.inputCurrentHarmonics[3] = 0.5f; // harmonics without a fundamental
     for (int cmd : {Cmd::ThdIec, Cmd::ThdCsa}) {
         table.execute(cmd);
-        EXPECT_EQ(rec->Vthd, 0.0f);
+        EXPECT_EQ(view->record.Vthd, 0.0f);
         if (cmd == Cmd::ThdIec) {
-            EXPECT_EQ(rec->Athd, 0.0f);
+            EXPECT_EQ(view->record.Athd, 0.0f);
         }
     }
 }
@@ -314,10 +309,10 @@ TEST_F(OptionsFixture, TogglesAndTheirCheckMarks)
 {
     EXPECT_FALSE(table.isChecked(Cmd::WideBand));
     table.execute(Cmd::WideBand);
-    EXPECT_EQ(wideBand, 1);
+    EXPECT_EQ(view->wideBand, 1);
     EXPECT_TRUE(table.isChecked(Cmd::WideBand));
     table.execute(Cmd::WideBand);
-    EXPECT_EQ(wideBand, 0);
+    EXPECT_EQ(view->wideBand, 0);
     table.execute(Cmd::ShowMAW);
     EXPECT_TRUE(table.isChecked(Cmd::ShowMAW));
     EXPECT_EQ(invalidations, 3);
@@ -331,16 +326,18 @@ TEST(StoredSettings, DefaultsAndRoundTrip)
 {
     MemorySettingsStore store;
     setSettingsStore(&store);
-    int showMAW = 5, wideBand = 1;
-    ReadSaveSettings(showMAW, wideBand);
+    auto state = std::make_unique<ViewState>();
+    state->showMAW = 5;
+    state->wideBand = 1;
+    ReadSaveSettings(*state);
     EXPECT_EQ(thdMethod, "IEC");
-    EXPECT_EQ(showMAW, 0);
-    EXPECT_EQ(wideBand, 0);
-    QString port = "x";
-    ProductRecord product;
+    EXPECT_EQ(state->showMAW, 0);
+    EXPECT_EQ(state->wideBand, 0);
+    state->commPort = "x";
+    ProductRecord &product = state->product;
     product.manufacturer = "none";
-    ReadIniSettings(port, product);
-    EXPECT_EQ(port, "COM1");
+    ReadIniSettings(*state);
+    EXPECT_EQ(state->commPort, "COM1");
     EXPECT_EQ(product.manufacturer, "Kestrum");
     EXPECT_EQ(product.number, 1);
     EXPECT_EQ(product.temperature, "25");
@@ -350,22 +347,24 @@ TEST(StoredSettings, DefaultsAndRoundTrip)
 
     // An unknown method stays in effect and goes back unchanged.
     store.writeText("Save", "CalHarm", "XYZ");
-    ReadSaveSettings(showMAW, wideBand);
+    ReadSaveSettings(*state);
     EXPECT_EQ(thdMethod, "XYZ");
     EXPECT_FALSE(ThdMethodIsIec());
-    WriteSaveSettings(1);
+    state->showMAW = 1;
+    WriteSaveSettings(*state);
     EXPECT_EQ(store.values["save"]["CalHarm"], "XYZ");
     EXPECT_EQ(store.values["save"]["ShowMAW"], "1");
 
     product.number = 42;
     product.type = QString::fromUtf8("T8 36W 镇流器");
-    WriteIniSettings("COM2", product);
-    QString port2;
-    ProductRecord again;
-    ReadIniSettings(port2, again);
-    EXPECT_EQ(port2, "COM2");
-    EXPECT_EQ(again.number, 42);
-    EXPECT_EQ(again.type, product.type);
+    state->commPort = "COM2";
+    WriteIniSettings(*state);
+    auto again = std::make_unique<ViewState>();
+    again->commPort.clear();
+    ReadIniSettings(*again);
+    EXPECT_EQ(again->commPort, "COM2");
+    EXPECT_EQ(again->product.number, 42);
+    EXPECT_EQ(again->product.type, product.type);
     setSettingsStore(nullptr);
     thdMethod = QStringLiteral("IEC");
 }

@@ -1,10 +1,41 @@
 #pragma once
+#include "pages/PageTable.h"
+#include "pages/ViewLayout.h"
+#include "platform/RecordingSurface.h"
 #include "record/TestRecord.h"
 
 #include <cmath>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace pagesfixture {
+
+// A page of the page table drawn into recording areas, one for each area its row lists, at the
+// client size of that control in the running language's layout.
+struct RecordedPage {
+    explicit RecordedPage(int page) : row(*FindPage(page))
+    {
+        for (int id : row.controls) {
+            const QSize size = AreaClientSize(id);
+            if (size.isValid())
+                areas[id] = std::make_unique<RecordingArea>(size.width(), size.height());
+        }
+    }
+    void draw(const TestRecord &record, int wideBand = 0, int showMAW = 0)
+    {
+        PageAreas given;
+        for (auto &[id, area] : areas)
+            given.add(id, *area);
+        row.draw(given, PageContext{record, wideBand, showMAW, cursorIndex});
+    }
+    const RecordingSurface &dc(int id) const { return areas.at(id)->surface(); }
+    std::vector<RecordingSurface::Text> texts(int id) const { return dc(id).texts(); }
+
+    const PageRow &row;
+    std::map<int, std::unique_ptr<RecordingArea>> areas;
+    int cursorIndex = -1;
+};
 
 // A 36 W fluorescent ballast with active power-factor correction on 220 V / 50 Hz mains: a
 // near-sinusoidal current slightly behind the voltage with a little third and fifth harmonic.

@@ -1,6 +1,6 @@
 #include "analysis/ThdMethod.h"
+#include "control/DisplayPage.h"
 #include "pages/InputPage.h"
-#include "pages/PlotConventions.h"
 #include "platform/Language.h"
 #include "platform/RecordingSurface.h"
 #include "tests/pages_fixture.h"
@@ -60,38 +60,9 @@ std::unique_ptr<TestRecord> fixedRecord()
     return r;
 }
 
-// The input page's areas at the client sizes of the view's controls.
-struct Page {
-    std::map<int, std::unique_ptr<RecordingArea>> areas;
-    int cursorIndex = -1;
-
-    Page()
-    {
-        for (int id : {1000, 1001, 1002, 1003, 1004, 1008})
-            areas[id] = std::make_unique<RecordingArea>(109, 26, Rgb{240, 240, 240});
-        areas[1009] = std::make_unique<RecordingArea>(310, 180, Rgb{240, 240, 240});
-        areas[1005] = std::make_unique<RecordingArea>(436, 166);
-        areas[1006] = std::make_unique<RecordingArea>(376, 176);
-        areas[1007] = std::make_unique<RecordingArea>(376, 176);
-    }
-    InputPageAreas targets()
-    {
-        InputPageAreas a;
-        a.voltage = areas[1000].get();
-        a.current = areas[1001].get();
-        a.power = areas[1002].get();
-        a.powerFactor = areas[1003].get();
-        a.frequency = areas[1004].get();
-        a.bandwidth = areas[1008].get();
-        a.waveText = areas[1009].get();
-        a.waveforms = areas[1005].get();
-        a.voltageSpectrum = areas[1006].get();
-        a.currentSpectrum = areas[1007].get();
-        return a;
-    }
-    void draw(const TestRecord &r, int wideBand) { DrawInputPage(targets(), r, wideBand, cursorIndex); }
-    const RecordingSurface &dc(int id) { return areas[id]->surface(); }
-    std::vector<Text> texts(int id) { return dc(id).texts(); }
+// The input page drawn through its row of the page table.
+struct Page : pagesfixture::RecordedPage {
+    Page() : RecordedPage(PageInput) {}
 };
 
 struct Language {
@@ -470,13 +441,15 @@ TEST(InputPage, AreasAreDrawnInPageOrder)
 {
     std::vector<int> log;
     std::map<int, std::unique_ptr<LoggingArea>> a;
-    for (int id : {1000, 1001, 1002, 1003, 1004, 1008, 1009, 1005, 1006, 1007})
-        a[id] = std::make_unique<LoggingArea>(id, log);
-    const InputPageAreas areas{a[1000].get(), a[1001].get(), a[1002].get(), a[1003].get(), a[1004].get(),
-                               a[1008].get(), a[1009].get(), a[1005].get(), a[1006].get(), a[1007].get()};
+    PageAreas areas;
+    for (int id : FindPage(PageInput)->controls)
+        if (AreaClientSize(id).isValid()) {
+            a[id] = std::make_unique<LoggingArea>(id, log);
+            areas.add(id, *a[id]);
+        }
     const auto r = fixedRecord();
     int cursor = 0;
-    DrawInputPage(areas, *r, 0, cursor);
+    DrawInputPage(areas, PageContext{*r, 0, 0, cursor});
     EXPECT_EQ(log, (std::vector<int>{1000, 1001, 1002, 1003, 1004, 1008, 1009, 1005, 1006, 1007}));
     for (auto &[id, area] : a)
         EXPECT_FALSE(area->isOpen()) << id;

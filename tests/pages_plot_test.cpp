@@ -1,4 +1,4 @@
-#include "pages/PlotConventions.h"
+#include "pages/PageDrawing.h"
 #include "platform/RecordingSurface.h"
 
 #include <climits>

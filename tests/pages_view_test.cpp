@@ -1,7 +1,7 @@
 #include "control/CommandIds.h"
 #include "control/CommandTable.h"
-#include "pages/CVelkView.h"
-#include "pages/PageCommands.h"
+#include "pages/ui/CVelkView.h"
+#include "pages/ui/PageCommands.h"
 #include "platform/Language.h"
 #include "platform/SettingsStore.h"
 #include "platform/ui/Canvas.h"
@@ -271,7 +271,7 @@ TEST(ViewPages, EachPageShowsExactlyItsControlSet)
                          PageHarmonics, PageInput,  PageHarmonics, PageNone};
     for (int page : order) {
         view.SwitchToPage(page);
-        EXPECT_EQ(view.displayPage, page);
+        EXPECT_EQ(view.state().displayPage, page);
         EXPECT_EQ(visibleControls(view), expectedSet(page)) << page;
     }
     EXPECT_EQ(expectedSet(PageInputOutput).size(), 39u);
@@ -304,17 +304,17 @@ TEST(ViewPages, ThePageAlreadyShownIsRedrawnWithoutHidingOrShowingAnything)
         CVelkView view;
         CommandTable table;
         DefinePageCommands(table, view);
-        view.testRecord() = *pagesfixture::HealthyBallastRecord();
+        view.state().record = *pagesfixture::HealthyBallastRecord();
         view.resize(790, 510);
         view.show();
         view.SwitchToPage(PageInput);
-        view.DrawInputPage();
+        view.OnDraw();
         const QImage before = view.canvas(1001)->image();
         HideCounter counter;
         for (const ViewControl &c : view.controls())
             c.widget->installEventFilter(&counter);
 
-        view.testRecord().Arms = 0.5f;
+        view.state().record.Arms = 0.5f;
         if (byCommand) {
             ASSERT_TRUE(table.execute(Cmd::ViewInput));
             view.grab();
@@ -324,7 +324,7 @@ TEST(ViewPages, ThePageAlreadyShownIsRedrawnWithoutHidingOrShowingAnything)
         }
         EXPECT_EQ(counter.hides, 0);
         EXPECT_EQ(counter.shows, 0);
-        EXPECT_EQ(view.displayPage, PageInput);
+        EXPECT_EQ(view.state().displayPage, PageInput);
         EXPECT_EQ(visibleControls(view), expectedSet(PageInput));
         EXPECT_NE(view.canvas(1001)->image(), before);
     }
@@ -371,14 +371,14 @@ TEST(ViewPages, PageChosenForADocumentBySectionFlags)
     CVelkView view;
     // One view serves every document in turn.
     for (const Case &c : cases) {
-        view.testRecord().sectionFlags = c.flags;
-        view.cursorIndex = 17;
+        view.state().record.sectionFlags = c.flags;
+        view.state().cursorIndex = 17;
         view.OnInitialUpdate();
-        EXPECT_EQ(view.displayPage, c.page) << int(c.flags);
+        EXPECT_EQ(view.state().displayPage, c.page) << int(c.flags);
         EXPECT_EQ(visibleControls(view), expectedSet(c.page)) << int(c.flags);
         // Only the start page's choice and the drawing of the input page move the cursor.
         if (c.page != PageStart && c.page != PageInput) {
-            EXPECT_EQ(view.cursorIndex, 17) << int(c.flags);
+            EXPECT_EQ(view.state().cursorIndex, 17) << int(c.flags);
         }
     }
 }
@@ -393,10 +393,10 @@ TEST(ViewPages, StartOnlyDocumentPutsTheCursorOnTheLampCurrentPeak)
     const Case cases[] = {{0.25f, 25}, {1.37f, 137}, {4.99f, 498}, {0.0f, 0}, {std::nanf(""), 0}};
     for (const Case &c : cases) {
         CVelkView view;
-        view.testRecord().sectionFlags = SectionStart;
-        view.testRecord().startAlPeakTime = c.time;
+        view.state().record.sectionFlags = SectionStart;
+        view.state().record.startAlPeakTime = c.time;
         view.OnInitialUpdate();
-        EXPECT_EQ(view.cursorIndex, c.index) << c.time;
+        EXPECT_EQ(view.state().cursorIndex, c.index) << c.time;
     }
 }
 
@@ -406,7 +406,7 @@ TEST(ViewPages, PageCommandsFollowTheSections)
     CommandTable table;
     DefinePageCommands(table, view);
     const int commands[] = {Cmd::ViewInput,  Cmd::ViewHarmonics,   Cmd::ViewStart,
-                            Cmd::ViewOutput, Cmd::ViewInputOutput, kViewInputStartCommand};
+                            Cmd::ViewOutput, Cmd::ViewInputOutput, Cmd::ViewInputStart};
     const int pages[] = {PageInput, PageHarmonics, PageStart, PageOutput, PageInputOutput, PageInputStart};
     struct Case {
         std::uint8_t flags;
@@ -419,16 +419,16 @@ TEST(ViewPages, PageCommandsFollowTheSections)
         {15, {true, true, true, true, true, true}},
     };
     for (const Case &c : cases) {
-        view.testRecord().sectionFlags = c.flags;
+        view.state().record.sectionFlags = c.flags;
         for (int i = 0; i < 6; ++i) {
             SCOPED_TRACE(std::to_string(c.flags) + " " + std::to_string(commands[i]));
             EXPECT_EQ(table.isEnabled(commands[i]), c.enabled[i]);
             EXPECT_FALSE(table.isChecked(commands[i]));
-            view.displayPage = PageNone;
+            view.state().displayPage = PageNone;
             for (const ViewControl &ctl : view.controls())
                 ctl.widget->hide();
             EXPECT_EQ(table.execute(commands[i]), c.enabled[i]);
-            EXPECT_EQ(view.displayPage, c.enabled[i] ? pages[i] : PageNone);
+            EXPECT_EQ(view.state().displayPage, c.enabled[i] ? pages[i] : PageNone);
             if (c.enabled[i]) {
                 EXPECT_EQ(visibleControls(view), expectedSet(pages[i]));
             }
@@ -441,7 +441,7 @@ TEST(ViewPages, RedrawingDrawsTheCurrentPageIntoItsCanvases)
     Language lang(0);
     CVelkView view;
     auto healthy = pagesfixture::HealthyBallastRecord();
-    view.testRecord() = *healthy;
+    view.state().record = *healthy;
     view.resize(790, 510);
     view.show();
     const QColor teal(0, 128, 128);
@@ -456,7 +456,7 @@ TEST(ViewPages, RedrawingDrawsTheCurrentPageIntoItsCanvases)
     // Rendering the view runs its paint handler, as a repaint on screen would.
     view.grab();
     EXPECT_TRUE(hasColor(view.canvas(1005)->image(), teal));
-    EXPECT_EQ(view.cursorIndex, 64);
+    EXPECT_EQ(view.state().cursorIndex, 64);
 
     // A page that draws nothing yet leaves the input canvases as they were.
     view.SwitchToPage(PageOutput);
@@ -471,11 +471,11 @@ TEST(ViewPages, InputPageRendering)
     for (int english : {0, 1}) {
         Language lang(english);
         CVelkView view;
-        view.testRecord() = *healthy;
+        view.state().record = *healthy;
         view.resize(790, 510);
         view.show();
         view.SwitchToPage(PageInput);
-        view.DrawInputPage();
+        view.OnDraw();
         const QImage shot = view.grab().toImage();
         const QString path = testsupport::outputDir() + (english ? QStringLiteral("input_page_en.png")
                                                                  : QStringLiteral("input_page_zh.png"));

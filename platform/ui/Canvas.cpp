@@ -11,16 +11,12 @@ Canvas::Canvas(CanvasKind kind, QWidget *parent) : QFrame(parent), canvasKind(ki
     case CanvasKind::DrawingArea:
     case CanvasKind::PlotWindow: setFrameStyle(QFrame::WinPanel | QFrame::Sunken); break;
     case CanvasKind::ValueBox: setFrameStyle(QFrame::WinPanel | QFrame::Raised); break;
-    case CanvasKind::ThinValueBox:
-        setFrameStyle(QFrame::Panel | QFrame::Raised);
-        setLineWidth(1);
-        break;
-    case CanvasKind::EdgedArea:
-        setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        setLineWidth(1);
-        break;
+    case CanvasKind::ThinValueBox: setFrameStyle(QFrame::Panel | QFrame::Raised); break;
+    case CanvasKind::EdgedArea: setFrameStyle(QFrame::Panel | QFrame::Sunken); break;
     case CanvasKind::TextArea: setFrameStyle(QFrame::NoFrame); break;
     }
+    // A panel's frame is as wide as its line; the window-panel frames are always two pixels.
+    setLineWidth(CanvasFrameWidth(kind));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
     fitImage();

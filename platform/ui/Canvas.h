@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/CanvasKind.h"
 #include "platform/Surface.h"
 
 #include <QFrame>
@@ -6,16 +7,6 @@
 #include <memory>
 
 class QPainterSurface;
-
-// The kinds of areas a page draws into, by their frame and background.
-enum class CanvasKind {
-    DrawingArea,  // sunken edge, white background
-    ValueBox,     // raised double frame
-    ThinValueBox, // thin raised frame
-    EdgedArea,    // thin sunken edge
-    TextArea,     // no frame
-    PlotWindow,   // sunken client edge, white background
-};
 
 // A child control that owns an image of its client size. A page draws into the image at any
 // time through begin()/end(); the paint event only copies the image to the screen.

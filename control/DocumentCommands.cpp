@@ -1,11 +1,10 @@
-#pragma once
+#include "control/DocumentCommands.h"
+
 #include "control/CommandIds.h"
 #include "control/CommandTable.h"
 #include "record/DocumentController.h"
 
-// The document's commands: New, Open, Save, Save As, the product record (only once a test section
-// is present) and number plus one (always).
-inline void DefineDocumentCommands(CommandTable &table, DocumentController &controller)
+void DefineDocumentCommands(CommandTable &table, DocumentController &controller)
 {
     table.define(Cmd::FileNew, [&controller] { controller.fileNew(); });
     table.define(Cmd::FileOpen, [&controller] { controller.fileOpen(); });

@@ -5,15 +5,13 @@
 
 class CVelkView;
 
-// The view as the test commands see it: its record and buffer, its port, its pages, window
-// timer 1 and the document's modified flag.
+// The view as the test commands see it: its state, its port, its pages, window timer 1 and the
+// document's modified flag.
 class ViewTestHost : public TestHost {
 public:
     explicit ViewTestHost(CVelkView &view) : view(view) {}
 
-    TestRecord &record() override;
-    std::uint8_t *receiveBuffer() override;
-    int &cursorIndex() override;
+    ViewState &state() override;
     bool runLink(LinkOperation operation) override;
     void beginWaitCursor() override;
     void endWaitCursor() override;

@@ -1,27 +1,18 @@
-#include "pages/ViewTestHost.h"
+#include "pages/ui/ViewTestHost.h"
 
-#include "pages/CVelkView.h"
+#include "pages/ui/CVelkView.h"
 
 #include <QApplication>
 
-TestRecord &ViewTestHost::record()
+ViewState &ViewTestHost::state()
 {
-    return view.testRecord();
-}
-
-std::uint8_t *ViewTestHost::receiveBuffer()
-{
-    return view.receiveBuffer;
-}
-
-int &ViewTestHost::cursorIndex()
-{
-    return view.cursorIndex;
+    return view.state();
 }
 
 bool ViewTestHost::runLink(LinkOperation operation)
 {
-    return RunLinkOperation(operation, view.commPort, view.receiveBuffer);
+    ViewState &s = view.state();
+    return RunLinkOperation(operation, s.commPort, s.receiveBuffer);
 }
 
 void ViewTestHost::beginWaitCursor()
@@ -42,7 +33,7 @@ void ViewTestHost::switchToPage(int page)
 void ViewTestHost::drawPage(int page)
 {
     // The command has just switched to this page, so drawing the current page draws it.
-    if (view.displayPage == page)
+    if (view.state().displayPage == page)
         view.OnDraw();
 }
 

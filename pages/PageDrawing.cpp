@@ -1,8 +1,34 @@
-#include "pages/PlotConventions.h"
+#include "pages/PageDrawing.h"
+
+#include "control/ViewState.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+PageContext PageContextOf(ViewState &state)
+{
+    return PageContext{state.record, state.wideBand, state.showMAW, state.cursorIndex};
+}
+
+DrawArea &PageAreas::operator[](int id) const
+{
+    for (const auto &[areaId, area] : areas)
+        if (areaId == id)
+            return *area;
+    throw std::out_of_range("the page was not given area " + std::to_string(id));
+}
+
+void WriteValueBox(DrawArea &box, int x, int y, const QString &text)
+{
+    AreaScope scope(box);
+    Surface &dc = scope.surface();
+    dc.setBackgroundMode(BackgroundMode::Transparent);
+    dc.setTextColor(PlotColor::red);
+    dc.textOut(x, y, text);
+}
 
 int TruncPixel(double value)
 {

@@ -1,9 +1,62 @@
 #pragma once
+#include "platform/Language.h"
 #include "platform/Surface.h"
 #include "record/TestRecord.h"
 
+#include <QString>
 #include <cstdint>
 #include <initializer_list>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+// What every screen page and every printed report body needs: its context, its areas, the texts
+// in both languages, the value boxes and the plot conventions.
+
+struct ViewState;
+
+// What a page is drawn from: the record, the display options and the cursor.
+struct PageContext {
+    const TestRecord &record;
+    int wideBand = 0;
+    int showMAW = 0;
+    // The cursor's sample on the start and input-start pages; drawing the input page sets it.
+    int &cursorIndex;
+};
+
+// The context the view's state gives its pages.
+PageContext PageContextOf(ViewState &state);
+
+// The areas of one page, each known by the id of its control, as the form names them.
+class PageAreas {
+public:
+    void add(int id, DrawArea &area) { areas.emplace_back(id, &area); }
+    // The area of the control with this id. A page asks only for areas its row of the page table
+    // lists; any other id is a fault in the page and throws std::out_of_range.
+    DrawArea &operator[](int id) const;
+
+private:
+    std::vector<std::pair<int, DrawArea *>> areas;
+};
+
+// A text with its values put in by a printf format, the same in both languages ("%5.1fV").
+template <typename Value, typename... More>
+QString FormatValue(const char *format, Value value, More... more)
+{
+    static_assert((std::is_arithmetic_v<Value> && ... && std::is_arithmetic_v<More>), "numbers only");
+    return QString::asprintf(format, value, more...);
+}
+
+// A text in the running language with its values put in by the format of that language.
+template <typename Value, typename... More>
+QString FormatText(const char *english, const char *chinese, Value value, More... more)
+{
+    return FormatValue(g_english ? english : chinese, value, more...);
+}
+
+// Writes a value into a value box: the box is erased and the text drawn in red, transparent, with
+// its top-left corner at (x, y).
+void WriteValueBox(DrawArea &box, int x, int y, const QString &text);
 
 // The colours of every page.
 namespace PlotColor {

@@ -1,0 +1,32 @@
+#pragma once
+#include "control/DisplayPage.h"
+#include "link/Protocol.h"
+#include "record/ProductRecord.h"
+#include "record/TestRecord.h"
+
+#include <QString>
+#include <cstdint>
+
+// The state the test commands share with continuous testing.
+struct ContinuousState {
+    int continuousActive = 0;
+    // The handle of the view's repeat timer, 0 while it is not armed.
+    int testTimer = 0;
+};
+
+// Everything the view holds besides its controls, for the whole run: the records, the receive
+// buffer, the page shown, the cursor, the options, the port and continuous testing. The test
+// commands, the options and the pages work on it without a window.
+struct ViewState {
+    TestRecord record;
+    ProductRecord product;
+    std::uint8_t receiveBuffer[kReceiveBufferSize] = {};
+    int displayPage = PageNone;
+    int cursorIndex = 0;
+    // The display options, 0 or 1: wideBand counts the high-frequency input current and is not
+    // stored; showMAW shows harmonic current per watt and is stored.
+    int wideBand = 0;
+    int showMAW = 0;
+    QString commPort = QStringLiteral("COM1");
+    ContinuousState continuous;
+};

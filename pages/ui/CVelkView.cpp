@@ -1,0 +1,187 @@
+#include "pages/ui/CVelkView.h"
+
+#include "control/Options.h"
+#include "pages/PageTable.h"
+#include "platform/Language.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Fonts.h"
+
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPaintEvent>
+#include <algorithm>
+
+namespace {
+
+QWidget *makeControl(ControlKind kind, const QString &caption, QWidget *parent)
+{
+    QWidget *w = nullptr;
+    if (kind == ControlKind::Label) {
+        auto *label = new QLabel(parent);
+        // Plain text keeps the leading and inner blanks the captions are aligned with.
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setText(caption);
+        w = label;
+    } else if (kind == ControlKind::GroupBox) {
+        w = new QGroupBox(caption, parent);
+    } else {
+        w = new Canvas(CanvasKindOf(kind), parent);
+    }
+    w->setFocusPolicy(Qt::NoFocus);
+    w->hide();
+    return w;
+}
+
+} // namespace
+
+CVelkView::CVelkView(QWidget *parent) : QWidget(parent)
+{
+    ReadSaveSettings(viewState);
+    setFont(formFont());
+    createFormControls();
+    OnCreate();
+    OnActivateView();
+}
+
+CVelkView::~CVelkView()
+{
+    // The window goes first, then the view: the "INI" keys, then the "Save" keys.
+    ContinuousState &continuous = viewState.continuous;
+    if (continuous.testTimer != 0)
+        killTimer(continuous.testTimer);
+    continuous.testTimer = 0;
+    WriteIniSettings(viewState);
+    WriteSaveSettings(viewState);
+}
+
+void CVelkView::createFormControls()
+{
+    for (const FormControlDef &d : FormControls()) {
+        const QString caption = d.caption ? QCoreApplication::translate("CVelkView", d.caption) : QString();
+        QWidget *w = makeControl(d.kind, caption, this);
+        w->setObjectName(QString::number(d.id));
+        children.push_back(ViewControl{d.id, d.kind, true, w});
+    }
+}
+
+void CVelkView::OnCreate()
+{
+    for (const CreatedControlDef &d : CreatedControls()) {
+        const QString caption = tx(d.englishCaption, d.chineseCaption);
+        QWidget *w = makeControl(d.kind, caption, this);
+        w->setGeometry((g_english ? d.english : d.chinese).rect());
+        children.push_back(ViewControl{d.id, d.kind, false, w});
+    }
+    ReadIniSettings(viewState);
+}
+
+void CVelkView::OnActivateView()
+{
+    // The form controls come first among the children, in the form's order.
+    std::size_t i = 0;
+    for (const FormControlDef &d : FormControls()) {
+        QWidget *w = children[i++].widget;
+        w->setGeometry(d.rect);
+        w->update();
+    }
+}
+
+Canvas *CVelkView::canvas(int id) const
+{
+    for (const ViewControl &c : children)
+        if (c.id == id && !IsCaptioned(c.kind))
+            return static_cast<Canvas *>(c.widget);
+    return nullptr;
+}
+
+QWidget *CVelkView::captionControl(int id) const
+{
+    for (const ViewControl &c : children)
+        if (c.id == id && IsCaptioned(c.kind))
+            return c.widget;
+    return nullptr;
+}
+
+void CVelkView::ShowPageControls(int page, bool show)
+{
+    const PageRow *row = FindPage(page);
+    if (!row)
+        return;
+    for (const ViewControl &c : children)
+        if (std::find(row->controls.begin(), row->controls.end(), c.id) != row->controls.end())
+            c.widget->setVisible(show);
+}
+
+void CVelkView::SwitchToPage(int page)
+{
+    const PageRow *shown = FindPage(viewState.displayPage);
+    const PageRow *target = FindPage(page);
+    // Pages that show the same controls (output and start) keep them shown.
+    if (shown && (!target || shown->controls != target->controls))
+        ShowPageControls(viewState.displayPage, false);
+    viewState.displayPage = page;
+    ShowPageControls(page, true);
+}
+
+void CVelkView::OnDraw()
+{
+    const PageRow *row = FindPage(viewState.displayPage);
+    if (!row || !row->draw)
+        return;
+    PageAreas areas;
+    for (int id : row->controls)
+        if (Canvas *area = canvas(id))
+            areas.add(id, *area);
+    row->draw(areas, PageContextOf(viewState));
+}
+
+void CVelkView::InvalidateView()
+{
+    drawPending = true;
+    update();
+}
+
+void CVelkView::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    // Canvases keep their pictures, so only a request to redraw draws the page again; an
+    // uncovered window just shows them.
+    if (drawPending) {
+        drawPending = false;
+        OnDraw();
+    }
+}
+
+void CVelkView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    OnActivateView();
+}
+
+int CVelkView::PageForSections(std::uint8_t flags)
+{
+    switch (flags) {
+    case 7:
+    case 5: return PageInputOutput;
+    case 6:
+    case 4: return PageOutput;
+    case 2: return PageStart;
+    case 3:
+    case 1: return PageInput;
+    default: return PageNone;
+    }
+}
+
+void CVelkView::OnInitialUpdate()
+{
+    ShowPageControls(viewState.displayPage, false);
+    viewState.displayPage = PageForSections(viewState.record.sectionFlags);
+    if (viewState.displayPage == PageStart)
+        viewState.cursorIndex = TruncPixel(static_cast<double>(viewState.record.startAlPeakTime) * 100.0);
+    ShowPageControls(viewState.displayPage, true);
+    drawPending = false;
+    OnDraw();
+    update();
+}
