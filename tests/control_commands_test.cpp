@@ -102,8 +102,8 @@ TEST_F(TestCommandsTest, InputTestFillsTheRecordAndShowsTheInputPage)
     EXPECT_NEAR(host.view->record.Vrms, 220.0f, 10.0f);
     EXPECT_NEAR(host.view->record.Freq, 50.0f, 0.5f);
     EXPECT_GT(host.view->record.Power, 0.0f);
-    EXPECT_EQ(host.view->record.inputVoltageHarmonics[0],
-              0.0f); // measured now, no longer the new-document 1.0
+    // Measured now, no longer the new-document 1.0.
+    EXPECT_EQ(host.view->record.inputVoltageHarmonics[0], 0.0f);
     EXPECT_GT(host.view->record.inputVoltageHarmonics[2], 250.0f);
     EXPECT_EQ(host.waitDepth, 0);
 }
