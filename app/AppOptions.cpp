@@ -10,6 +10,18 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
         const QString &arg = arguments[i];
         if (!optionsEnded && arg == QLatin1String("--")) {
             optionsEnded = true;
+        } else if (!optionsEnded && (arg == QLatin1String("--help") || arg == QLatin1String("-h"))) {
+            parsed.help = true;
+            break;
+        } else if (!optionsEnded && arg == QLatin1String("--export")) {
+            ExportFormat format;
+            if (i + 1 >= arguments.size() || !ParseExportFormat(arguments[i + 1], &format)) {
+                *error = tx("The option --export needs a format: json or csv.",
+                            "选项 --export 需要一个格式：json 或 csv。");
+                return false;
+            }
+            parsed.exportFormat = format;
+            ++i;
         } else if (!optionsEnded && arg == QLatin1String("--simulate")) {
             parsed.simulate = true;
         } else if (!optionsEnded && (arg == QLatin1String("--com1") || arg == QLatin1String("--com2"))) {
@@ -31,6 +43,46 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
             parsed.documentPath = arg;
         }
     }
+    if (parsed.exportFormat && !parsed.help && parsed.documentPath.isEmpty()) {
+        *error = tx("The option --export needs a document.", "选项 --export 需要一个文档。");
+        return false;
+    }
     *options = parsed;
     return true;
+}
+
+bool IsHeadlessCommandLine(const QStringList &arguments)
+{
+    for (const QString &arg : arguments) {
+        if (arg == QLatin1String("--"))
+            return false;
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h") || arg == QLatin1String("--export"))
+            return true;
+    }
+    return false;
+}
+
+QString CommandLineUsage()
+{
+    return tx("Usage: orvalt [OPTION]... [DOCUMENT.vlk]\n"
+              "Tests electronic ballasts; opens DOCUMENT.vlk when it is given.\n"
+              "\n"
+              "  --simulate           talk to the built-in simulated mainframe on COM1\n"
+              "  --com1 DEVICE        the serial device behind COM1 for this run (e.g. /dev/ttyUSB0)\n"
+              "  --com2 DEVICE        the serial device behind COM2 for this run\n"
+              "  --export json|csv DOCUMENT.vlk\n"
+              "                       write the document's data to standard output as JSON or CSV,\n"
+              "                       without a window\n"
+              "  -h, --help           show this help and end\n"
+              "  --                   what follows is the document, even if it starts with '-'\n",
+              "用法：orvalt [选项]... [文档.vlk]\n"
+              "测试电子镇流器；给出 文档.vlk 时打开它。\n"
+              "\n"
+              "  --simulate           与内置的模拟主机通信（COM1）\n"
+              "  --com1 设备          本次运行中 COM1 对应的串口设备（例如 /dev/ttyUSB0）\n"
+              "  --com2 设备          本次运行中 COM2 对应的串口设备\n"
+              "  --export json|csv 文档.vlk\n"
+              "                       不打开窗口，把文档的数据以 JSON 或 CSV 格式写到标准输出\n"
+              "  -h, --help           显示本帮助并退出\n"
+              "  --                   其后是文档名，即使它以“-”开头\n");
 }

@@ -1,6 +1,9 @@
 #pragma once
+#include "record/RecordExport.h"
+
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // What the command line asked for. No argument: a new document against the chosen port;
 // one path: that document.
@@ -9,8 +12,18 @@ struct AppOptions {
     QString com1;          // --com1 DEVICE: the device behind "COM1"
     QString com2;          // --com2 DEVICE: the device behind "COM2"
     QString documentPath;  // at most one document to open at start-up
+    bool help = false;     // --help, -h: print the usage and end
+    // --export json|csv: write the document's data to standard output instead of opening a window.
+    std::optional<ExportFormat> exportFormat;
 };
 
 // Parses the arguments after the program name. On failure returns false and puts the message to
-// show (in the running language) into *error.
+// show (in the running language) into *error. --help ends the parsing: what follows is not read.
 bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString *error);
+
+// Whether the arguments ask for a run without a window (--help or --export before any "--"), so
+// that the program can decide before it connects to a display.
+bool IsHeadlessCommandLine(const QStringList &arguments);
+
+// Every option with what it does, in the running language, for --help.
+QString CommandLineUsage();

@@ -214,6 +214,7 @@ void CMainFrame::defineCommands()
         refreshCommandUi();
     };
     DefineDocumentCommands(t, documents->controller());
+    t.define(Cmd::FileExport, [this] { documents->exportData(); });
     DefineViewCommands(t, *velkView, [this](const QString &text) {
         setMessagePaneText(text);
         statusBar()->repaint();

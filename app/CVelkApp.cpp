@@ -9,15 +9,25 @@
 #include "platform/MessageSink.h"
 #include "platform/PortNames.h"
 #include "platform/SettingsStore.h"
+#include "record/DocumentFile.h"
+#include "record/RecordExport.h"
 #include "sim/EmbeddedSimulator.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 const char kEnglishModule[] = "Orvalt_En.qm";
+// Exit statuses of a run without a window: the work failed, or the command line was wrong.
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
 }
 
 CVelkApp::CVelkApp(const QString &programPath)
@@ -134,8 +144,62 @@ int CVelkApp::ExitInstance(int exitCode)
     return exitCode;
 }
 
+int CVelkApp::runHeadless(const QStringList &arguments)
+{
+    g_appDir = programDirectory(QCoreApplication::applicationFilePath());
+    g_english = ChooseEnglishFlag(ReadLanguageFile(), systemLanguage());
+    PrintingMessageSink sink;
+    ScopedMessageSink boxes(&sink);
+
+    AppOptions options;
+    QString error;
+    if (!ParseCommandLine(arguments, &options, &error)) {
+        std::fprintf(stderr, "orvalt: %s\n%s\n", error.toLocal8Bit().constData(),
+                     tx("Try 'orvalt --help'.", "请用“orvalt --help”查看用法。").toLocal8Bit().constData());
+        return kExitUsage;
+    }
+    std::string out;
+    if (options.help) {
+        out = CommandLineUsage().toStdString();
+    } else {
+        ProductRecord product;
+        auto record = std::make_unique<TestRecord>();
+        QString reason;
+        if (!DocumentFile::load(options.documentPath, product, *record, &reason)) {
+            std::fprintf(stderr, "orvalt: %s\n",
+                         tx("Cannot open the document \"%1\".\n%2", "无法打开文档“%1”。\n%2")
+                             .arg(QDir::toNativeSeparators(options.documentPath), reason)
+                             .toLocal8Bit()
+                             .constData());
+            return kExitFailure;
+        }
+        out = ExportDocument(*options.exportFormat, product, *record);
+    }
+    // A full disk or a closed pipe behind standard output is a failure, not a silent success.
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "orvalt: %s\n",
+                     tx("Cannot write to standard output: %1", "无法写入标准输出：%1")
+                         .arg(QString::fromLocal8Bit(std::strerror(errno)))
+                         .toLocal8Bit()
+                         .constData());
+        return kExitFailure;
+    }
+    return 0;
+}
+
 int CVelkApp::run(int argc, char **argv)
 {
+    {
+        // --help and --export need no display, so they are settled before any window system is
+        // reached.
+        QStringList arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        if (IsHeadlessCommandLine(arguments)) {
+            QCoreApplication app(argc, argv);
+            return runHeadless(arguments);
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvalt"));
     QApplication::setWindowIcon(AppIcon());

@@ -37,6 +37,10 @@ public:
     static QLocale::Language systemLanguage();
     // The whole run of the program.
     static int run(int argc, char **argv);
+    // A run without a window (--help, --export) under an application object of the core only:
+    // the output goes to standard output, messages to standard error. Returns the exit status: 0,
+    // 1 when the work failed, 2 for a wrong command line.
+    static int runHeadless(const QStringList &arguments);
 
 private:
     bool loadResourceSet();

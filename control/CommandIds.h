@@ -46,5 +46,7 @@ enum : int {
     ShowMAW = 32815,
     LangChinese = 32816,
     LangEnglish = 32817,
+    // The open document's data as JSON or CSV.
+    FileExport = 32818,
 };
 }

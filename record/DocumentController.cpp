@@ -6,7 +6,6 @@
 #include "record/DocumentFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <memory>
 
@@ -17,36 +16,6 @@ void reportOpenFailure(const QString &path, const QString &reason)
     showMessage(tx("Cannot open the document \"%1\".\n%2", "无法打开文档“%1”。\n%2")
                     .arg(QDir::toNativeSeparators(path), reason),
                 QString(), MsgIcon::Error, MsgButtons::Ok);
-}
-
-// The whole file, or false with the reason.
-bool readDocumentBytes(const QString &path, QByteArray *bytes, QString *reason)
-{
-    const QFileInfo info(path);
-    if (info.isDir()) {
-        *reason = tx("It is a folder, not a document.", "这是一个文件夹，不是文档。");
-        return false;
-    }
-    // A device could deliver bytes without end, and opening a pipe waits for a writer.
-    if (info.exists() && !info.isFile()) {
-        *reason = tx("It is not a file that can hold a document.", "它不是能保存文档的文件。");
-        return false;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *reason = file.errorString();
-        return false;
-    }
-    *bytes = file.read(DocumentFile::MaxFileBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        *reason = file.errorString();
-        return false;
-    }
-    if (bytes->size() > DocumentFile::MaxFileBytes) {
-        *reason = tx("The file is far too large to be an Orvalt document.", "文件太大，不是 Orvalt 文档。");
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -123,7 +92,7 @@ bool DocumentController::openDocumentFile(const QString &path)
 bool DocumentController::readCheckedDocument(const QString &path, QByteArray *bytes)
 {
     QString reason;
-    if (!readDocumentBytes(path, bytes, &reason)) {
+    if (!DocumentFile::readFileBytes(path, bytes, &reason)) {
         reportOpenFailure(path, reason);
         return false;
     }

@@ -3,6 +3,9 @@
 #include "platform/Language.h"
 #include "platform/TextCodec.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -304,6 +307,48 @@ QString describe(ReadError error)
                   "文件包含的数据多于文档应有的数据，不是 Orvalt 文档。");
     }
     return {};
+}
+
+bool readFileBytes(const QString &path, QByteArray *bytes, QString *reason)
+{
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        *reason = tx("It is a folder, not a document.", "这是一个文件夹，不是文档。");
+        return false;
+    }
+    // A device could deliver bytes without end, and opening a pipe waits for a writer.
+    if (info.exists() && !info.isFile()) {
+        *reason = tx("It is not a file that can hold a document.", "它不是能保存文档的文件。");
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *reason = file.errorString();
+        return false;
+    }
+    *bytes = file.read(MaxFileBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        *reason = file.errorString();
+        return false;
+    }
+    if (bytes->size() > MaxFileBytes) {
+        *reason = tx("The file is far too large to be an Orvalt document.", "文件太大，不是 Orvalt 文档。");
+        return false;
+    }
+    return true;
+}
+
+bool load(const QString &path, ProductRecord &product, TestRecord &record, QString *reason)
+{
+    QByteArray bytes;
+    if (!readFileBytes(path, &bytes, reason))
+        return false;
+    const ReadError error = read(bytes, product, record);
+    if (error != ReadError::None) {
+        *reason = describe(error);
+        return false;
+    }
+    return true;
 }
 
 } // namespace DocumentFile

@@ -34,4 +34,11 @@ ReadError read(const QByteArray &bytes, ProductRecord &product, TestRecord &reco
 // A sentence for the message box.
 QString describe(ReadError error);
 
+// The whole file at `path`, for read(). A folder, a device or a pipe, a file that cannot be read
+// and one larger than MaxFileBytes give false with the reason in the running language.
+bool readFileBytes(const QString &path, QByteArray *bytes, QString *reason);
+// Reads and decodes the file at `path` into the records as read() does; on failure neither record
+// changes and *reason says why.
+bool load(const QString &path, ProductRecord &product, TestRecord &record, QString *reason);
+
 } // namespace DocumentFile

@@ -67,6 +67,10 @@
         <translation>Save &amp;As...</translation>
     </message>
     <message>
+        <source>导出数据...</source>
+        <translation>Export Data...</translation>
+    </message>
+    <message>
         <source>打印(&amp;P)...	Ctrl+P</source>
         <translation>&amp;Print...	Ctrl+P</translation>
     </message>
@@ -242,6 +246,12 @@ Save</translation>
 另存为</source>
         <translation>Save the active document with a new name
 Save As</translation>
+    </message>
+    <message>
+        <source>把当前文档的数据导出为 JSON 或 CSV 文件
+导出数据</source>
+        <translation>Export the active document&apos;s data as a JSON or CSV file
+Export Data</translation>
     </message>
     <message>
         <source>打印当前文档

@@ -19,6 +19,8 @@ TEST(AppCommandLineParsing, AcceptedForms)
         {{"--com2", "/dev/ttyS1", "a.vlk", "--simulate"}, true, "", "/dev/ttyS1", "a.vlk"},
         {{"--", "--odd-name.vlk"}, false, "", "", "--odd-name.vlk"},
         {{"-"}, false, "", "", "-"},
+        {{"--export", "json", "a.vlk"}, false, "", "", "a.vlk"},
+        {{"--", "--export"}, false, "", "", "--export"},
     };
     for (const Case &c : cases) {
         AppOptions o;
@@ -29,6 +31,31 @@ TEST(AppCommandLineParsing, AcceptedForms)
         EXPECT_EQ(o.com2, QString::fromUtf8(c.com2));
         EXPECT_EQ(o.documentPath, QString::fromUtf8(c.document));
         EXPECT_TRUE(error.isEmpty());
+    }
+}
+
+TEST(AppCommandLineParsing, HelpAndExport)
+{
+    struct Case {
+        QStringList args;
+        bool help;
+        std::optional<ExportFormat> format;
+        bool headless;
+    } cases[] = {
+        {{"--help"}, true, {}, true},
+        {{"a.vlk", "-h", "--bogus"}, true, {}, true},
+        {{"--export", "csv", "a.vlk"}, false, ExportFormat::Csv, true},
+        {{"a.vlk", "--export", "json"}, false, ExportFormat::Json, true},
+        {{"--simulate"}, false, {}, false},
+        {{"--", "--help"}, false, {}, false},
+    };
+    for (const Case &c : cases) {
+        AppOptions o;
+        QString error;
+        ASSERT_TRUE(ParseCommandLine(c.args, &o, &error)) << c.args.join(' ').toStdString();
+        EXPECT_EQ(o.help, c.help);
+        EXPECT_EQ(o.exportFormat, c.format);
+        EXPECT_EQ(IsHeadlessCommandLine(c.args), c.headless) << c.args.join(' ').toStdString();
     }
 }
 
@@ -43,6 +70,10 @@ TEST(AppCommandLineParsing, RejectedFormsSayWhyInTheRunningLanguage)
         {{"--print"}, "Unknown command-line option: --print", "无法识别的命令行选项：--print"},
         {{"a.vlk", "b.vlk"}, "Only one document can be opened: b.vlk", "只能打开一个文档：b.vlk"},
         {{""}, "The document name is empty.", "文档名为空。"},
+        {{"--export", "pdf", "a.vlk"},
+         "The option --export needs a format: json or csv.",
+         "选项 --export 需要一个格式：json 或 csv。"},
+        {{"--export", "json"}, "The option --export needs a document.", "选项 --export 需要一个文档。"},
     };
     for (int english : {0, 1}) {
         g_english = english;

@@ -1,5 +1,6 @@
 #pragma once
 #include "record/DocumentController.h"
+#include "record/DocumentExport.h"
 #include "record/ui/CProductRecordDialog.h"
 
 class QWidget;
@@ -16,15 +17,29 @@ private:
     QWidget *parentWidget;
 };
 
+// The file dialog of Export Data, offering "JSON (*.json)" and "CSV (*.csv)". The suffix of the
+// name picks the format; a name without either suffix gets the one of the chosen filter.
+class QtExportDialogs : public ExportDialogs {
+public:
+    explicit QtExportDialogs(QWidget *parent = nullptr) : parentWidget(parent) {}
+    QString askExportPath(const QString &proposed, ExportFormat *format) override;
+
+private:
+    QWidget *parentWidget;
+};
+
 // What the main window needs for its documents: the Qt file dialogs, the product record dialog
 // and the controller working with them on the document and the view's records.
 class DocumentSession {
 public:
     DocumentSession(QWidget *window, CVelkDoc &doc, TestRecord &test, ProductRecord &product);
     DocumentController &controller() { return documentController; }
+    // File > Export Data for the open document.
+    bool exportData() { return ExportDocumentData(documentController.document(), exports); }
 
 private:
     QtFileDialogs files;
+    QtExportDialogs exports;
     DialogProductRecordEditor editor;
     DocumentController documentController;
 };
