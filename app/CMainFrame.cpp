@@ -183,9 +183,9 @@ void CMainFrame::defineCommands()
     });
     t.define(Cmd::AppExit, [this] { close(); });
     t.define(
-        Cmd::LangChinese, [] { WriteLanguageFile(0); }, {}, [] { return ReadLanguageFile() == 0; });
+        Cmd::LangChinese, [] { StoreLanguageChoice(0); }, {}, [] { return ReadLanguageChoice() == 0; });
     t.define(
-        Cmd::LangEnglish, [] { WriteLanguageFile(1); }, {}, [] { return ReadLanguageFile() != 0; });
+        Cmd::LangEnglish, [] { StoreLanguageChoice(1); }, {}, [] { return ReadLanguageChoice() != 0; });
     const auto help = [this] {
         HelpDialog dlg(this);
         dlg.exec();

@@ -91,7 +91,7 @@ bool CVelkApp::InitInstance(const QStringList &arguments, QLocale::Language lang
     }
     setSettingsStore(store);
 
-    g_english = ChooseEnglishFlag(ReadLanguageFile(), language);
+    g_english = ChooseEnglishFlag(ReadLanguageChoice(), language);
     if (!loadResourceSet()) {
         showMessage(QStringLiteral("Unable to load resource DLL!"), QStringLiteral("Orvalt"), MsgIcon::Error);
         return false;

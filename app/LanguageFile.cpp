@@ -1,7 +1,10 @@
 #include "app/LanguageFile.h"
 
 #include "platform/Language.h"
+#include "platform/MessageSink.h"
+#include "platform/SettingsStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <climits>
@@ -44,9 +47,9 @@ bool ParseLanguageText(const QByteArray &text, int *value)
     return true;
 }
 
-int ReadLanguageFile(const QString &appDir)
+int ReadLanguageFile(const QString &dir)
 {
-    const QString path = appDir + QLatin1String(kFileName);
+    const QString path = dir + QLatin1String(kFileName);
     // Only a plain file: opening a pipe or a device of that name could wait for ever.
     if (!QFileInfo(path).isFile())
         return 0;
@@ -59,28 +62,56 @@ int ReadLanguageFile(const QString &appDir)
     return v < 0 ? -v : v;
 }
 
-int ReadLanguageFile()
+bool WriteLanguageFile(const QString &dir, int value, QString *reason)
 {
-    return ReadLanguageFile(g_appDir);
-}
-
-void WriteLanguageFile(const QString &appDir, int value)
-{
-    const QString path = appDir + QLatin1String(kFileName);
+    const QString path = dir + QLatin1String(kFileName);
     const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
-        return;
+    if (info.exists() && !info.isFile()) {
+        if (reason)
+            *reason = tx("It is not a plain file.", "它不是普通文件。");
+        return false;
+    }
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
     char line[32];
     const int n = std::snprintf(line, sizeof line, "English:%d\n", value);
-    file.write(line, n);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(line, n) != n || !file.flush()) {
+        if (reason)
+            *reason = file.errorString();
+        return false;
+    }
+    return true;
 }
 
-void WriteLanguageFile(int value)
+QString UserLanguageDir()
 {
-    WriteLanguageFile(g_appDir, value);
+    return QFileInfo(IniSettingsStore::defaultPath()).absolutePath() + '/';
+}
+
+int ReadLanguageChoice()
+{
+    const QString user = UserLanguageDir();
+    return QFileInfo(user + QLatin1String(kFileName)).isFile() ? ReadLanguageFile(user)
+                                                               : ReadLanguageFile(g_appDir);
+}
+
+bool StoreLanguageChoice(int value)
+{
+    const QString user = UserLanguageDir();
+    const bool userFirst = QFileInfo::exists(user + QLatin1String(kFileName));
+    QString programReason;
+    if (!userFirst && WriteLanguageFile(g_appDir, value, &programReason))
+        return true;
+    QString userReason;
+    if (QDir().mkpath(user) && WriteLanguageFile(user, value, &userReason))
+        return true;
+    if (userReason.isEmpty())
+        userReason = tx("The folder cannot be made.", "无法建立文件夹。");
+    QString text = tx("The language for the next start cannot be stored.", "无法保存下次启动的语言。");
+    if (!userFirst)
+        text += QStringLiteral("\n%1: %2").arg(QDir::toNativeSeparators(g_appDir + kFileName), programReason);
+    text += QStringLiteral("\n%1: %2").arg(QDir::toNativeSeparators(user + kFileName), userReason);
+    showMessage(text, QString(), MsgIcon::Error, MsgButtons::Ok);
+    return false;
 }
 
 bool IsChineseLanguage(QLocale::Language language)

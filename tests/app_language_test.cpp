@@ -27,8 +27,42 @@ using testsupport::writeFile;
 
 namespace {
 
-// A program directory of its own for each case, so set.lang and the resource set can be laid out.
+// Sets or removes an environment variable for the scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const char *value)
+        : name(name), had(qEnvironmentVariableIsSet(name)), old(qgetenv(name))
+    {
+        if (value)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (had)
+            qputenv(name, old);
+        else
+            qunsetenv(name);
+    }
+
+private:
+    const char *name;
+    bool had;
+    QByteArray old;
+};
+
+// A configuration folder of the user's own for the scope, where the user's set.lang goes.
+struct UserConfig {
+    QTemporaryDir tmp;
+    ScopedEnv env{"XDG_CONFIG_HOME", QFile::encodeName(tmp.path()).constData()};
+    QString languageFile() const { return UserLanguageDir() + QStringLiteral("set.lang"); }
+};
+
+// A program directory of its own for each case, so set.lang and the resource set can be laid out,
+// and a user of its own.
 struct ProgramDir {
+    UserConfig user;
     QTemporaryDir tmp;
     QString dir() const { return tmp.path() + '/'; }
     QString program() const { return dir() + QStringLiteral("orvalt"); }
@@ -170,37 +204,15 @@ TEST(AppStartUp, ProgramDirectoryKeepsItsSeparatorAtAnyLength)
     const QString deep = QStringLiteral("/") + QString(600, 'd') + QStringLiteral("/x/");
     EXPECT_EQ(CVelkApp::programDirectory(deep + "orvalt"), deep);
 
+    UserConfig user;
     CVelkApp app(deep + "orvalt");
     EXPECT_EQ(g_appDir, deep);
-    // Nothing can be read or written there; both just fall back.
-    EXPECT_EQ(ReadLanguageFile(), 0);
-    WriteLanguageFile(1);
+    // Nothing can be read or written there: the choice falls back to the user's own file.
+    EXPECT_EQ(ReadLanguageChoice(), 0);
+    EXPECT_TRUE(StoreLanguageChoice(1));
+    EXPECT_EQ(readFile(user.languageFile()), QByteArray("English:1\n"));
+    EXPECT_EQ(ReadLanguageChoice(), 1);
 }
-
-// The locale variables in the order the user's language is taken from them.
-class ScopedEnv {
-public:
-    ScopedEnv(const char *name, const char *value)
-        : name(name), had(qEnvironmentVariableIsSet(name)), old(qgetenv(name))
-    {
-        if (value)
-            qputenv(name, value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (had)
-            qputenv(name, old);
-        else
-            qunsetenv(name);
-    }
-
-private:
-    const char *name;
-    bool had;
-    QByteArray old;
-};
 
 TEST(AppStartUp, SystemLanguageFollowsLocaleVariables)
 {
@@ -279,10 +291,12 @@ TEST(AppLanguageFile, UnwritableFileIsLeftSilently)
     ASSERT_TRUE(QDir(tmp.path()).mkdir("set.lang"));
     RecordingMessageSink sink;
     ScopedMessageSink scoped(&sink);
-    WriteLanguageFile(dir, 1);
+    QString reason;
+    EXPECT_FALSE(WriteLanguageFile(dir, 1, &reason));
+    EXPECT_FALSE(reason.isEmpty());
     EXPECT_TRUE(sink.boxes.empty());
     EXPECT_EQ(ReadLanguageFile(dir), 0);
-    WriteLanguageFile(dir + "missing/", 1);
+    EXPECT_FALSE(WriteLanguageFile(dir + "missing/", 1));
     EXPECT_FALSE(QFile::exists(dir + "missing"));
 }
 
@@ -293,7 +307,7 @@ TEST(AppLanguageFile, PipeInTheFilesPlaceDoesNotHang)
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "set.lang").constData(), 0600), 0);
     // Opening a pipe without a partner would block both calls for ever.
     EXPECT_EQ(ReadLanguageFile(dir), 0);
-    WriteLanguageFile(dir, 1);
+    EXPECT_FALSE(WriteLanguageFile(dir, 1));
     EXPECT_FALSE(QFileInfo(dir + "set.lang").isFile());
 }
 
@@ -321,6 +335,98 @@ TEST(AppLanguageCommands, RewriteTheFileOnlyAndMarkTheStoredChoice)
 
     EXPECT_TRUE(frame->commands().execute(Cmd::LangChinese));
     EXPECT_EQ(readFile(pd.dir() + "set.lang"), QByteArray("English:0\n"));
+    // A program folder that takes the file needs no file of the user's.
+    EXPECT_FALSE(QFile::exists(pd.user.languageFile()));
+}
+
+// The program's folder cannot take set.lang, as for an installed copy: a folder stands in the
+// file's place (which stops root too) and the folder is read-only.
+struct InstalledCopy : ProgramDir {
+    InstalledCopy()
+    {
+        withEnglishModule();
+        EXPECT_TRUE(QDir(tmp.path()).mkdir("set.lang"));
+        QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::ExeOwner);
+    }
+    ~InstalledCopy()
+    {
+        QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+};
+
+QString firstMenu(CVelkApp &app)
+{
+    return app.mainFrame()->menuBar()->actions().first()->text();
+}
+
+TEST(AppLanguageCommands, AnInstalledCopyKeepsTheChoiceInTheUsersOwnFile)
+{
+    InstalledCopy pd;
+    MemorySettingsStore store;
+    RecordingMessageSink sink;
+    ScopedMessageSink scoped(&sink);
+    {
+        CVelkApp app(pd.program());
+        ASSERT_TRUE(app.InitInstance({}, QLocale::Chinese, &store));
+        EXPECT_TRUE(app.mainFrame()->commands().execute(Cmd::LangEnglish));
+        EXPECT_TRUE(sink.boxes.empty());
+        EXPECT_EQ(readFile(pd.user.languageFile()), QByteArray("English:1\n"));
+        EXPECT_TRUE(QFileInfo(pd.user.languageFile()).dir() ==
+                    QFileInfo(IniSettingsStore::defaultPath()).dir());
+        EXPECT_TRUE(helpItem(app.mainFrame(), Cmd::LangEnglish)->isChecked());
+        EXPECT_FALSE(helpItem(app.mainFrame(), Cmd::LangChinese)->isChecked());
+        EXPECT_EQ(firstMenu(app), QStringLiteral("文件(&F)"));
+    }
+    // The next start follows the choice.
+    CVelkApp next(pd.program());
+    ASSERT_TRUE(next.InitInstance({}, QLocale::Chinese, &store));
+    EXPECT_EQ(firstMenu(next), QStringLiteral("&File"));
+    EXPECT_TRUE(next.mainFrame()->commands().execute(Cmd::LangChinese));
+    EXPECT_EQ(readFile(pd.user.languageFile()), QByteArray("English:0\n"));
+    EXPECT_TRUE(helpItem(next.mainFrame(), Cmd::LangChinese)->isChecked());
+    EXPECT_TRUE(sink.boxes.empty());
+}
+
+TEST(AppLanguageCommands, TheUsersFileComesFirstAndIsTheOneRewritten)
+{
+    ProgramDir pd;
+    pd.withEnglishModule();
+    ASSERT_TRUE(writeFile(pd.dir() + "set.lang", "English:2\n"));
+    ASSERT_TRUE(QDir().mkpath(UserLanguageDir()));
+    ASSERT_TRUE(writeFile(pd.user.languageFile(), "English:0\n"));
+    MemorySettingsStore store;
+    CVelkApp app(pd.program());
+    ASSERT_TRUE(app.InitInstance({}, QLocale::Chinese, &store));
+    EXPECT_EQ(firstMenu(app), QStringLiteral("文件(&F)"));
+    EXPECT_TRUE(helpItem(app.mainFrame(), Cmd::LangChinese)->isChecked());
+
+    // Writing the program's file would change nothing at the next start: the user's file is.
+    EXPECT_TRUE(app.mainFrame()->commands().execute(Cmd::LangEnglish));
+    EXPECT_EQ(readFile(pd.user.languageFile()), QByteArray("English:1\n"));
+    EXPECT_EQ(readFile(pd.dir() + "set.lang"), QByteArray("English:2\n"));
+    EXPECT_TRUE(helpItem(app.mainFrame(), Cmd::LangEnglish)->isChecked());
+}
+
+TEST(AppLanguageCommands, NeitherFileWritableSaysSoInABox)
+{
+    InstalledCopy pd;
+    // A configuration folder below a plain file can never be made.
+    QTemporaryDir other;
+    ASSERT_TRUE(writeFile(other.path() + "/plain", "x"));
+    ScopedEnv env("XDG_CONFIG_HOME", QFile::encodeName(other.path() + "/plain/config").constData());
+    MemorySettingsStore store;
+    RecordingMessageSink sink;
+    ScopedMessageSink scoped(&sink);
+    CVelkApp app(pd.program());
+    ASSERT_TRUE(app.InitInstance({}, QLocale::Chinese, &store));
+    EXPECT_TRUE(app.mainFrame()->commands().execute(Cmd::LangEnglish));
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    const QString text = sink.boxes[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("无法保存下次启动的语言。\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(pd.dir() + "set.lang")) << text.toStdString();
+    EXPECT_TRUE(text.contains(UserLanguageDir() + "set.lang")) << text.toStdString();
+    EXPECT_EQ(sink.boxes[0].icon, MsgIcon::Error);
+    EXPECT_TRUE(helpItem(app.mainFrame(), Cmd::LangChinese)->isChecked());
 }
 
 TEST(AppCommandLine, DocumentPathIsReportedAndEndsTheStartUp)

@@ -1,11 +1,16 @@
 #include <QApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // Every suite gets an application object on the offscreen platform, so widget code and Qt's
-// text codecs work without a display.
+// text codecs work without a display, and a configuration folder of its own, so no test reads or
+// writes the settings or the language file of the user who runs it.
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir config;
+    if (config.isValid())
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
