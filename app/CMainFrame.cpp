@@ -14,6 +14,7 @@
 #include "pages/ui/ViewCommands.h"
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
+#include "record/ProductRecord.h"
 #include "record/TestRecord.h"
 #include "record/ui/DocumentUi.h"
 
@@ -37,6 +38,9 @@
 namespace {
 // How often the tool bar and the lock-key panes follow state that changed outside a command.
 constexpr int kIdleRefreshMs = 250;
+// The product pane shows at most this much of the type, in at most this many characters.
+constexpr int kProductPaneTypeWidth = 200;
+constexpr int kProductPaneChars = 200;
 } // namespace
 
 CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
@@ -65,17 +69,22 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
     InstallLinkUi(velkView, statusBar(), progress);
 
     defineCommands();
-    commandTable.setAfterCommand([this] { refreshCommandUi(); });
+    commandTable.setAfterCommand([this] {
+        refreshCommandUi();
+        refreshProductPane();
+    });
 
     idleTimer = new QTimer(this);
     connect(idleTimer, &QTimer::timeout, this, [this] {
         refreshActions(toolActions, false);
         refreshIndicators();
+        refreshProductPane();
     });
     idleTimer->start(kIdleRefreshMs);
 
     updateTitle();
     refreshCommandUi();
+    refreshProductPane();
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -147,8 +156,14 @@ void CMainFrame::buildStatusBar()
 {
     QStatusBar *bar = statusBar();
     bar->setSizeGripEnabled(false);
-    messagePane = new QLabel(ReadyText(), bar);
-    bar->addWidget(messagePane, 1);
+    // Pane 0 is the bar's own message, so prompts, option texts, the link's texts and the idle
+    // text are all drawn at one place; it shows the idle text whenever nothing else is to be said.
+    bar->showMessage(ReadyText());
+    productPane = new QLabel(bar);
+    productPane->setObjectName(QStringLiteral("ProductPane"));
+    productPane->setFrameShape(QFrame::Panel);
+    productPane->setFrameShadow(QFrame::Sunken);
+    bar->addPermanentWidget(productPane);
     for (int i = 0; i < 3; ++i) {
         indicators[i] = new QLabel(bar);
         indicators[i]->setFrameShape(QFrame::Panel);
@@ -212,6 +227,7 @@ void CMainFrame::defineCommands()
     documents->controller().recordsReplaced = [this] {
         velkView->OnInitialUpdate();
         refreshCommandUi();
+        refreshProductPane();
     };
     DefineDocumentCommands(t, documents->controller());
     t.define(Cmd::FileExport, [this] { documents->exportData(); });
@@ -256,15 +272,36 @@ QAction *CMainFrame::toolBarAction(int id) const
 
 void CMainFrame::setMessagePaneText(const QString &text)
 {
-    statusBar()->clearMessage();
-    messagePane->setText(text);
-    messagePane->repaint();
+    statusBar()->showMessage(text);
+    statusBar()->repaint();
 }
 
 QString CMainFrame::messagePaneText() const
 {
-    const QString temporary = const_cast<CMainFrame *>(this)->statusBar()->currentMessage();
-    return temporary.isEmpty() ? messagePane->text() : temporary;
+    return const_cast<CMainFrame *>(this)->statusBar()->currentMessage();
+}
+
+void CMainFrame::refreshProductPane()
+{
+    const ProductRecord &p = velkView->state().product;
+    if (productShown && shownNumber == p.number && shownType == p.type)
+        return;
+    productShown = true;
+    shownNumber = p.number;
+    shownType = p.type;
+    const QString number = tx("Number: %1", "编号：%1").arg(p.number);
+    if (p.type.isEmpty()) {
+        productPane->setText(number);
+        productPane->setToolTip(QString());
+        return;
+    }
+    // A long type is cut with an ellipsis so that the message pane keeps its room.
+    const QString shortType = productPane->fontMetrics().elidedText(p.type.left(kProductPaneChars),
+                                                                    Qt::ElideRight, kProductPaneTypeWidth);
+    const QString pattern = tx("Type: %1  %2", "型号：%1  %2");
+    productPane->setText(pattern.arg(shortType, number));
+    productPane->setToolTip(shortType == p.type ? QString()
+                                                : pattern.arg(p.type.left(kProductPaneChars), number));
 }
 
 void CMainFrame::showReady()
@@ -318,10 +355,18 @@ void CMainFrame::dropEvent(QDropEvent *event)
 
 bool CMainFrame::event(QEvent *event)
 {
-    if (event->type() == QEvent::EnterWhatsThisMode)
-        statusBar()->showMessage(PromptString(Cmd::ContextHelp));
-    else if (event->type() == QEvent::LeaveWhatsThisMode)
-        statusBar()->clearMessage();
+    switch (event->type()) {
+    case QEvent::StatusTip:
+        // A fly-by prompt ends with the idle text, not with whatever the pane said before it.
+        if (static_cast<QStatusTipEvent *>(event)->tip().isEmpty()) {
+            showReady();
+            return true;
+        }
+        break;
+    case QEvent::EnterWhatsThisMode: setMessagePaneText(PromptString(Cmd::ContextHelp)); break;
+    case QEvent::LeaveWhatsThisMode: showReady(); break;
+    default: break;
+    }
     return QMainWindow::event(event);
 }
 

@@ -36,7 +36,7 @@ public:
     // The process-wide progress bar: a hidden child at (80, 530)-(330, 550).
     QProgressBar *progressWindow() const { return progress; }
     using QMainWindow::statusBar;
-    // Puts a text into the status bar's message pane (0), in place of any fly-by prompt.
+    // Puts a text into the status bar's message pane (0) until the next prompt or text.
     void setMessagePaneText(const QString &text);
     QString messagePaneText() const;
     // Shows the idle text "就绪" / "Ready" in the message pane.
@@ -60,6 +60,8 @@ public:
     QAction *menuAction(int id) const;
     QAction *toolBarAction(int id) const;
     QLabel *indicatorPane(int index) const { return indicators[index]; }
+    // The pane before CAP with the product's type and number.
+    QLabel *productRecordPane() const { return productPane; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -77,13 +79,18 @@ private:
     void defineCommands();
     void refreshActions(const std::multimap<int, QAction *> &actions, bool withChecks);
     void refreshIndicators();
+    void refreshProductPane();
 
     CommandTable commandTable;
     CVelkDoc doc;
     std::unique_ptr<DocumentSession> documents;
     CVelkView *velkView = nullptr;
     QProgressBar *progress = nullptr;
-    QLabel *messagePane = nullptr;
+    QLabel *productPane = nullptr;
+    // What the product pane shows, so that an unchanged record costs nothing.
+    bool productShown = false;
+    int shownNumber = 0;
+    QString shownType;
     QLabel *indicators[3] = {};
     std::unique_ptr<LockKeyReader> lockKeys;
     std::unique_ptr<QPrinter> printer;

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -250,6 +251,58 @@ TEST(DocumentWiring, ADocumentSavedUnchangedIsTheSameFileAndEditsCountAsChanges)
     EXPECT_EQ(frame.view().state().product.printNames, 1);
     EXPECT_TRUE(frame.document().isModified());
     app.ExitInstance(0);
+}
+
+TEST(DocumentWiring, TheStatusBarShowsTheProductsTypeAndNumber)
+{
+    for (int english : {0, 1}) {
+        SCOPED_TRACE(english);
+        Program pd;
+        if (english) {
+            ASSERT_TRUE(QFile::copy(testsupport::binDir() + "Orvalt_En.qm", pd.dir() + "Orvalt_En.qm"));
+        }
+        const QString first = writeDocument(pd, "first.vlk", SectionInput, 41);
+        const QString second = writeDocument(pd, "second.vlk", SectionOutput, 900);
+        MemorySettingsStore store;
+        RecordingMessageSink sink;
+        ScopedMessageSink scoped(&sink);
+        CVelkApp app(pd.program());
+        ASSERT_TRUE(app.InitInstance({first}, english ? QLocale::German : QLocale::Chinese, &store));
+        CMainFrame &frame = *app.mainFrame();
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        QLabel *pane = frame.productRecordPane();
+        ASSERT_NE(pane, nullptr);
+        EXPECT_TRUE(pane->isVisible());
+        EXPECT_LT(pane->x(), frame.indicatorPane(0)->x()) << "before CAP";
+        const auto shows = [&](const char *type, int number) {
+            return english ? QStringLiteral("Type: %1  Number: %2").arg(QString::fromUtf8(type)).arg(number)
+                           : QStringLiteral("型号：%1  编号：%2").arg(QString::fromUtf8(type)).arg(number);
+        };
+        EXPECT_EQ(pane->text(), shows("型号A", 41));
+
+        frame.commands().execute(Cmd::NumberPlusOne);
+        EXPECT_EQ(pane->text(), shows("型号A", 42));
+        EXPECT_TRUE(withProductDialog(frame, Cmd::ProductRecord, [](CProductRecordDialog &d) {
+            edit(d, ControlType)->setText(QStringLiteral("T5-28W"));
+            edit(d, ControlNumber)->setText(QStringLiteral("77"));
+        }));
+        EXPECT_EQ(pane->text(), shows("T5-28W", 77));
+        // New keeps the product, Open shows the file's.
+        sink.answers = {MsgResult::No};
+        frame.commands().execute(Cmd::FileNew);
+        EXPECT_EQ(pane->text(), shows("T5-28W", 77));
+        ASSERT_TRUE(frame.openDocumentFile(second));
+        EXPECT_EQ(pane->text(), shows("型号A", 900));
+
+        // A type too long for the bar is cut short there and shown whole in the tip.
+        frame.view().state().product.type = QString(300, QChar(u'型'));
+        frame.commands().execute(Cmd::NumberPlusOne);
+        EXPECT_LT(pane->width(), 320);
+        EXPECT_TRUE(pane->text().contains(QChar(0x2026))) << pane->text().toStdString();
+        EXPECT_TRUE(pane->toolTip().contains(QString(200, QChar(u'型'))));
+        app.ExitInstance(0);
+    }
 }
 
 } // namespace

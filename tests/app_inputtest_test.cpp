@@ -14,8 +14,13 @@
 #include "tests/support/ScriptedSerialPort.h"
 #include "tests/support/TestSupport.h"
 
+#include <QEvent>
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTest>
 #include <array>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -211,6 +216,82 @@ TEST(InputTestEndToEnd, PowerOfTheOtherSignStartsTheAverageAfresh)
     // A fall to half is a jump even though both readings are negative.
     EXPECT_NEAR(shown[3], -50.0f, 0.1f);
     app.ExitInstance(0);
+}
+
+// The rightmost column left of `limit` in which something other than the background is drawn.
+int rightmostInk(const QImage &image, int limit)
+{
+    const QRgb background = image.pixel(limit - 1, image.height() / 2);
+    for (int x = limit - 1; x >= 0; --x)
+        for (int y = 2; y < image.height() - 2; ++y)
+            if (image.pixel(x, y) != background)
+                return x;
+    return -1;
+}
+
+int differentPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+// Notes what the status bar showed when the progress bar came up.
+struct ProgressWatch : QObject {
+    explicit ProgressWatch(CMainFrame &f) : frame(f) { f.progressWindow()->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            QStatusBar *bar = frame.statusBar();
+            text = bar->currentMessage();
+            textRight = rightmostInk(bar->grab().toImage(), frame.productRecordPane()->x());
+            barLeft = bar->mapFromGlobal(frame.progressWindow()->mapToGlobal(QPoint(0, 0))).x();
+        }
+        return false;
+    }
+    CMainFrame &frame;
+    QString text;
+    int textRight = -1;
+    int barLeft = -1;
+};
+
+TEST(InputTestEndToEnd, TheStatusPaneAroundATest)
+{
+    for (int english : {0, 1}) {
+        SCOPED_TRACE(english);
+        ScriptedMainframe mainframe;
+        mainframe.queueSine(0.3);
+        MemorySettingsStore store;
+        RecordingMessageSink sink;
+        ScopedMessageSink scoped(&sink);
+        CVelkApp app(testsupport::binDir() + "orvalt");
+        ASSERT_TRUE(app.InitInstance({}, english ? QLocale::German : QLocale::Chinese, &store));
+        CMainFrame &frame = *app.mainFrame();
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        const auto messagePane = [&frame] {
+            QStatusBar *bar = frame.statusBar();
+            return bar->grab(QRect(0, 0, frame.productRecordPane()->x(), bar->height())).toImage();
+        };
+        const QImage idle = messagePane();
+
+        ProgressWatch watch(frame);
+        ASSERT_TRUE(frame.commands().execute(Cmd::TestInput));
+        ASSERT_TRUE(sink.boxes.empty());
+        // "Communicating..." is wider than the 80 pixels the bar leaves in Chinese.
+        EXPECT_EQ(watch.text, english ? QStringLiteral("Communicating...") : QStringLiteral("通讯中..."));
+        ASSERT_GT(watch.textRight, 0);
+        EXPECT_GT(watch.barLeft, watch.textRight) << "the bar covers the end of the text";
+
+        // "Ready" after the test is the idle text, drawn at the same place.
+        EXPECT_EQ(frame.messagePaneText(), english ? QStringLiteral("Ready") : QStringLiteral("就绪"));
+        EXPECT_EQ(differentPixels(messagePane(), idle), 0);
+        app.ExitInstance(0);
+    }
 }
 
 } // namespace

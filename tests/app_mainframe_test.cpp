@@ -499,15 +499,43 @@ TEST_F(AppFrame, ToolBarOrderImagesAndTips)
     EXPECT_EQ(en.toolBarAction(Cmd::FileNew)->statusTip(), QStringLiteral("Create a new document"));
 }
 
+// Waits up to two seconds for the message pane to show the text.
+bool paneShows(CMainFrame &f, const QString &text)
+{
+    const bool shown = QTest::qWaitFor([&] { return f.messagePaneText() == text; }, 2000);
+    if (!shown)
+        ADD_FAILURE() << "the pane shows \"" << f.messagePaneText().toStdString() << "\"";
+    return shown;
+}
+
 TEST_F(AppFrame, HoverShowsTheFlyByPromptThenReadyAgain)
 {
     CMainFrame &f = showActive();
     EXPECT_EQ(f.messagePaneText(), QStringLiteral("就绪"));
+    // An option command's text stays until the next prompt, which then ends with the idle text.
+    f.commands().execute(Cmd::ThdCsa);
+    EXPECT_EQ(f.messagePaneText(), QStringLiteral("CSA方法测试总谐波。"));
+    // The pointer enters and leaves a button as the window system reports it.
     QWidget *button = toolBar()->widgetForAction(f.toolBarAction(Cmd::FileOpen));
-    QTest::mouseMove(button);
-    QTRY_COMPARE_WITH_TIMEOUT(f.messagePaneText(), QStringLiteral("打开一个已存在的文档"), 2000);
-    QTest::mouseMove(f.centralWidget(), QPoint(300, 300));
-    QTRY_COMPARE_WITH_TIMEOUT(f.messagePaneText(), QStringLiteral("就绪"), 2000);
+    QEnterEvent enter(QPointF(2, 2), button->mapTo(&f, QPointF(2, 2)), button->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(button, &enter);
+    EXPECT_TRUE(paneShows(f, QStringLiteral("打开一个已存在的文档")));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    EXPECT_TRUE(paneShows(f, QStringLiteral("就绪")));
+
+    // The same after a menu: its items' prompts, then the idle text once it closes.
+    f.commands().execute(Cmd::ThdIec);
+    EXPECT_EQ(f.messagePaneText(), QStringLiteral("IEC方法测试总谐波。"));
+    auto *menu = qobject_cast<QMenu *>(f.menuAction(Cmd::FileNew)->parent());
+    ASSERT_NE(menu, nullptr);
+    f.menuBar()->setActiveAction(menu->menuAction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+    menu->setActiveAction(f.menuAction(Cmd::FileNew));
+    EXPECT_TRUE(paneShows(f, QStringLiteral("创建一个新文档")));
+    menu->close();
+    f.menuBar()->setActiveAction(nullptr);
+    EXPECT_TRUE(paneShows(f, QStringLiteral("就绪")));
 }
 
 TEST_F(AppFrame, StatusBarPanesAndProgressWindow)

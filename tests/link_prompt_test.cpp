@@ -7,6 +7,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
@@ -198,6 +199,39 @@ TEST_F(PromptWindowTest, ProgressSitsOverTheStatusPane)
     EXPECT_EQ(progress->value(), 0) << "stepping past the end starts over";
     ui.showProgress(false);
     EXPECT_FALSE(progress->isVisible());
+}
+
+// The rightmost column of the status bar's picture in which something other than its background
+// is drawn, left of `limit`.
+int rightmostInk(const QImage &image, int limit)
+{
+    const QRgb background = image.pixel(limit - 1, image.height() / 2);
+    for (int x = limit - 1; x >= 0; --x)
+        for (int y = 2; y < image.height() - 2; ++y)
+            if (image.pixel(x, y) != background)
+                return x;
+    return -1;
+}
+
+TEST_F(PromptWindowTest, ProgressStartsAfterTheStatusTextInEitherLanguage)
+{
+    QtLinkUi ui(view, frame.statusBar(), progress);
+    QStatusBar *bar = frame.statusBar();
+    for (const char *text : {"通讯中...", "Communicating...", "Communicating with the mainframe..."}) {
+        SCOPED_TRACE(text);
+        ui.setStatusText(QString::fromUtf8(text));
+        const QImage shot = bar->grab().toImage();
+        const QRect pane = ui.statusPaneRect();
+        const int textRight = rightmostInk(shot, pane.width());
+        ASSERT_GT(textRight, 20) << "the text is drawn";
+        ui.placeProgress();
+        ui.showProgress(true);
+        const int barLeft = bar->mapFromGlobal(progress->mapToGlobal(QPoint(0, 0))).x();
+        EXPECT_GT(barLeft, textRight);
+        EXPECT_GE(barLeft, 80) << "as far in as the instrument's own screen put it";
+        EXPECT_EQ(progress->mapToGlobal(QPoint(progress->width() - 1, 0)).x(), pane.right() - 20);
+        ui.showProgress(false);
+    }
 }
 
 TEST_F(PromptWindowTest, StatusText)

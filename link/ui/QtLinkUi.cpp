@@ -40,10 +40,11 @@ QRect QtLinkUi::statusPaneRect() const
     if (!status)
         return QRect();
     int right = status->width();
-    // Permanent indicators sit at the right end; the message pane ends where the first one starts.
+    // The panes beside the message sit at the right end; the message pane ends where the first
+    // one starts.
     for (QObject *child : status->children()) {
         auto *w = qobject_cast<QWidget *>(child);
-        if (w && w->isVisible() && w != progress && w->x() > status->width() / 2)
+        if (w && w->isVisible() && w != progress && w->x() > 0)
             right = std::min(right, w->x() - 2);
     }
     const QRect local(0, 0, right, status->height());
@@ -56,8 +57,11 @@ void QtLinkUi::placeProgress()
         return;
     const QRect pane = statusPaneRect();
     // Inset from the pane as on the instrument's original screen: 80 from the left, 20 from the
-    // right, one pixel from top and bottom.
-    QRect target(pane.left() + 80, pane.top() + 1, pane.width() - 100, pane.height() - 2);
+    // right, one pixel from top and bottom; but never over the pane's text ("Communicating..."
+    // is wider than 80 pixels), which the status bar draws 6 pixels in.
+    const int textEnd = 6 + status->fontMetrics().horizontalAdvance(status->currentMessage()) + 8;
+    const int left = std::max(80, textEnd);
+    QRect target(pane.left() + left, pane.top() + 1, pane.width() - left - 20, pane.height() - 2);
     if (target.width() < 1)
         target.setWidth(1);
     if (target.height() < 1)
