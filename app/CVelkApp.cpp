@@ -147,7 +147,7 @@ int CVelkApp::ExitInstance(int exitCode)
 int CVelkApp::runHeadless(const QStringList &arguments)
 {
     g_appDir = programDirectory(QCoreApplication::applicationFilePath());
-    g_english = ChooseEnglishFlag(ReadLanguageFile(), systemLanguage());
+    g_english = ChooseEnglishFlag(ReadLanguageChoice(), systemLanguage());
     PrintingMessageSink sink;
     ScopedMessageSink boxes(&sink);
 
