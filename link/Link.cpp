@@ -45,10 +45,14 @@ QString readyText()
 
 bool openAndConfigure(LinkContext &link, const char *busyEnglish)
 {
-    if (!link.port.open(link.commPort)) {
+    const PortOpenResult opened = link.port.open(link.commPort);
+    if (!opened) {
+        // The instrument's own words first, then what the system said about the device.
+        QString text = tx(busyEnglish, "通讯口可能已被其它设备使用!\n请选择其它端口！");
+        if (!opened.reason.isEmpty())
+            text += '\n' + opened.reason;
         link.ui.beep();
-        link.ui.message(tx(busyEnglish, "通讯口可能已被其它设备使用!\n请选择其它端口！"), QString(),
-                        MsgIcon::Error, MsgButtons::Ok);
+        link.ui.message(text, QString(), MsgIcon::Error, MsgButtons::Ok);
         return false;
     }
     LineSettings line;

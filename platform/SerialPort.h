@@ -21,6 +21,17 @@ struct ReadTimeouts {
     std::uint32_t constant = 0;
 };
 
+// Why a port did not open.
+enum class PortFailure { None, NoSuchDevice, PermissionDenied, Busy, NotASerialDevice, Other };
+
+// The result of an open: converts to true when the port is open. On failure `reason` tells the
+// operator, in the running language, which device failed and what the system said about it.
+struct PortOpenResult {
+    PortFailure failure = PortFailure::None;
+    QString reason;
+    explicit operator bool() const { return failure == PortFailure::None; }
+};
+
 // One serial port, opened by name for each operation and closed again. Every call but
 // interrupt() comes from one thread at a time.
 class SerialPort {
@@ -28,7 +39,7 @@ public:
     virtual ~SerialPort() = default;
     // Opens the port exclusively for reading and writing; "COM1" and "COM2" go through the device
     // mapping below, anything starting with '/' is taken as a device path.
-    virtual bool open(const QString &name) = 0;
+    virtual PortOpenResult open(const QString &name) = 0;
     virtual bool readLineSettings(LineSettings &settings) = 0;
     virtual bool writeLineSettings(const LineSettings &settings) = 0;
     virtual void setReadTimeouts(const ReadTimeouts &timeouts) = 0;

@@ -1,6 +1,9 @@
 #include "platform/TermiosSerialPort.h"
 
+#include "platform/PortDiagnosis.h"
 #include "platform/PortNames.h"
+
+#include <QFile>
 
 #include <algorithm>
 #include <chrono>
@@ -70,7 +73,7 @@ TermiosSerialPort::~TermiosSerialPort()
         ::close(wakeFd);
 }
 
-bool TermiosSerialPort::open(const QString &name)
+PortOpenResult TermiosSerialPort::open(const QString &name)
 {
     close();
     if (wakeFd >= 0) {
@@ -78,31 +81,31 @@ bool TermiosSerialPort::open(const QString &name)
         while (::read(wakeFd, &drained, sizeof drained) > 0) {
         }
     }
-    const QByteArray path = portDevicePath(name).toLocal8Bit();
-    const int f = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const QString device = portDevicePath(name);
+    const int f = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (f < 0)
-        return false;
-    // A port is a character device. A mapping or a stored port name that points at a document,
-    // a disk or a pipe must not have command bytes written into it.
+        return portOpenFailure(device, errno);
+    // A port is a terminal line. A mapping or a stored port name that points at a document, a
+    // folder, a pipe or a device of another kind must not have command bytes written into it.
     struct stat st {};
-    if (::fstat(f, &st) != 0 || !S_ISCHR(st.st_mode)) {
+    if (::fstat(f, &st) != 0 || !S_ISCHR(st.st_mode) || !::isatty(f)) {
         ::close(f);
-        return false;
+        return notASerialDevice(device, st.st_mode);
     }
-    if (::isatty(f)) {
-        // TIOCEXCL keeps other programs out but does not stop a privileged one; the advisory lock
-        // also refuses a second open of the same line from any process, this one included. A
-        // device that is no line (/dev/null) is not locked: that would lock it for every program.
-        if (::flock(f, LOCK_EX | LOCK_NB) != 0) {
-            ::close(f);
-            return false;
-        }
-        ::ioctl(f, TIOCEXCL);
-        // A fresh open starts with empty buffers, as a serial driver's open does.
-        ::tcflush(f, TCIOFLUSH);
+    // A program that opened the line without locking it (a terminal program, a logger) would
+    // take the mainframe's bytes from under us; the lock files of terminal programs say the same.
+    const PortHolder holder = findPortHolder(device);
+    // TIOCEXCL keeps other programs out but does not stop a privileged one; the advisory lock
+    // also refuses a second open of the same line from any process, this one included.
+    if (holder.pid != 0 || ::flock(f, LOCK_EX | LOCK_NB) != 0) {
+        ::close(f);
+        return portBusy(device, holder);
     }
+    ::ioctl(f, TIOCEXCL);
+    // A fresh open starts with empty buffers, as a serial driver's open does.
+    ::tcflush(f, TCIOFLUSH);
     fd = f;
-    return true;
+    return {};
 }
 
 bool TermiosSerialPort::readLineSettings(LineSettings &settings)
@@ -183,7 +186,9 @@ int TermiosSerialPort::readByte(std::uint8_t *byte)
 {
     if (fd < 0)
         return 0;
-    const double totalMs = (double(timeouts.multiplier) + double(timeouts.constant)) * scale;
+    // A shortened wait stays long enough for a prompt answer on a loaded machine.
+    const double ownMs = double(timeouts.multiplier) + double(timeouts.constant);
+    const double totalMs = std::max(ownMs * scale, std::min(ownMs, 50.0));
     const bool unbounded = timeouts.multiplier == 0 && timeouts.constant == 0 && timeouts.interval == 0;
     const auto deadline =
         Clock::now() + std::chrono::microseconds((long long)(std::max(totalMs, 1.0) * 1000.0));
@@ -200,7 +205,7 @@ int TermiosSerialPort::readByte(std::uint8_t *byte)
             const ssize_t n = ::read(fd, byte, 1);
             if (n == 1)
                 return 1;
-            // Readable but nothing to read is an end of file: a hung-up line or not a terminal.
+            // Readable but nothing to read is an end of file: a hung-up line.
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
                 deviceGone = true;
         } else if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
@@ -216,13 +221,11 @@ void TermiosSerialPort::close()
 {
     if (fd < 0)
         return;
-    if (::isatty(fd)) {
-        // A serial driver's close waits (up to half a minute) for unsent output; with the
-        // mainframe gone and flow control holding the line, a command byte nobody will answer
-        // would keep the program waiting.
-        ::tcflush(fd, TCOFLUSH);
-        ::ioctl(fd, TIOCNXCL);
-    }
+    // A serial driver's close waits (up to half a minute) for unsent output; with the mainframe
+    // gone and flow control holding the line, a command byte nobody will answer would keep the
+    // program waiting.
+    ::tcflush(fd, TCOFLUSH);
+    ::ioctl(fd, TIOCNXCL);
     ::flock(fd, LOCK_UN);
     ::close(fd);
     fd = -1;

@@ -1,8 +1,10 @@
 #pragma once
 #include "platform/SerialPort.h"
 
-// The real port: a termios device, raw mode, exclusive through TIOCEXCL and an advisory lock.
-// timeScale multiplies every read time-out (tests shorten them; the program keeps 1.0).
+// The real port: a terminal line in raw mode, exclusive through TIOCEXCL and an advisory lock,
+// refused while another program holds it.
+// timeScale multiplies every read time-out (tests shorten them; the program keeps 1.0); a
+// shortened time-out stays at least 50 ms, or its own length when that is shorter.
 class TermiosSerialPort : public SerialPort {
 public:
     explicit TermiosSerialPort(double timeScale = 1.0);
@@ -10,7 +12,7 @@ public:
     TermiosSerialPort(const TermiosSerialPort &) = delete;
     TermiosSerialPort &operator=(const TermiosSerialPort &) = delete;
 
-    bool open(const QString &name) override;
+    PortOpenResult open(const QString &name) override;
     bool readLineSettings(LineSettings &settings) override;
     bool writeLineSettings(const LineSettings &settings) override;
     void setReadTimeouts(const ReadTimeouts &timeouts) override;

@@ -48,6 +48,7 @@ bool parseSimFault(const std::string &name, SimFault *fault)
         {"data-stops", SimFault::DataStops},
         {"noise", SimFault::NoiseBeforeMarkers},
         {"no-marker", SimFault::MarkerNeverComes},
+        {"removed", SimFault::DeviceRemoved},
     };
     for (const auto &e : table)
         if (name == e.name) {
@@ -199,10 +200,9 @@ void MainframeEngine::handle(std::uint8_t command, const std::atomic<bool> &stop
         std::uint8_t stream[1 + kReceiveBufferSize];
         stream[0] = ack;
         std::copy(frame, frame + bytes, stream + 1);
-        int count = bytes + 1;
-        if (opts.fault == SimFault::DataStops)
-            count = 1 + std::max(0, std::min(opts.stopAfter, bytes));
-        send(stream, std::size_t(count), stop);
+        const int count = 1 + cutAt(bytes);
+        if (send(stream, std::size_t(count), stop) && opts.fault == SimFault::DeviceRemoved)
+            channel.hangUp();
         return;
     }
     if (!send(&ack, 1, stop))
@@ -211,8 +211,12 @@ void MainframeEngine::handle(std::uint8_t command, const std::atomic<bool> &stop
         return;
     if (!sendMarker(kFirstMarker, stop) || !sendMarker(kSecondMarker, stop))
         return;
-    int count = bytes;
-    if (opts.fault == SimFault::DataStops)
-        count = std::max(0, std::min(opts.stopAfter, bytes));
-    send(frame, std::size_t(count), stop);
+    if (send(frame, std::size_t(cutAt(bytes)), stop) && opts.fault == SimFault::DeviceRemoved)
+        channel.hangUp();
+}
+
+int MainframeEngine::cutAt(int bytes) const
+{
+    const bool cut = opts.fault == SimFault::DataStops || opts.fault == SimFault::DeviceRemoved;
+    return cut ? std::max(0, std::min(opts.stopAfter, bytes)) : bytes;
 }

@@ -20,17 +20,18 @@ enum class SimFault {
     DataStops,          // the data stops after `stopAfter` bytes
     NoiseBeforeMarkers, // stray bytes before the '5' and '9' markers
     MarkerNeverComes,   // acknowledges a start acquisition, then nothing
+    DeviceRemoved,      // after `stopAfter` data bytes the line goes away, as a pulled adapter does
 };
 
 // Parses "none", "no-answer", "wrong-answer", "second-try", "no-ack", "wrong-ack", "data-stops",
-// "noise", "no-marker"; false for anything else.
+// "noise", "no-marker", "removed"; false for anything else.
 bool parseSimFault(const std::string &name, SimFault *fault);
 
 struct SimOptions {
     SimScenario scenario;
     bool paced = true; // bytes at the real 19200-baud rate; false: as fast as possible
     SimFault fault = SimFault::None;
-    int stopAfter = 1000;       // data bytes sent before DataStops cuts the frame
+    int stopAfter = 1000;       // data bytes sent before DataStops or DeviceRemoved cuts the frame
     int markerDelayMs = 1500;   // operator's switching time before each marker
     bool manualMarkers = false; // each marker waits for operatorSwitched() instead of the delay
 };
@@ -42,6 +43,8 @@ public:
     // 1 with a byte, 0 after timeoutMs without one, -1 when the channel is finished.
     virtual int readByte(std::uint8_t *byte, int timeoutMs) = 0;
     virtual bool write(const std::uint8_t *bytes, std::size_t count) = 0;
+    // The device goes away: the PC's side of the line hangs up, and the channel is finished.
+    virtual void hangUp() = 0;
 };
 
 // The mainframe's side of the protocol: the link check and the four acquisitions. A new command
@@ -68,6 +71,8 @@ private:
     bool operatorWait(const std::atomic<bool> &stop);
     bool sendMarker(std::uint8_t marker, const std::atomic<bool> &stop);
     bool pollCommand(int timeoutMs);
+    // The data bytes of a frame of `bytes` that go out under the fault.
+    int cutAt(int bytes) const;
 
     SimChannel &channel;
     SimOptions opts;

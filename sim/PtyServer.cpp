@@ -6,16 +6,20 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 class PtyServer::Channel : public SimChannel {
 public:
-    Channel(int master, int wake) : master(master), wake(wake) {}
+    explicit Channel(PtyServer &server) : server(server) {}
 
     int readByte(std::uint8_t *byte, int timeoutMs) override
     {
-        pollfd p[2] = {{master, POLLIN, 0}, {wake, POLLIN, 0}};
+        const int master = server.master;
+        if (master < 0)
+            return -1;
+        pollfd p[2] = {{master, POLLIN, 0}, {server.wake, POLLIN, 0}};
         const int r = ::poll(p, 2, timeoutMs);
         if (r < 0)
             return errno == EINTR ? 0 : -1;
@@ -36,8 +40,11 @@ public:
 
     bool write(const std::uint8_t *bytes, std::size_t count) override
     {
+        const int master = server.master;
         std::size_t done = 0;
         while (done < count) {
+            if (master < 0)
+                return false;
             const ssize_t n = ::write(master, bytes + done, count - done);
             if (n > 0) {
                 done += std::size_t(n);
@@ -46,7 +53,7 @@ public:
             if (n < 0 && errno != EAGAIN && errno != EINTR)
                 return false;
             // The PC is not reading: wait for room, or for the stop.
-            pollfd p[2] = {{master, POLLOUT, 0}, {wake, POLLIN, 0}};
+            pollfd p[2] = {{master, POLLOUT, 0}, {server.wake, POLLIN, 0}};
             ::poll(p, 2, 100);
             if (p[1].revents & POLLIN)
                 return false;
@@ -54,9 +61,33 @@ public:
         return true;
     }
 
+    // Closing both sides removes the device node, as unplugging an adapter does. The bytes
+    // already sent are left to the PC first (for a second at most), so the cut comes where the
+    // fault says.
+    void hangUp() override
+    {
+        // The bytes reach the line's queue a moment after they were written.
+        bool queuedSeen = false;
+        for (int waited = 0; waited < 100 && server.slave >= 0; ++waited) {
+            int queued = 0;
+            if (::ioctl(server.slave, FIONREAD, &queued) != 0)
+                break;
+            queuedSeen = queuedSeen || queued > 0;
+            if (queued == 0 && (queuedSeen || waited >= 10))
+                break;
+            pollfd p{server.wake, POLLIN, 0};
+            if (::poll(&p, 1, 10) > 0)
+                break;
+        }
+        for (int *fd : {&server.slave, &server.master}) {
+            if (*fd >= 0)
+                ::close(*fd);
+            *fd = -1;
+        }
+    }
+
 private:
-    int master;
-    int wake;
+    PtyServer &server;
 };
 
 PtyServer::PtyServer(const SimOptions &options) : opts(options) {}
@@ -102,7 +133,7 @@ bool PtyServer::start()
         return false;
     }
     stopping = false;
-    channel = std::make_unique<Channel>(master, wake);
+    channel = std::make_unique<Channel>(*this);
     engine = std::make_unique<MainframeEngine>(*channel, opts);
     worker = std::thread([this] { engine->serve(stopping); });
     return true;

@@ -30,6 +30,7 @@ public:
 private:
     class Channel;
     SimOptions opts;
+    // Both sides close early when the simulated device is removed (on the serving thread).
     int master = -1;
     int slave = -1;
     int wake = -1;

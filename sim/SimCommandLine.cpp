@@ -16,9 +16,10 @@ void addOptions(QCommandLineParser &parser)
         {QStringLiteral("fast"), QStringLiteral("Send as fast as possible instead of at 19200 baud.")},
         {QStringLiteral("fault"),
          QStringLiteral("Fault to show: none, no-answer, wrong-answer, second-try, no-ack, "
-                        "wrong-ack, data-stops, noise, no-marker."),
+                        "wrong-ack, data-stops, noise, no-marker, removed."),
          QStringLiteral("fault"), QStringLiteral("none")},
-        {QStringLiteral("stop-after"), QStringLiteral("Data bytes sent before data-stops cuts a frame."),
+        {QStringLiteral("stop-after"),
+         QStringLiteral("Data bytes sent before data-stops or removed cuts a frame."),
          QStringLiteral("bytes"), QStringLiteral("1000")},
         {QStringLiteral("marker-delay"), QStringLiteral("Operator's switching time in ms."),
          QStringLiteral("ms"), QStringLiteral("1500")},

@@ -9,8 +9,10 @@
 #include "platform/SettingsStore.h"
 #include "platform/TermiosSerialPort.h"
 #include "sim/PtyServer.h"
+#include "tests/support/DeviceHolder.h"
 #include "tests/support/MemorySettingsStore.h"
 #include "tests/support/RecordingMessageSink.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -37,6 +39,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -176,13 +179,16 @@ TEST_F(LinkOverPty, PortIsExclusive)
     const QString path = QString::fromStdString(server->slavePath());
     TermiosSerialPort first, second;
     ASSERT_TRUE(first.open(QStringLiteral("COM1")));
-    EXPECT_FALSE(second.open(path)) << "the same device, a second time";
+    const PortOpenResult again = second.open(path);
+    EXPECT_EQ(again.failure, PortFailure::Busy) << "the same device, a second time";
 
     // The link check finds the port taken and says so.
     WatchingUi ui;
     EXPECT_FALSE(RunLinkOperation(LinkOperation::CheckLink, QStringLiteral("COM1"), buffer, ui));
     ASSERT_EQ(sink.boxes.size(), 1u);
-    EXPECT_EQ(sink.boxes[0].text, QStringLiteral("The port maybe in use!\nPlease select another"));
+    EXPECT_EQ(sink.boxes[0].text,
+              QStringLiteral("The port maybe in use!\nPlease select another\n%1: in use by another program.")
+                  .arg(path));
 
     first.close();
     EXPECT_TRUE(second.open(path));
@@ -194,7 +200,8 @@ TEST_F(LinkOverPty, PortIsExclusive)
     EXPECT_EQ(line.dataBits, 8);
     EXPECT_EQ(line.parity, 'N');
     EXPECT_EQ(line.stopBits, 1);
-    EXPECT_FALSE(TermiosSerialPort().open(QStringLiteral("/dev/no-such-port"))) << "the port must exist";
+    const PortOpenResult missing = TermiosSerialPort().open(QStringLiteral("/dev/no-such-port"));
+    EXPECT_EQ(missing.failure, PortFailure::NoSuchDevice) << "the port must exist";
 }
 
 TEST_F(LinkOverPty, ReadTimeOutsAndAVanishingDevice)
@@ -222,62 +229,129 @@ TEST_F(LinkOverPty, ReadTimeOutsAndAVanishingDevice)
     EXPECT_EQ(port.readByte(&b), 0);
     pull.join();
     EXPECT_LT(t.elapsed(), 2000);
-    // Later reads and writes on the dead line neither hang nor crash.
-    port.setReadTimeouts({0, 0, 20});
-    EXPECT_EQ(port.readByte(&b), 0);
-    port.writeByte(0xA5);
-    port.close();
-}
-
-TEST_F(LinkOverPty, DeviceThatIsNotATerminal)
-{
-    // A mapping to a device that is no terminal: the settings boxes, then time-outs, never a busy loop.
-    TermiosSerialPort port;
-    ASSERT_TRUE(port.open(QStringLiteral("/dev/null")));
-    LineSettings line;
-    EXPECT_FALSE(port.readLineSettings(line));
-    EXPECT_FALSE(port.writeLineSettings({19200, 8, 'N', 1}));
-    EXPECT_TRUE(port.writeByte(0xA5));
+    // Later reads on the dead line wait out their time-out without spinning on the hang-up;
+    // writes neither hang nor crash.
     port.setReadTimeouts({0, 1, 100});
-    std::uint8_t b = 0;
-    QElapsedTimer t;
-    t.start();
+    t.restart();
     const std::clock_t cpu = std::clock();
     EXPECT_EQ(port.readByte(&b), 0);
     EXPECT_GE(t.elapsed(), 90);
     EXPECT_LT(double(std::clock() - cpu) / CLOCKS_PER_SEC, 0.05) << "waited, not spun";
+    port.writeByte(0xA5);
     port.close();
 }
 
-TEST_F(LinkOverPty, WhatIsNoDeviceIsNeverOpenedAsAPort)
+TEST_F(LinkOverPty, WhatIsNoLineIsNeverOpenedAsAPort)
 {
     // A mistyped mapping, or a stored port name that is a path, must not get command bytes
-    // written into a document, a folder or a pipe.
+    // written into a document, a folder, a pipe or a device of another kind.
     QTemporaryDir temporary;
     ASSERT_TRUE(temporary.isValid());
     const QString dir = temporary.path();
     const QString file = dir + QStringLiteral("/not-a-port.vlk");
     const QString fifo = dir + QStringLiteral("/not-a-port.fifo");
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("Z_^ a document");
-    }
+    ASSERT_TRUE(testsupport::writeFile(file, "Z_^ a document"));
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
-    for (const QString &path : {file, fifo, dir}) {
-        SCOPED_TRACE(path.toStdString());
-        EXPECT_FALSE(TermiosSerialPort().open(path));
-        setPortOverride(QStringLiteral("COM1"), path);
-        WatchingUi ui;
-        RecordingMessageSink boxes;
-        ScopedMessageSink s(&boxes);
-        EXPECT_FALSE(RunLinkOperation(LinkOperation::CheckLink, QStringLiteral("COM1"), buffer, ui));
-        ASSERT_EQ(boxes.boxes.size(), 1u);
-        EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("The port maybe in use!\nPlease select another"));
+    const struct {
+        QString path;
+        const char *reason;
+    } cases[] = {
+        {file, "%1: a file, not a serial device."},
+        {fifo, "%1: a pipe (FIFO), not a serial device."},
+        {dir, "%1: a folder, not a serial device."},
+        {QStringLiteral("/dev/null"), "%1: a device that is no serial line."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        TermiosSerialPort port;
+        const PortOpenResult opened = port.open(c.path);
+        EXPECT_EQ(opened.failure, PortFailure::NotASerialDevice);
+        EXPECT_EQ(opened.reason, QString::fromUtf8(c.reason).arg(c.path));
+        EXPECT_FALSE(port.isOpen());
+        EXPECT_FALSE(port.writeByte(0xA5));
     }
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("Z_^ a document")) << "not a byte written";
+    EXPECT_EQ(testsupport::readFile(file), QByteArray("Z_^ a document")) << "not a byte written";
+}
+
+TEST_F(LinkOverPty, AnotherProgramOnTheLineMakesItBusy)
+{
+    auto server = serve(fast());
+    const QString path = QString::fromStdString(server->slavePath());
+    const struct {
+        const char *name;
+        DeviceHolder::Mode mode;
+    } cases[] = {
+        {"without a lock", DeviceHolder::Mode::Plain},
+        {"exclusive", DeviceHolder::Mode::Exclusive},
+        {"with an advisory lock", DeviceHolder::Mode::Flock},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            DeviceHolder holder(path, c.mode, "minicom");
+            ASSERT_TRUE(holder.holding());
+            TermiosSerialPort port;
+            const PortOpenResult opened = port.open(path);
+            EXPECT_EQ(opened.failure, PortFailure::Busy);
+            EXPECT_EQ(opened.reason,
+                      QStringLiteral("%1: in use by minicom (process %2).").arg(path).arg(holder.pid()));
+            EXPECT_FALSE(port.isOpen());
+        }
+        // Once the other program has let go, the line is ours.
+        WatchingUi ui;
+        EXPECT_TRUE(RunLinkOperation(LinkOperation::CheckLink, QStringLiteral("COM1"), buffer, ui));
+    }
+    EXPECT_TRUE(sink.boxes.empty());
+}
+
+TEST_F(LinkOverPty, LockFilesOfTerminalPrograms)
+{
+    auto server = serve(fast());
+    const QString path = QString::fromStdString(server->slavePath());
+    const QString base = QFileInfo(path).fileName();
+    const QString lockFolder = QFileInfo(QStringLiteral("/var/lock")).canonicalFilePath();
+    DeviceHolder other(QString(), DeviceHolder::Mode::Idle, "cu");
+    // A process that lived and went: its id is free now (ids are not reused that soon).
+    pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const auto ascii = [](long pid) {
+        return QByteArray::number(qlonglong(pid)).rightJustified(10, ' ') + '\n';
+    };
+    const auto binary = [](long pid) {
+        const int value = int(pid);
+        return QByteArray(reinterpret_cast<const char *>(&value), sizeof value);
+    };
+    const struct {
+        const char *name;
+        QString lockName;
+        QByteArray content;
+        bool busy;
+    } cases[] = {
+        {"the device's name", QStringLiteral("LCK..") + base, ascii(other.pid()), true},
+        {"the path below /dev", QStringLiteral("LCK..pts_") + base, ascii(other.pid()), true},
+        {"a binary process id", QStringLiteral("LCK..") + base, binary(other.pid()), true},
+        {"a stale lock", QStringLiteral("LCK..") + base, ascii(gone), false},
+        {"a lock of this program", QStringLiteral("LCK..") + base, ascii(::getpid()), false},
+        {"garbage", QStringLiteral("LCK..") + base, QByteArray("pid?"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString lock = lockFolder + '/' + c.lockName;
+        if (!testsupport::writeFile(lock, c.content)) {
+            GTEST_SKIP() << "cannot write lock files in " << lockFolder.toStdString();
+        }
+        TermiosSerialPort port;
+        const PortOpenResult opened = port.open(path);
+        QFile::remove(lock);
+        EXPECT_EQ(opened.failure, c.busy ? PortFailure::Busy : PortFailure::None);
+        if (c.busy) {
+            EXPECT_EQ(
+                opened.reason,
+                QStringLiteral("%1: locked by cu (process %2, %3).").arg(path).arg(other.pid()).arg(lock));
+        }
+    }
 }
 
 TEST_F(LinkOverPty, EveryByteValuePassesUntouched)

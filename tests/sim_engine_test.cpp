@@ -28,6 +28,11 @@ public:
         }
         return closed ? -1 : 0;
     }
+    void hangUp() override
+    {
+        hungUp = true;
+        close();
+    }
     bool write(const std::uint8_t *bytes, std::size_t count) override
     {
         std::lock_guard<std::mutex> lock(m);
@@ -58,6 +63,8 @@ public:
     }
 
     std::function<void(std::size_t)> onReceived; // called with the line locked
+    bool hungUp = false;
+
 private:
     std::mutex m;
     std::condition_variable cv;
@@ -75,13 +82,16 @@ SimOptions fastOptions(SimFault fault = SimFault::None)
     return o;
 }
 
-std::vector<std::uint8_t> answer(SimOptions options, std::vector<std::uint8_t> commands)
+std::vector<std::uint8_t> answer(SimOptions options, std::vector<std::uint8_t> commands,
+                                 bool *hungUp = nullptr)
 {
     MemoryLine line;
     MainframeEngine engine(line, options);
     std::atomic<bool> stop{false};
     for (std::uint8_t c : commands)
         engine.handle(c, stop);
+    if (hungUp)
+        *hungUp = line.hungUp;
     return line.received();
 }
 
@@ -117,21 +127,26 @@ TEST(SimEngine, Faults)
         std::vector<std::uint8_t> commands;
         std::size_t bytes;
         std::vector<std::uint8_t> lead;
+        bool hangsUp; // the device goes away after the bytes
     };
     const Case cases[] = {
-        {"no answer", SimFault::NoAnswer, {0xA5, 0xA0}, 0, {}},
-        {"wrong answer", SimFault::WrongAnswer, {0xA5}, 1, {'z'}},
-        {"second try", SimFault::SecondTryAnswer, {0xA5, 0xA5, 0xA5, 0xA5}, 2, {'Z', 'Z'}},
-        {"no acknowledge", SimFault::NoAcknowledge, {0xA5, 0xA0, 0xA2}, 1, {'Z'}},
-        {"wrong acknowledge", SimFault::WrongAcknowledge, {0xA0}, 1031, {'^'}},
-        {"data stops", SimFault::DataStops, {0xA0}, 1001, {'_'}},
-        {"no marker", SimFault::MarkerNeverComes, {0xA2}, 1, {']'}},
+        {"no answer", SimFault::NoAnswer, {0xA5, 0xA0}, 0, {}, false},
+        {"wrong answer", SimFault::WrongAnswer, {0xA5}, 1, {'z'}, false},
+        {"second try", SimFault::SecondTryAnswer, {0xA5, 0xA5, 0xA5, 0xA5}, 2, {'Z', 'Z'}, false},
+        {"no acknowledge", SimFault::NoAcknowledge, {0xA5, 0xA0, 0xA2}, 1, {'Z'}, false},
+        {"wrong acknowledge", SimFault::WrongAcknowledge, {0xA0}, 1031, {'^'}, false},
+        {"data stops", SimFault::DataStops, {0xA0}, 1001, {'_'}, false},
+        {"no marker", SimFault::MarkerNeverComes, {0xA2}, 1, {']'}, false},
+        {"device removed in an input frame", SimFault::DeviceRemoved, {0xA5, 0xA0}, 1002, {'Z', '_'}, true},
+        {"device removed in a start frame", SimFault::DeviceRemoved, {0xA2}, 1003, {']', '5', '9'}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto got = answer(fastOptions(c.fault), c.commands);
+        bool hungUp = false;
+        const auto got = answer(fastOptions(c.fault), c.commands, &hungUp);
         ASSERT_EQ(got.size(), c.bytes);
         EXPECT_TRUE(std::equal(c.lead.begin(), c.lead.end(), got.begin()));
+        EXPECT_EQ(hungUp, c.hangsUp);
     }
 }
 
@@ -228,6 +243,8 @@ TEST(SimEngine, FaultNames)
     EXPECT_EQ(f, SimFault::DataStops);
     EXPECT_TRUE(parseSimFault("no-marker", &f));
     EXPECT_EQ(f, SimFault::MarkerNeverComes);
+    EXPECT_TRUE(parseSimFault("removed", &f));
+    EXPECT_EQ(f, SimFault::DeviceRemoved);
     EXPECT_FALSE(parseSimFault("Data-Stops", &f));
     EXPECT_FALSE(parseSimFault("", &f));
 }

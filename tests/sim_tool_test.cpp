@@ -1,5 +1,11 @@
-// orvalt-sim, the simulated mainframe as a program of its own: what it prints, its option errors
-// and the symbolic link it offers.
+// orvalt-sim, the simulated mainframe as a program of its own: what it prints, its option errors,
+// the symbolic link it offers, and that a program on the other end of the line is the instrument.
+#include "link/LinkRunner.h"
+#include "platform/Language.h"
+#include "platform/MessageSink.h"
+#include "platform/TermiosSerialPort.h"
+#include "tests/support/DeviceHolder.h"
+#include "tests/support/RecordingMessageSink.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -84,6 +90,33 @@ TEST_F(SimTool, FileInTheWayOfTheLinkIsKept)
     stop(process);
     EXPECT_EQ(testsupport::readFile(path), QByteArray("the operator's notes"));
     EXPECT_TRUE(process.readAllStandardError().contains("cannot create the link"));
+}
+
+TEST_F(SimTool, ItsLineIsFreeForUsButNotForAThirdProgram)
+{
+    // The simulator holds both sides of its pseudo-terminal; only the master side makes it the
+    // mainframe rather than a competitor for the line.
+    QProcess process;
+    const QString device = start(process, {QStringLiteral("--fast")});
+    ASSERT_TRUE(device.startsWith(QStringLiteral("/dev/"))) << device.toStdString();
+    g_english = 0;
+    RecordingMessageSink sink;
+    ScopedMessageSink scoped(&sink);
+    NullLinkUi ui;
+    std::uint8_t buffer[kReceiveBufferSize] = {};
+    EXPECT_TRUE(RunLinkOperation(LinkOperation::CheckLink, device, buffer, ui));
+    EXPECT_TRUE(RunLinkOperation(LinkOperation::AcquireInput, device, buffer, ui));
+    EXPECT_TRUE(sink.boxes.empty());
+    {
+        DeviceHolder logger(device, DeviceHolder::Mode::Plain, "socat");
+        ASSERT_TRUE(logger.holding());
+        const PortOpenResult opened = TermiosSerialPort().open(device);
+        EXPECT_EQ(opened.failure, PortFailure::Busy);
+        EXPECT_EQ(opened.reason,
+                  QString::fromUtf8("%1：正被 socat（进程 %2）使用。").arg(device).arg(logger.pid()));
+    }
+    EXPECT_TRUE(TermiosSerialPort().open(device));
+    stop(process);
 }
 
 } // namespace

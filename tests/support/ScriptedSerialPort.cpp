@@ -1,15 +1,15 @@
 #include "tests/support/ScriptedSerialPort.h"
 
-bool ScriptedSerialPort::open(const QString &name)
+PortOpenResult ScriptedSerialPort::open(const QString &name)
 {
     events.push_back({Event::Open, 0});
     openedName = name;
     if (failOpen)
-        return false;
+        return {PortFailure::Busy, openFailureReason};
     opened = true;
     interrupted = false;
     ++opens;
-    return true;
+    return {};
 }
 
 bool ScriptedSerialPort::readLineSettings(LineSettings &settings)

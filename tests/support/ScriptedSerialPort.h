@@ -22,11 +22,12 @@ public:
     // Called after every read that found nothing queued (the test may request a cancel there).
     std::function<void()> onEmptyRead;
     bool failOpen = false;
+    QString openFailureReason; // the second line of the port box when failOpen is set
     bool failReadSettings = false;
     bool failWriteSettings = false;
     bool failWrite = false;
 
-    bool open(const QString &name) override;
+    PortOpenResult open(const QString &name) override;
     bool readLineSettings(LineSettings &settings) override;
     bool writeLineSettings(const LineSettings &settings) override;
     void setReadTimeouts(const ReadTimeouts &timeouts) override;
