@@ -11,8 +11,12 @@
 
 namespace {
 
+struct Override {
+    QString device;
+    PortSource source;
+};
 std::mutex g_overrideMutex;
-std::map<QString, QString> g_overrides;
+std::map<QString, Override> g_overrides;
 
 // A bare device name ("ttyUSB0") lives in /dev, a relative path starts from the working directory.
 // The result is always absolute, so opening it never goes back to the mapping (or to the
@@ -49,19 +53,34 @@ QString portDevicePath(const QString &name)
         std::lock_guard<std::mutex> lock(g_overrideMutex);
         auto it = g_overrides.find(key);
         if (it != g_overrides.end())
-            return devicePathOf(it->second);
+            return devicePathOf(it->second.device);
     }
     const QString stored = settings().readText(QStringLiteral("Ports"), key, QString()).trimmed();
     return stored.isEmpty() ? defaultPortDevice(key) : devicePathOf(stored);
 }
 
-void setPortOverride(const QString &name, const QString &device)
+void setPortOverride(const QString &name, const QString &device, PortSource source)
 {
     std::lock_guard<std::mutex> lock(g_overrideMutex);
     if (device.isEmpty())
         g_overrides.erase(name.toUpper());
     else
-        g_overrides[name.toUpper()] = device;
+        g_overrides[name.toUpper()] = {device, source};
+}
+
+PortSource portDeviceSource(const QString &name)
+{
+    std::lock_guard<std::mutex> lock(g_overrideMutex);
+    const auto it = g_overrides.find(name.toUpper());
+    return it == g_overrides.end() ? PortSource::Settings : it->second.source;
+}
+
+void choosePortDevice(const QString &name, const QString &device)
+{
+    const QString key = name.toUpper();
+    const QString chosen = device.trimmed();
+    settings().writeText(QStringLiteral("Ports"), key, chosen.isEmpty() ? defaultPortDevice(key) : chosen);
+    setPortOverride(key, QString());
 }
 
 void clearPortOverrides()

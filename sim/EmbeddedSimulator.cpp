@@ -35,6 +35,6 @@ QString simulateMainframeOn(const QString &portName, const SimOptions &options)
 {
     const QString path = startEmbeddedSimulator(options);
     if (!path.isEmpty())
-        setPortOverride(portName, path);
+        setPortOverride(portName, path, PortSource::Simulator);
     return path;
 }

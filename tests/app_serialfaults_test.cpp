@@ -9,6 +9,7 @@
 #include "app/CVelkApp.h"
 #include "control/CommandIds.h"
 #include "link/LinkRunner.h"
+#include "link/ui/PortDevicesDialog.h"
 #include "link/ui/PromptWindow.h"
 #include "link/ui/QtLinkUi.h"
 #include "pages/ui/CVelkView.h"
@@ -17,6 +18,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/TermiosSerialPort.h"
 #include "record/DocumentFile.h"
+#include "sim/EmbeddedSimulator.h"
 #include "sim/PtyServer.h"
 #include "tests/support/DeviceHolder.h"
 #include "tests/support/MemorySettingsStore.h"
@@ -24,9 +26,11 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -393,6 +397,82 @@ TEST_F(SerialFaults, EveryFailureOfLineOrPortIsReportedAndChangesNothing)
                         : texts.join(QStringLiteral(" | ")).replace('\n', ' ').toUtf8().constData());
         app.ExitInstance(0);
     }
+}
+
+// Runs `inDialog` on the Devices dialog once the command has opened it, then closes it with OK.
+void withDevicesDialog(CMainFrame &frame, const std::function<void(PortDevicesDialog &)> &inDialog)
+{
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<PortDevicesDialog *>(QApplication::activeModalWidget());
+        if (!dialog || seen)
+            return;
+        seen = true;
+        inDialog(*dialog);
+        dialog->accept();
+    });
+    poll.start();
+    frame.commands().execute(Cmd::PortDevices);
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(SerialFaults, TheBoxsAdviceLeadsToAWorkingPortWithoutARestart)
+{
+    ASSERT_TRUE(temporary.isValid());
+    SimOptions options;
+    options.paced = false;
+    PtyServer server(options);
+    ASSERT_TRUE(server.start()) << server.error();
+    const QString mainframe = QString::fromStdString(server.slavePath());
+    const QString missing = temporary.filePath(QStringLiteral("ttyUSB0"));
+    setSerialPortFactory([] { return std::make_unique<TermiosSerialPort>(kScale); });
+
+    RecordingMessageSink sink;
+    ScopedMessageSink scoped(&sink);
+    MemorySettingsStore store;
+    ResetSmoothing();
+    CVelkApp app(testsupport::binDir() + "orvalt");
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("--com1"), missing}, QLocale::German, &store));
+    CMainFrame &frame = *app.mainFrame();
+    frame.show();
+    frame.commands().execute(Cmd::TestInput);
+    ASSERT_EQ(sink.boxes.size(), 2u);
+    EXPECT_TRUE(sink.boxes[0].text.contains(missing + QStringLiteral(": no such device")));
+    EXPECT_EQ(frame.view().state().record.sectionFlags, 0);
+
+    withDevicesDialog(frame, [&](PortDevicesDialog &dialog) {
+        EXPECT_EQ(dialog.deviceBox(1)->currentText(), missing) << "the device in use, not the stored one";
+        EXPECT_TRUE(dialog.sourceLabel(1)->text().contains(QStringLiteral("--com1")));
+        dialog.deviceBox(1)->setCurrentText(mainframe);
+    });
+    sink.boxes.clear();
+    frame.commands().execute(Cmd::TestInput);
+    EXPECT_TRUE(sink.boxes.empty());
+    EXPECT_EQ(frame.view().state().record.sectionFlags, SectionInput) << "the chosen device served the test";
+    EXPECT_EQ(store.readText(QStringLiteral("Ports"), QStringLiteral("COM1"), QString()), mainframe);
+    app.ExitInstance(0);
+}
+
+TEST_F(SerialFaults, TheDevicesDialogShowsTheSimulatorInUse)
+{
+    RecordingMessageSink sink;
+    ScopedMessageSink scoped(&sink);
+    MemorySettingsStore store;
+    CVelkApp app(testsupport::binDir() + "orvalt");
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("--simulate")}, QLocale::Chinese, &store));
+    const QString simulator = portDevicePath(QStringLiteral("COM1"));
+    EXPECT_TRUE(simulator.startsWith(QStringLiteral("/dev/pts/"))) << simulator.toStdString();
+    withDevicesDialog(*app.mainFrame(), [&](PortDevicesDialog &dialog) {
+        EXPECT_EQ(dialog.deviceBox(1)->currentText(), simulator);
+        EXPECT_EQ(dialog.sourceLabel(1)->text(), QString::fromUtf8("模拟主机（--simulate）。"));
+    });
+    EXPECT_EQ(portDevicePath(QStringLiteral("COM1")), simulator) << "OK without a change keeps the simulator";
+    EXPECT_TRUE(store.readText(QStringLiteral("Ports"), QStringLiteral("COM1"), QString()).isEmpty());
+    EXPECT_TRUE(sink.boxes.empty());
+    app.ExitInstance(0);
+    stopEmbeddedSimulator();
 }
 
 } // namespace
