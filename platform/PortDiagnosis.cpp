@@ -178,7 +178,9 @@ QString permissionText(const QString &devicePath)
     std::vector<char> groupBuffer(65536);
     struct group entry {};
     struct group *g = nullptr;
+    // Joining helps only where the group may read and write the device.
     if (::stat(QFile::encodeName(devicePath).constData(), &st) == 0 && st.st_gid != 0 &&
+        (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP) &&
         ::getgrgid_r(st.st_gid, &entry, groupBuffer.data(), groupBuffer.size(), &g) == 0 && g)
         groupName = QString::fromLocal8Bit(g->gr_name);
     if (groupName.isEmpty())

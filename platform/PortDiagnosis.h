@@ -11,11 +11,11 @@ struct PortHolder {
     QString lockFile; // set when it was found through a terminal program's lock file
 };
 
-// Looks for another program using the device, as terminal programs and fuser do: a lock file
-// (/var/lock/LCK..NAME or /run/lock/LCK..NAME) naming a live process, then the open descriptors of
-// every process this user may inspect. This process never counts (the simulator it runs holds
-// its own line), and neither does a process that holds the master side of a pseudo-terminal: on
-// the other end of the line it is the instrument, not a competitor.
+// Looks for another program using the device, as fuser and terminal programs do: the open
+// descriptors of every process this user may inspect, then a lock file (/var/lock/LCK..NAME or
+// /run/lock/LCK..NAME) naming a live process. This process never counts (the simulator it runs
+// holds its own line), and neither does a process that holds the master side of the
+// pseudo-terminal: on the other end of the line it is the instrument, not a competitor.
 PortHolder findPortHolder(const QString &devicePath);
 
 // The results of a failed open, each naming the device and the cause for the operator.
@@ -23,5 +23,5 @@ PortHolder findPortHolder(const QString &devicePath);
 // device's group to join for a permission, the holder of a busy device.
 PortOpenResult portOpenFailure(const QString &devicePath, int error);
 PortOpenResult portBusy(const QString &devicePath, const PortHolder &holder);
-// The path opened but is no serial line: `mode` is its st_mode, `terminal` whether it is a tty.
+// The path opened but is no serial line (not a terminal); `mode` is its st_mode.
 PortOpenResult notASerialDevice(const QString &devicePath, mode_t mode);

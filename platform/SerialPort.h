@@ -38,7 +38,8 @@ class SerialPort {
 public:
     virtual ~SerialPort() = default;
     // Opens the port exclusively for reading and writing; "COM1" and "COM2" go through the device
-    // mapping below, anything starting with '/' is taken as a device path.
+    // mapping below, anything starting with '/' is taken as a device path. Fails, with the reason,
+    // for a device that is missing, forbidden, held by another program or no serial line.
     virtual PortOpenResult open(const QString &name) = 0;
     virtual bool readLineSettings(LineSettings &settings) = 0;
     virtual bool writeLineSettings(const LineSettings &settings) = 0;

@@ -24,6 +24,7 @@
 #include "tests/support/MemorySettingsStore.h"
 #include "tests/support/RecordingMessageSink.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UnprivilegedPort.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -43,7 +44,6 @@
 #include <functional>
 #include <grp.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -55,27 +55,6 @@ constexpr double kLinkReadMs = 51;
 constexpr double kAcquireReadMs = (10000 + 5) * kScale;
 // What a loaded machine may add to a case, whatever it waits for.
 constexpr double kSlackMs = 2000;
-
-// Opens the port as the user "nobody" would: the kernel keeps credentials per thread, and the
-// raw system calls change those of a thread that lives only for the open.
-class UnprivilegedPort : public TermiosSerialPort {
-public:
-    using TermiosSerialPort::TermiosSerialPort;
-    PortOpenResult open(const QString &name) override
-    {
-        PortOpenResult result;
-        std::thread([&] {
-            const bool dropped = ::syscall(SYS_setgroups, 0, nullptr) == 0 &&
-                                 ::syscall(SYS_setresgid, -1, 65534, -1) == 0 &&
-                                 ::syscall(SYS_setresuid, -1, 65534, -1) == 0;
-            if (dropped)
-                result = TermiosSerialPort::open(name);
-            else
-                result = {PortFailure::Other, QStringLiteral("could not become nobody")};
-        }).join();
-        return result;
-    }
-};
 
 // Descriptors of this process on the file (device, folder ...) with this identity.
 int descriptorsOn(dev_t device, ino_t inode)

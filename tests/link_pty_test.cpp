@@ -13,6 +13,7 @@
 #include "tests/support/MemorySettingsStore.h"
 #include "tests/support/RecordingMessageSink.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UnprivilegedPort.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -37,6 +38,7 @@
 #include <chrono>
 #include <ctime>
 #include <fcntl.h>
+#include <grp.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -351,6 +353,40 @@ TEST_F(LinkOverPty, LockFilesOfTerminalPrograms)
                 opened.reason,
                 QStringLiteral("%1: locked by cu (process %2, %3).").arg(path).arg(other.pid()).arg(lock));
         }
+    }
+}
+
+TEST_F(LinkOverPty, PermissionDeniedSaysWhatWouldHelp)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to open the line as another user";
+    const group *dialout = ::getgrnam("dialout");
+    ASSERT_NE(dialout, nullptr);
+    auto server = serve(fast());
+    const QString path = QString::fromStdString(server->slavePath());
+    const QByteArray node = QFile::encodeName(path);
+    const struct {
+        const char *name;
+        gid_t group;
+        mode_t mode;
+        const char *reason;
+    } cases[] = {
+        {"the group may use it", dialout->gr_gid, 0660,
+         "%1: permission denied. Join the group \"dialout\" (sudo usermod -aG dialout $USER) and log in again."},
+        {"only its owner may", dialout->gr_gid, 0600,
+         "%1: permission denied. Only the administrator can give you access to it."},
+        {"it belongs to root's group", 0, 0660,
+         "%1: permission denied. Only the administrator can give you access to it."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chown(node.constData(), 0, c.group), 0);
+        ASSERT_EQ(::chmod(node.constData(), c.mode), 0);
+        UnprivilegedPort port;
+        const PortOpenResult opened = port.open(path);
+        EXPECT_EQ(opened.failure, PortFailure::PermissionDenied);
+        EXPECT_EQ(opened.reason, QString::fromUtf8(c.reason).arg(path));
+        EXPECT_FALSE(port.isOpen());
     }
 }
 
