@@ -1,7 +1,9 @@
 #include "record/JsonWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -11,7 +13,7 @@ void appendChars(std::string &out, T value)
     // 24 characters hold the longest shortest form of a double ("-2.2250738585072014e-308").
     char buffer[32];
     const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, r.ptr);
+    out.append(buffer, static_cast<std::size_t>(r.ptr - buffer));
 }
 
 void appendEscaped(std::string &out, std::string_view utf8)
@@ -37,6 +39,22 @@ void appendEscaped(std::string &out, std::string_view utf8)
         }
     }
     out += '"';
+}
+
+// The longest number text: a double's shortest form is at most 24 characters.
+constexpr std::size_t kMaxNumberChars = 24;
+
+// Writes one number at p, as JSON wants it, and returns the end.
+template <typename T>
+char *writeNumber(char *p, T number)
+{
+    if constexpr (std::is_floating_point_v<T>) {
+        if (!std::isfinite(number))
+            return std::copy_n("null", 4, p);
+        if (number == 0 && std::signbit(number))
+            return std::copy_n("-0.0", 4, p);
+    }
+    return std::to_chars(p, p + kMaxNumberChars, number).ptr;
 }
 
 } // namespace
@@ -121,25 +139,52 @@ void JsonWriter::key(std::string_view name)
 }
 
 template <typename T>
-void JsonWriter::real(T number)
+void JsonWriter::bareReal(T number)
 {
-    beforeItem();
-    if (!std::isfinite(number))
-        out += "null";
-    else if (number == 0 && std::signbit(number))
-        out += "-0.0";
-    else
-        appendChars(out, number);
+    char buffer[kMaxNumberChars];
+    out.append(buffer, static_cast<std::size_t>(writeNumber(buffer, number) - buffer));
 }
 
 void JsonWriter::value(float number)
 {
-    real(number);
+    beforeItem();
+    bareReal(number);
 }
 
 void JsonWriter::value(double number)
 {
-    real(number);
+    beforeItem();
+    bareReal(number);
+}
+
+template <typename T>
+void JsonWriter::numberArray(std::string_view name, std::span<const T> values)
+{
+    key(name);
+    beginArray();
+    // Arrays are most of the text: their numbers go straight into room made for the longest.
+    const std::size_t start = out.size();
+    out.resize(start + values.size() * (kMaxNumberChars + 1));
+    char *const begin = out.data() + start;
+    char *p = begin;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i)
+            *p++ = ',';
+        p = writeNumber(p, values[i]);
+    }
+    out.resize(start + static_cast<std::size_t>(p - begin));
+    levels.back().empty = values.empty();
+    endArray();
+}
+
+void JsonWriter::array(std::string_view name, std::span<const float> values)
+{
+    numberArray(name, values);
+}
+
+void JsonWriter::array(std::string_view name, std::span<const std::int32_t> values)
+{
+    numberArray(name, values);
 }
 
 void JsonWriter::value(bool flag)
@@ -175,8 +220,13 @@ void JsonWriter::null()
 std::string JsonWriter::take()
 {
     std::string result = std::move(out);
+    clear();
+    return result;
+}
+
+void JsonWriter::clear()
+{
     out.clear();
     levels.clear();
     afterKey = false;
-    return result;
 }

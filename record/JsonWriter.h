@@ -65,25 +65,26 @@ public:
         value(v);
     }
     // An array of numbers as one member.
-    template <typename T>
-    void array(std::string_view name, std::span<const T> values)
-    {
-        key(name);
-        beginArray();
-        for (const T &v : values)
-            value(v);
-        endArray();
-    }
+    void array(std::string_view name, std::span<const float> values);
+    void array(std::string_view name, std::span<const std::int32_t> values);
+
+    // Ends a line after a value at the top level, for one JSON text per line.
+    void lineBreak() { out += '\n'; }
 
     const std::string &text() const { return out; }
     // Hands the text over and starts again empty.
     std::string take();
+    // Starts again empty, keeping the memory for the next text.
+    void clear();
     void reserve(std::size_t bytes) { out.reserve(bytes); }
 
 private:
     void integer(std::int64_t number);
+    // A number without the separator before it.
     template <typename T>
-    void real(T number);
+    void bareReal(T number);
+    template <typename T>
+    void numberArray(std::string_view name, std::span<const T> values);
     // The separator and, for a member, the line break before a new value or key.
     void beforeItem();
     void open(char bracket, bool object);

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -41,6 +43,76 @@ TEST(Fft, MatchesTheDefinitionOnRandomSignals)
         const double scale = *std::max_element(exact, exact + 256);
         for (int k = 0; k < 256; ++k)
             ASSERT_NEAR(fast[k], exact[k], scale * 2e-5) << "round " << round << " line " << k;
+    }
+}
+
+// The transform as the instrument's results were made with it: one-based arrays, the twiddle
+// factor turned after each butterfly column, columns outside and groups inside.
+void stepByStepSpectrum(const float x[256], float amplitude[256])
+{
+    constexpr int n = 256;
+    constexpr double pi = 3.1415926;
+    float re[n + 1] = {};
+    float im[n + 1] = {};
+    for (int i = 0; i < n; ++i)
+        re[i + 1] = x[i];
+    int j = 1;
+    for (int i = 1; i < n; ++i) {
+        if (i < j) {
+            std::swap(re[i], re[j]);
+            std::swap(im[i], im[j]);
+        }
+        int k = n / 2;
+        while (k < j) {
+            j -= k;
+            k /= 2;
+        }
+        j += k;
+    }
+    for (int l = 1; l <= 8; ++l) {
+        const int le = 1 << l;
+        const int half = le / 2;
+        float ur = 1.0f;
+        float ui = 0.0f;
+        const float wr = static_cast<float>(std::cos(pi / half));
+        const float wi = static_cast<float>(-std::sin(pi / half));
+        for (int jj = 1; jj <= half; ++jj) {
+            for (int i = jj; i <= n; i += le) {
+                const int p = i + half;
+                const float tr = re[p] * ur - im[p] * ui;
+                const float ti = re[p] * ui + im[p] * ur;
+                re[p] = re[i] - tr;
+                im[p] = im[i] - ti;
+                re[i] = re[i] + tr;
+                im[i] = im[i] + ti;
+            }
+            const float t = ur * wr - ui * wi;
+            ui = ur * wi + ui * wr;
+            ur = t;
+        }
+    }
+    for (int k = 0; k < n; ++k) {
+        const float r = re[k + 1] / 128.0f;
+        const float q = im[k + 1] / 128.0f;
+        amplitude[k] = std::sqrt(r * r + q * q);
+    }
+}
+
+TEST(Fft, SameBitsAsTheStepByStepTransform)
+{
+    // Stored results and the reports must not move by a bit when the transform gets faster.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> value(-400.0f, 400.0f);
+    std::uniform_int_distribution<int> counts(-2048, 2047);
+    for (int round = 0; round < 200; ++round) {
+        float x[256];
+        for (int i = 0; i < 256; ++i)
+            x[i] = round % 2 ? value(random) : static_cast<float>(counts(random)) * 0.25f;
+        float fast[256];
+        float steps[256];
+        AmplitudeSpectrum(x, fast);
+        stepByStepSpectrum(x, steps);
+        ASSERT_EQ(std::memcmp(fast, steps, sizeof fast), 0) << "round " << round;
     }
 }
 

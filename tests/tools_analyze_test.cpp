@@ -1,13 +1,24 @@
+#include "analysis/InputAnalyzer.h"
+#include "analysis/StartAnalyzer.h"
+#include "analysis/StoreResults.h"
+#include "analysis/ThdMethod.h"
+#include "link/Protocol.h"
+#include "platform/Language.h"
+#include "record/RecordFields.h"
+#include "sim/FrameSynth.h"
 #include "support/TestSupport.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <bit>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -131,6 +142,101 @@ TEST_F(AnalyzeTool, InputFramesCarryTheSmoothingOver)
     EXPECT_EQ(first.keys(), sortedKeys);
 }
 
+// Each printed number, read as a float, is the analyzers' float to the bit.
+void expectSameSection(const QJsonObject &line, const TestRecord &record, SectionFlags section)
+{
+    auto same = [](double printed, float expected, const std::string &where) {
+        const float back = static_cast<float>(printed);
+        // The JSON reader keeps no sign on a zero.
+        if (expected == 0.0f)
+            EXPECT_EQ(back, 0.0f) << where;
+        else
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(back), std::bit_cast<std::uint32_t>(expected)) << where;
+    };
+    for (const RecordField &f : SectionFields(section)) {
+        const QJsonValue value = line[QLatin1String(f.name)];
+        if (!f.isArray) {
+            same(value.toDouble(), f.floats(record)[0], f.name);
+            continue;
+        }
+        const QJsonArray values = value.toArray();
+        const std::size_t length = f.floats ? f.floats(record).size() : f.integers(record).size();
+        ASSERT_EQ(static_cast<std::size_t>(values.size()), length) << f.name;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const std::string where = f.name + ("[" + std::to_string(i) + "]");
+            if (f.floats)
+                same(values[i].toDouble(), f.floats(record)[i], where);
+            else
+                EXPECT_EQ(values[i].toInteger(), f.integers(record)[i]) << where;
+        }
+    }
+}
+
+TEST_F(AnalyzeTool, PrintedNumbersReadBackAsTheAnalyzersFloats)
+{
+    const QByteArray a = inputFrame(1244, 210);
+    const QByteArray b = inputFrame(1251, 207);
+    QByteArray start(4000, '\0');
+    for (int ch = 0; ch < 4; ++ch)
+        for (int i = 0; i < 500; ++i)
+            putWord(start, 1000 * ch + 2 * i, 2048 + (i * (ch + 3) * 7919) % 613);
+    Result input = run(withDat({"input", frameFile("a.bin", a), frameFile("b.bin", b)}));
+    Result st = run(withDat({"start", frameFile("start.bin", start)}));
+    ASSERT_EQ(input.lines.size(), 2);
+    ASSERT_EQ(st.lines.size(), 1);
+
+    // The same frames analyzed here, as the tests of the program do it.
+    g_appDir = datDir.path() + '/';
+    thdMethod = QStringLiteral("IEC");
+    ResetSmoothing();
+    auto record = std::make_unique<TestRecord>();
+    for (const QByteArray *frame : {&a, &b}) {
+        InputAnalyzer analyzer;
+        analyzer.Analyze(reinterpret_cast<const std::uint8_t *>(frame->constData()));
+        StoreInputResults(analyzer, *record);
+        expectSameSection(input.lines[frame == &a ? 0 : 1], *record, SectionInput);
+    }
+    StartAnalyzer analyzer;
+    analyzer.Analyze(reinterpret_cast<const std::uint8_t *>(start.constData()));
+    int cursorIndex = -1;
+    StoreStartResults(analyzer, *record, cursorIndex);
+    expectSameSection(st.lines[0], *record, SectionStart);
+    EXPECT_EQ(st.lines[0]["cursorIndex"].toInt(), cursorIndex);
+    EXPECT_EQ(static_cast<float>(st.lines[0]["preheatTime"].toDouble()), PreheatTime(*record));
+}
+
+TEST_F(AnalyzeTool, ThreadsChangeNothing)
+{
+    // Enough frames for several rounds of every thread, so that the smoothing of Vrms, Arms and
+    // Power carries over from round to round and from thread to thread.
+    FrameSynth synth;
+    QStringList inputs{"input"};
+    QStringList starts{"start"};
+    for (int i = 0; i < 300; ++i) {
+        QByteArray frame(kInputFrameBytes, '\0');
+        synth.inputFrame(reinterpret_cast<std::uint8_t *>(frame.data()));
+        inputs << frameFile(qPrintable(QStringLiteral("in%1.bin").arg(i)), frame);
+        if (i < 40) {
+            QByteArray start(kStartFrameBytes, '\0');
+            synth.startFrame(reinterpret_cast<std::uint8_t *>(start.data()));
+            starts << frameFile(qPrintable(QStringLiteral("st%1.bin").arg(i)), start);
+        }
+    }
+    for (const QStringList &frames : {inputs, starts}) {
+        const Result one = run(withDat(frames) << "--jobs"
+                                               << "1");
+        ASSERT_EQ(one.exitCode, 0) << one.err.constData();
+        ASSERT_EQ(one.lines.size(), frames.size() - 1);
+        for (const char *jobs : {"2", "5", "64"}) {
+            const Result many = run(withDat(frames) << "--jobs" << jobs);
+            EXPECT_EQ(many.out, one.out) << frames[0].toStdString() << " with " << jobs << " threads";
+        }
+    }
+    // The averaging did go on: the last reading is not the last frame's own.
+    const QJsonObject last = run(withDat({"input", inputs.last()})).lines.value(0);
+    EXPECT_NE(run(withDat(inputs)).lines.last()["Vrms"].toDouble(), last["Vrms"].toDouble());
+}
+
 TEST_F(AnalyzeTool, ThdMethodOption)
 {
     QByteArray square = inputFrame(0, 210);
@@ -141,7 +247,9 @@ TEST_F(AnalyzeTool, ThdMethodOption)
         const char *option;
         double thd;
     };
-    const Case cases[] = {{nullptr, 0.471}, {"IEC", 0.471}, {"CSA", 0.426}};
+    // The method is whatever text the settings hold: only the exact "IEC" is IEC.
+    const Case cases[] = {{nullptr, 0.471}, {"IEC", 0.471}, {"CSA", 0.426},
+                          {"iec", 0.426},   {"XYZ", 0.426}, {"", 0.426}};
     for (const Case &c : cases) {
         QStringList args = withDat({"input", path});
         if (c.option)
@@ -227,7 +335,8 @@ TEST_F(AnalyzeTool, ErrorsExitWithTwo)
         {withDat({"harmonics", fullInput}), {"harmonics"}},
         {withDat({"input", frames.filePath("missing.bin")}), {"missing.bin"}},
         {withDat({"input"}), {}},
-        {withDat({"input", fullInput, "--thd", "XYZ"}), {"XYZ"}},
+        {withDat({"input", fullInput, "--jobs", "0"}), {"--jobs", "'0'"}},
+        {withDat({"input", fullInput, "--jobs", "2x"}), {"--jobs", "'2x'"}},
     };
     for (const Case &c : cases) {
         Result r = run(c.args);
@@ -239,6 +348,19 @@ TEST_F(AnalyzeTool, ErrorsExitWithTwo)
             EXPECT_TRUE(firstLine.contains(text))
                 << firstLine.toStdString() << " lacks " << text.toStdString();
     }
+}
+
+TEST_F(AnalyzeTool, AFullDiskIsAFailure)
+{
+    if (!QFileInfo::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    QProcess process;
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(testsupport::binDir() + QStringLiteral("orvalt-analyze"),
+                  withDat({"input", frameFile("a.bin", inputFrame(1244, 210))}));
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(process.readAllStandardError().contains("No space left on device"));
 }
 
 TEST_F(AnalyzeTool, MissingCalibrationIsReportedAndAnalysisGoesOn)

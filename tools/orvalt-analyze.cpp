@@ -1,5 +1,11 @@
 // Re-analyzes captured mainframe frames with the calibration files of a folder and prints, per
 // frame, one JSON line with what the matching test would store in its record section.
+//
+// A production line feeds it thousands of frames at a time, so the frames are read, analyzed and
+// written by several threads: each frame is analyzed on its own, as each test run is, and only the
+// input test's smoothing of Vrms, Arms and Power, which carries over from one frame to the next,
+// is applied in frame order. The lines come out in the order of the frames and are the same for
+// any number of threads.
 #include "analysis/CInStartchar.h"
 #include "analysis/InputAnalyzer.h"
 #include "analysis/OutputAnalyzer.h"
@@ -7,277 +13,416 @@
 #include "analysis/StoreResults.h"
 #include "analysis/ThdMethod.h"
 #include "platform/Language.h"
+#include "record/JsonWriter.h"
+#include "record/RecordExport.h"
 #include "record/TestRecord.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <clocale>
-#include <cmath>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
+constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+// More threads than this only wait for the output.
+constexpr int kMaxJobs = 8;
+// A thread is worth starting for this many frames.
+constexpr std::size_t kFramesPerJob = 16;
+// Frames analyzed before their lines are written, per thread: enough to keep every thread busy,
+// few enough that a long run needs little memory.
+constexpr std::size_t kChunkFramesPerJob = 32;
 
 const char *const kUsage =
-    "usage: orvalt-analyze input|output|start|input-start FRAME... [--dat DIR] [--thd IEC|CSA]\n";
+    "usage: orvalt-analyze input|output|start|input-start FRAME... [--dat DIR] [--thd METHOD] [--jobs N]\n"
+    "  --dat DIR     the folder with dat1.dat, dat2.dat and dat3.dat (default: the tool's own)\n"
+    "  --thd METHOD  the THD method as the settings store it: exactly \"IEC\" (the default) for\n"
+    "                IEC, any other text for CSA\n"
+    "  --jobs N      threads to use, 1 to 64 (default: one per processor, at most 8)\n";
 
-// One JSON object on one line; floats keep every digit a float has.
-class JsonLine {
+// Runs a job over the items 0 to n - 1 on a fixed set of threads, each taking one contiguous
+// block, and returns when every block is done. The calling thread takes the first block.
+class Workers {
 public:
-    JsonLine() { text = "{"; }
-    void number(const char *key, float value)
+    using Job = std::function<void(std::size_t begin, std::size_t end, int worker)>;
+
+    explicit Workers(int count) : count(count)
     {
-        beginKey(key);
-        appendFloat(value);
+        for (int w = 1; w < count; ++w)
+            threads.emplace_back([this, w] { serve(w); });
     }
-    void integer(const char *key, long value)
+    ~Workers()
     {
-        beginKey(key);
-        text += std::to_string(value);
-    }
-    template <typename T>
-    void array(const char *key, const T *values, int count)
-    {
-        beginKey(key);
-        text += '[';
-        for (int i = 0; i < count; ++i) {
-            if (i)
-                text += ',';
-            if constexpr (std::is_floating_point_v<T>)
-                appendFloat(values[i]);
-            else
-                text += std::to_string(values[i]);
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
         }
-        text += ']';
+        wake.notify_all();
+        for (std::thread &t : threads)
+            t.join();
     }
-    std::string finish() { return text + "}\n"; }
+    Workers(const Workers &) = delete;
+    Workers &operator=(const Workers &) = delete;
+
+    int size() const { return count; }
+
+    void run(std::size_t n, const Job &work)
+    {
+        {
+            std::lock_guard lock(mutex);
+            job = &work;
+            items = n;
+            pending = count - 1;
+            ++generation;
+        }
+        wake.notify_all();
+        runBlock(0);
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [this] { return pending == 0; });
+        job = nullptr;
+    }
 
 private:
-    void beginKey(const char *key)
+    void runBlock(int w)
     {
-        if (text.size() > 1)
-            text += ',';
-        text += '"';
-        text += key;
-        text += "\":";
+        const std::size_t begin = items * static_cast<std::size_t>(w) / static_cast<std::size_t>(count);
+        const std::size_t end = items * static_cast<std::size_t>(w + 1) / static_cast<std::size_t>(count);
+        if (begin < end)
+            (*job)(begin, end, w);
     }
-    void appendFloat(float value)
+    void serve(int w)
     {
-        // JSON has no NaN or infinity; a calibration file can still produce them.
-        if (!std::isfinite(value)) {
-            text += "null";
-            return;
+        std::size_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] { return stopping || generation != seen; });
+                if (stopping)
+                    return;
+                seen = generation;
+            }
+            runBlock(w);
+            {
+                std::lock_guard lock(mutex);
+                --pending;
+            }
+            finished.notify_one();
         }
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));
-        text += buffer;
     }
-    std::string text;
+
+    const int count;
+    std::vector<std::thread> threads;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable finished;
+    const Job *job = nullptr;
+    std::size_t items = 0;
+    std::size_t generation = 0;
+    int pending = 0;
+    bool stopping = false;
 };
 
-std::string inputJson(const std::uint8_t *frame)
-{
-    InputAnalyzer analyzer;
-    analyzer.Analyze(frame);
-    auto record = std::make_unique<TestRecord>();
-    StoreInputResults(analyzer, *record);
-    const TestRecord &r = *record;
-    JsonLine j;
-    j.number("Vrms", r.Vrms);
-    j.number("Arms", r.Arms);
-    j.number("Armshf", r.Armshf);
-    j.number("Power", r.Power);
-    j.number("Freq", r.Freq);
-    j.number("Vp", r.Vp);
-    j.number("Ap", r.Ap);
-    j.number("Vthd", r.Vthd);
-    j.number("Athd", r.Athd);
-    j.array("inputVoltageHarmonics", r.inputVoltageHarmonics, 41);
-    j.array("inputCurrentHarmonics", r.inputCurrentHarmonics, 41);
-    j.array("inputVoltageWave", r.inputVoltageWave, 256);
-    j.array("inputCurrentWave", r.inputCurrentWave, 256);
-    j.number("startPhase", r.startPhase);
-    j.number("peakPhase", r.peakPhase);
-    j.number("endPhase", r.endPhase);
-    return j.finish();
-}
+// The lines one thread writes, on cache lines of their own: the threads append all the time.
+struct alignas(64) Lane {
+    JsonWriter json;
+};
 
-std::string outputJson(const std::uint8_t *frame)
-{
-    OutputAnalyzer analyzer;
-    analyzer.Analyze(frame);
-    auto record = std::make_unique<TestRecord>();
-    StoreOutputResults(analyzer, *record);
-    const TestRecord &r = *record;
-    JsonLine j;
-    j.number("Vlrms", r.Vlrms);
-    j.number("Afrms", r.Afrms);
-    j.number("Alrms", r.Alrms);
-    j.number("Akrms", r.Akrms);
-    j.number("Vlp", r.Vlp);
-    j.number("Afp", r.Afp);
-    j.number("Alp", r.Alp);
-    j.number("Akp", r.Akp);
-    j.number("lampCurrentValleyDiff", r.lampCurrentValleyDiff);
-    j.number("Vlrmshf", r.Vlrmshf);
-    j.number("Afrmshf", r.Afrmshf);
-    j.number("Alrmshf", r.Alrmshf);
-    j.number("Akrmshf", r.Akrmshf);
-    j.number("Vlcfhf", r.Vlcfhf);
-    j.number("Afcfhf", r.Afcfhf);
-    j.number("Alcfhf", r.Alcfhf);
-    j.number("Akcfhf", r.Akcfhf);
-    j.array("lampVoltageWaveA", r.lampVoltageWaveA, 300);
-    j.array("filamentCurrentWaveA", r.filamentCurrentWaveA, 300);
-    j.array("lampCurrentWaveA", r.lampCurrentWaveA, 300);
-    j.array("cathodeCurrentWaveA", r.cathodeCurrentWaveA, 300);
-    j.array("lampVoltageWaveB", r.lampVoltageWaveB, 300);
-    j.array("filamentCurrentWaveB", r.filamentCurrentWaveB, 300);
-    j.array("lampCurrentWaveB", r.lampCurrentWaveB, 300);
-    j.array("cathodeCurrentWaveB", r.cathodeCurrentWaveB, 300);
-    j.number("Pout", r.Pout);
-    j.number("oscFreq", r.oscFreq);
-    return j.finish();
-}
-
-std::string startJson(const std::uint8_t *frame)
-{
-    StartAnalyzer analyzer;
-    analyzer.Analyze(frame);
-    auto record = std::make_unique<TestRecord>();
+// What the tests store besides the record's section: the cursor they set and, for the start
+// test, the preheat time the start page shows.
+struct Extras {
     int cursorIndex = 0;
-    StoreStartResults(analyzer, *record, cursorIndex);
-    const TestRecord &r = *record;
-    JsonLine j;
-    j.number("startVlPeak", r.startVlPeak);
-    j.number("startAfPeak", r.startAfPeak);
-    j.number("startAlPeak", r.startAlPeak);
-    j.number("startAkPeak", r.startAkPeak);
-    j.number("startVlPeakTime", r.startVlPeakTime);
-    j.number("startAfPeakTime", r.startAfPeakTime);
-    j.number("startAlPeakTime", r.startAlPeakTime);
-    j.number("startAkPeakTime", r.startAkPeakTime);
-    j.integer("cursorIndex", cursorIndex);
-    j.array("startVlWave", r.startVlWave, 500);
-    j.array("startAfWave", r.startAfWave, 500);
-    j.array("startAlWave", r.startAlWave, 500);
-    j.array("startAkWave", r.startAkWave, 500);
-    j.number("preheatTime", PreheatTime(r));
-    return j.finish();
-}
+    bool hasCursor = false;
+    bool hasPreheat = false;
+};
 
-std::string inputStartJson(const std::uint8_t *frame)
+// One frame on its way through: its record section and what else is printed for it.
+struct Slot {
+    std::unique_ptr<TestRecord> record = std::make_unique<TestRecord>();
+    Extras extras;
+};
+
+// One kind of frame. Its analyzer is made once, reading the calibration; each frame gets a copy
+// of it as it was made, as each test run gets a new analyzer, without reading the file again.
+class Kind {
+public:
+    virtual ~Kind() = default;
+    virtual SectionFlags section() const = 0;
+    // Room for that many frames at a time.
+    virtual void reserve(std::size_t frames) = 0;
+    // Analyzes the frame of slot i; frames of different slots may be analyzed at the same time.
+    virtual void analyze(std::size_t i, const std::uint8_t *frame, Slot &slot) = 0;
+    // For a kind whose results carry over from frame to frame: called for each slot in frame
+    // order after analyze().
+    virtual void carryOver(std::size_t, Slot &) {}
+    virtual bool carriesOver() const { return false; }
+};
+
+class InputKind : public Kind {
+public:
+    SectionFlags section() const override { return SectionInput; }
+    void reserve(std::size_t frames) override { analyzers.resize(frames, fresh); }
+    void analyze(std::size_t i, const std::uint8_t *frame, Slot &) override
+    {
+        analyzers[i] = fresh;
+        analyzers[i].Analyze(frame);
+    }
+    // Reading Vrms, Arms and Power smooths them with the frames before.
+    void carryOver(std::size_t i, Slot &slot) override { StoreInputResults(analyzers[i], *slot.record); }
+    bool carriesOver() const override { return true; }
+
+private:
+    InputAnalyzer fresh;
+    std::vector<InputAnalyzer> analyzers;
+};
+
+class OutputKind : public Kind {
+public:
+    SectionFlags section() const override { return SectionOutput; }
+    void reserve(std::size_t) override {}
+    void analyze(std::size_t, const std::uint8_t *frame, Slot &slot) override
+    {
+        OutputAnalyzer analyzer = fresh;
+        analyzer.Analyze(frame);
+        StoreOutputResults(analyzer, *slot.record);
+    }
+
+private:
+    OutputAnalyzer fresh;
+};
+
+class StartKind : public Kind {
+public:
+    SectionFlags section() const override { return SectionStart; }
+    void reserve(std::size_t) override {}
+    void analyze(std::size_t, const std::uint8_t *frame, Slot &slot) override
+    {
+        StartAnalyzer analyzer = fresh;
+        analyzer.Analyze(frame);
+        StoreStartResults(analyzer, *slot.record, slot.extras.cursorIndex);
+        slot.extras.hasCursor = slot.extras.hasPreheat = true;
+    }
+
+private:
+    StartAnalyzer fresh;
+};
+
+class InputStartKind : public Kind {
+public:
+    SectionFlags section() const override { return SectionInputStart; }
+    void reserve(std::size_t) override {}
+    void analyze(std::size_t, const std::uint8_t *frame, Slot &slot) override
+    {
+        CInStartchar analyzer = fresh;
+        analyzer.Analyze(frame);
+        StoreInputStartResults(analyzer, *slot.record, slot.extras.cursorIndex);
+        slot.extras.hasCursor = true;
+    }
+
+private:
+    CInStartchar fresh;
+};
+
+template <typename T>
+std::unique_ptr<Kind> make()
 {
-    CInStartchar analyzer;
-    analyzer.Analyze(frame);
-    auto record = std::make_unique<TestRecord>();
-    int cursorIndex = 0;
-    StoreInputStartResults(analyzer, *record, cursorIndex);
-    const TestRecord &r = *record;
-    JsonLine j;
-    j.number("inStartVp", r.inStartVp);
-    j.number("inStartAp", r.inStartAp);
-    j.number("inStartVpTime", r.inStartVpTime);
-    j.number("inStartApTime", r.inStartApTime);
-    j.integer("cursorIndex", cursorIndex);
-    j.array("inStartVoltageWave", r.inStartVoltageWave, CInStartchar::kSamples);
-    j.array("inStartCurrentWave", r.inStartCurrentWave, CInStartchar::kSamples);
-    return j.finish();
+    return std::make_unique<T>();
 }
 
-struct Kind {
+struct KindName {
     const char *name;
     int frameBytes;
-    std::string (*analyze)(const std::uint8_t *);
+    // Makes the analyzer, which reads its calibration file from g_appDir.
+    std::unique_ptr<Kind> (*make)();
 };
 
-// clang-format off
-const Kind kKinds[] = {
-    {"input", InputAnalyzer::kFrameBytes, inputJson},
-    {"output", OutputAnalyzer::kFrameBytes, outputJson},
-    {"start", StartAnalyzer::kFrameBytes, startJson},
-    {"input-start", CInStartchar::kFrameBytes, inputStartJson},
+const KindName kKinds[] = {
+    {"input", InputAnalyzer::kFrameBytes, make<InputKind>},
+    {"output", OutputAnalyzer::kFrameBytes, make<OutputKind>},
+    {"start", StartAnalyzer::kFrameBytes, make<StartKind>},
+    {"input-start", CInStartchar::kFrameBytes, make<InputStartKind>},
 };
-// clang-format on
 
-int usageError(const QString &message)
+// One line per frame, named as in the record.
+void appendLine(JsonWriter &json, const TestRecord &record, SectionFlags section, const Extras &extras)
 {
-    std::fprintf(stderr, "orvalt-analyze: %s (%s)\n", message.toLocal8Bit().constData(),
-                 "kinds: input, output, start, input-start; options: --dat DIR, --thd IEC|CSA");
+    json.beginObject();
+    WriteSectionMembers(json, record, section);
+    if (extras.hasCursor)
+        json.member("cursorIndex", extras.cursorIndex);
+    if (extras.hasPreheat)
+        json.member("preheatTime", PreheatTime(record));
+    json.endObject();
+    json.lineBreak();
+}
+
+int usageError(const std::string &message)
+{
+    std::fprintf(stderr, "orvalt-analyze: %s (%s)\n", message.c_str(),
+                 "kinds: input, output, start, input-start; options: --dat DIR, --thd METHOD, --jobs N");
     return kExitUsage;
+}
+
+// Reads the first bytes of a frame file into `frame`; empty when it worked, else why not. A pipe
+// or a device is read without waiting for more than it has.
+std::string readFrame(const char *path, const KindName &kind, std::uint8_t *frame)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::string("cannot be read (") + std::strerror(errno) + ")";
+    const auto bytes = static_cast<std::size_t>(kind.frameBytes);
+    std::size_t got = 0;
+    while (got < bytes) {
+        const ssize_t n = ::read(fd, frame + got, bytes - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN) {
+            const int error = errno;
+            ::close(fd);
+            return std::string("cannot be read (") + std::strerror(error) + ")";
+        }
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (got < bytes)
+        return std::to_string(got) + " bytes found, " + kind.name + " frames need " + std::to_string(bytes) +
+               " bytes";
+    return {};
+}
+
+// The folder of this program, where the shipped calibration files lie.
+QString programDirectory(const char *argv0)
+{
+    const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    return QFileInfo(self.isEmpty() ? QFile::decodeName(argv0) : self).absolutePath();
+}
+
+bool writeAll(const std::string &text)
+{
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size())
+        return true;
+    std::fprintf(stderr, "orvalt-analyze: cannot write the results (%s)\n", std::strerror(errno));
+    return false;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    // The application object takes the user's locale; JSON numbers need a decimal point.
-    std::setlocale(LC_NUMERIC, "C");
+    // No application object: the tool needs none, and making one would cost more than analyzing
+    // a thousand frames.
     g_english = 1;
 
-    QString datDir = QCoreApplication::applicationDirPath();
+    QString datDir;
     QString method = QStringLiteral("IEC");
-    QStringList positional;
-    const QStringList args = QCoreApplication::arguments().mid(1);
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &arg = args[i];
-        if (arg == QLatin1String("--dat") || arg == QLatin1String("--thd")) {
-            if (i + 1 >= args.size())
-                return usageError(arg + QStringLiteral(" needs a value"));
-            (arg == QLatin1String("--dat") ? datDir : method) = args[++i];
-        } else if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
+    int jobs = 0;
+    std::vector<const char *> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--dat" || arg == "--thd" || arg == "--jobs") {
+            if (i + 1 >= argc)
+                return usageError(arg + " needs a value");
+            const char *value = argv[++i];
+            if (arg == "--jobs") {
+                const char *end = value + std::strlen(value);
+                const auto [ptr, ec] = std::from_chars(value, end, jobs);
+                if (ec != std::errc() || ptr != end || jobs < 1 || jobs > 64)
+                    return usageError(std::string("--jobs needs a number from 1 to 64, not '") + value + "'");
+            } else {
+                // Any method text is taken as the settings would hold it: only "IEC" means IEC.
+                (arg == "--dat" ? datDir : method) = QString::fromLocal8Bit(value);
+            }
+        } else if (arg == "-h" || arg == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
         } else {
-            positional << arg;
+            positional.push_back(argv[i]);
         }
     }
-    if (method != QLatin1String("IEC") && method != QLatin1String("CSA"))
-        return usageError(QStringLiteral("--thd must be IEC or CSA, not '%1'").arg(method));
     if (positional.size() < 2)
-        return usageError(QStringLiteral("a kind and at least one frame file are needed"));
-
-    const Kind *kind = nullptr;
-    for (const Kind &k : kKinds) {
-        if (positional[0] == QLatin1String(k.name))
-            kind = &k;
+        return usageError("a kind and at least one frame file are needed");
+    const KindName *kindName = nullptr;
+    for (const KindName &k : kKinds) {
+        if (std::strcmp(positional[0], k.name) == 0)
+            kindName = &k;
     }
-    if (!kind)
-        return usageError(QStringLiteral("unknown kind '%1'").arg(positional[0]));
+    if (!kindName)
+        return usageError(std::string("unknown kind '") + positional[0] + "'");
 
-    // Every frame is checked before any is analyzed, so a bad argument prints nothing else.
-    std::vector<QByteArray> frames;
-    for (int i = 1; i < positional.size(); ++i) {
-        QFile file(positional[i]);
-        if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "orvalt-analyze: %s: cannot be read (%s)\n",
-                         positional[i].toLocal8Bit().constData(),
-                         file.errorString().toLocal8Bit().constData());
+    const std::size_t count = positional.size() - 1;
+    if (jobs == 0) {
+        const auto processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        jobs = std::min(processors, kMaxJobs);
+    }
+    jobs =
+        static_cast<int>(std::clamp<std::size_t>(count / kFramesPerJob, 1, static_cast<std::size_t>(jobs)));
+    Workers workers(jobs);
+
+    // Every frame is read and checked before any is analyzed, so a bad argument prints nothing
+    // else; the first bad one in the order given is reported.
+    const auto frameBytes = static_cast<std::size_t>(kindName->frameBytes);
+    std::vector<std::uint8_t> frames(count * frameBytes);
+    std::vector<std::string> errors(count);
+    workers.run(count, [&](std::size_t begin, std::size_t end, int) {
+        for (std::size_t i = begin; i < end; ++i)
+            errors[i] = readFrame(positional[i + 1], *kindName, frames.data() + i * frameBytes);
+    });
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!errors[i].empty()) {
+            std::fprintf(stderr, "orvalt-analyze: %s: %s\n", positional[i + 1], errors[i].c_str());
             return kExitUsage;
         }
-        QByteArray bytes = file.read(kind->frameBytes);
-        if (bytes.size() < kind->frameBytes) {
-            std::fprintf(stderr, "orvalt-analyze: %s: %lld bytes found, %s frames need %d bytes\n",
-                         positional[i].toLocal8Bit().constData(), static_cast<long long>(bytes.size()),
-                         kind->name, kind->frameBytes);
-            return kExitUsage;
-        }
-        frames.push_back(bytes);
     }
 
-    g_appDir = QDir(datDir).absolutePath() + QLatin1Char('/');
+    g_appDir = QDir(datDir.isEmpty() ? programDirectory(argv[0]) : datDir).absolutePath() + QLatin1Char('/');
     thdMethod = method;
-    for (const QByteArray &bytes : frames) {
-        const std::string line = kind->analyze(reinterpret_cast<const std::uint8_t *>(bytes.constData()));
-        std::fwrite(line.data(), 1, line.size(), stdout);
+    const std::unique_ptr<Kind> kind = kindName->make();
+
+    const std::size_t chunk = std::min(count, kChunkFramesPerJob * static_cast<std::size_t>(jobs));
+    kind->reserve(chunk);
+    std::vector<Slot> inFlight(chunk);
+    std::vector<Lane> lines(static_cast<std::size_t>(jobs));
+    for (std::size_t first = 0; first < count; first += chunk) {
+        const std::size_t n = std::min(chunk, count - first);
+        workers.run(n, [&](std::size_t begin, std::size_t end, int) {
+            for (std::size_t i = begin; i < end; ++i)
+                kind->analyze(i, frames.data() + (first + i) * frameBytes, inFlight[i]);
+        });
+        if (kind->carriesOver()) {
+            for (std::size_t i = 0; i < n; ++i)
+                kind->carryOver(i, inFlight[i]);
+        }
+        workers.run(n, [&](std::size_t begin, std::size_t end, int w) {
+            JsonWriter &json = lines[static_cast<std::size_t>(w)].json;
+            for (std::size_t i = begin; i < end; ++i)
+                appendLine(json, *inFlight[i].record, kind->section(), inFlight[i].extras);
+        });
+        for (Lane &lane : lines) {
+            if (!writeAll(lane.json.text()))
+                return kExitFailure;
+            lane.json.clear();
+        }
+    }
+    if (std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "orvalt-analyze: cannot write the results (%s)\n", std::strerror(errno));
+        return kExitFailure;
     }
     return 0;
 }
