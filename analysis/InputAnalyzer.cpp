@@ -173,25 +173,25 @@ bool InputAnalyzer::Analyze(const std::uint8_t *frame)
 {
     const float currentGain = frame[kRangeByteAt] == kRangeA ? gA : gB;
     freq = mainsFrequency(static_cast<float>(FrameWord(frame, kPeriodWordAt)));
-    ReadWaves(frame, currentGain);
-    MeasureRmsAndPower();
-    MeasurePeaks();
+    readWaves(frame, currentGain);
+    measureRmsAndPower();
+    measurePeaks();
     armshf = (static_cast<float>(FrameWord(frame, kHfWordAt) - kZeroWord) - oH) * gH;
     if (armshf < 0.003f)
         armshf = 0.0f;
-    AnalyzeSpectraOrClearWeakSignals();
+    analyzeSpectraOrClearWeakSignals();
 
     iZero = iStart = iPeak = iEnd = 0;
     phaseStart = phasePeak = phaseEnd = 0.0f;
     if (current.rms < 0.01f || voltage.rms < 5.0f)
         return true;
     FindPulse(currentGain);
-    ComputePhases();
+    computePhases();
     return true;
 }
 
 // Both waves scaled, each without its mean.
-void InputAnalyzer::ReadWaves(const std::uint8_t *frame, float currentGain)
+void InputAnalyzer::readWaves(const std::uint8_t *frame, float currentGain)
 {
     std::int32_t rawV[kSamples];
     std::int32_t rawA[kSamples];
@@ -211,7 +211,7 @@ void InputAnalyzer::ReadWaves(const std::uint8_t *frame, float currentGain)
     }
 }
 
-void InputAnalyzer::MeasureRmsAndPower()
+void InputAnalyzer::measureRmsAndPower()
 {
     const float *v = voltage.samples;
     const float *a = current.samples;
@@ -229,7 +229,7 @@ void InputAnalyzer::MeasureRmsAndPower()
     power = sp / n;
 }
 
-void InputAnalyzer::MeasurePeaks()
+void InputAnalyzer::measurePeaks()
 {
     for (Signal *s : {&voltage, &current}) {
         s->peak = 0.0f;
@@ -241,7 +241,7 @@ void InputAnalyzer::MeasurePeaks()
 
 // A signal that does not rise above its level is noise: it reads a small rms and nothing else,
 // and there is no power. A strong one gets its spectrum and distortion.
-void InputAnalyzer::AnalyzeSpectraOrClearWeakSignals()
+void InputAnalyzer::analyzeSpectraOrClearWeakSignals()
 {
     // clang-format off
     static const struct {
@@ -284,7 +284,7 @@ void InputAnalyzer::FindPulse(float currentGain)
 }
 
 // The pulse's angles from the voltage's zero, within half a period either side of it.
-void InputAnalyzer::ComputePhases()
+void InputAnalyzer::computePhases()
 {
     if (iStart - iZero > kSamples / 2) {
         iStart -= kSamples;
@@ -324,7 +324,7 @@ float InputAnalyzer::HarmonicAmplitude(InputSignal signal, int n) const
     }
     if (n == 0)
         return 0.0f;
-    return SignalOf(signal).lines[n - 1];
+    return signalOf(signal).lines[n - 1];
 }
 
 float InputAnalyzer::WaveSample(InputSignal signal, int n) const
@@ -333,5 +333,5 @@ float InputAnalyzer::WaveSample(InputSignal signal, int n) const
         indexOutOfRange();
         return 0.0f;
     }
-    return SignalOf(signal).samples[n];
+    return signalOf(signal).samples[n];
 }

@@ -68,13 +68,13 @@ private:
         float thd = 0;
     };
 
-    void ReadWaves(const std::uint8_t *frame, float currentGain);
-    void MeasureRmsAndPower();
-    void MeasurePeaks();
-    void AnalyzeSpectraOrClearWeakSignals();
+    void readWaves(const std::uint8_t *frame, float currentGain);
+    void measureRmsAndPower();
+    void measurePeaks();
+    void analyzeSpectraOrClearWeakSignals();
     void FindPulse(float currentGain);
-    void ComputePhases();
-    const Signal &SignalOf(InputSignal signal) const
+    void computePhases();
+    const Signal &signalOf(InputSignal signal) const
     {
         return signal == InputSignal::Voltage ? voltage : current;
     }

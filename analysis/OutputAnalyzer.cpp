@@ -38,14 +38,15 @@ using Measure = WeakSignalCheck::Measure;
 // Applied in this order.
 // clang-format off
 const WeakSignalCheck kWeakSignalChecks[] = {
-    {OutputAnalyzer::kVL, Measure::SampleRms, 5.0f,  1.0f,   true,  false},
-    {OutputAnalyzer::kL1, Measure::SampleRms, 0.01f, 0.001f, false, false},
-    {OutputAnalyzer::kAL, Measure::SampleRms, 0.01f, 0.001f, true,  true},
-    {OutputAnalyzer::kL2, Measure::SampleRms, 0.01f, 0.001f, false, false},
-    {OutputAnalyzer::kVL, Measure::WordRms,   5.0f,  0.0f,   true,  false},
-    {OutputAnalyzer::kAL, Measure::WordRms,   0.01f, 0.0f,   true,  true},
-    {OutputAnalyzer::kL1, Measure::WordRms,   0.01f, 0.0f,   false, false},
-    {OutputAnalyzer::kL2, Measure::WordRms,   0.01f, 0.0f,   false, false},
+    // lead                        measure             below  sample rms  power  valley
+    {OutputAnalyzer::LampVoltage,  Measure::SampleRms, 5.0f,  1.0f,       true,  false},
+    {OutputAnalyzer::Lead1,        Measure::SampleRms, 0.01f, 0.001f,     false, false},
+    {OutputAnalyzer::LampCurrent,  Measure::SampleRms, 0.01f, 0.001f,     true,  true},
+    {OutputAnalyzer::Lead2,        Measure::SampleRms, 0.01f, 0.001f,     false, false},
+    {OutputAnalyzer::LampVoltage,  Measure::WordRms,   5.0f,  0.0f,       true,  false},
+    {OutputAnalyzer::LampCurrent,  Measure::WordRms,   0.01f, 0.0f,       true,  true},
+    {OutputAnalyzer::Lead1,        Measure::WordRms,   0.01f, 0.0f,       false, false},
+    {OutputAnalyzer::Lead2,        Measure::WordRms,   0.01f, 0.0f,       false, false},
 };
 // clang-format on
 
@@ -91,22 +92,22 @@ OutputAnalyzer::OutputAnalyzer()
 
 bool OutputAnalyzer::Analyze(const std::uint8_t *frame)
 {
-    ReadSamples(frame);
+    readSamples(frame);
     f = static_cast<float>(FrameWord(frame, kFrequencyWordAt) * 0.01);
-    InterpolateGains();
-    ReadWordValues(frame);
-    RemoveSampleZeros();
-    MeasurePeaks();
-    MeasureLampCurrentValley();
-    MeasureSampleRms();
-    ApplyWeakSignalChecks();
-    ComputeCrestFactors();
-    LimitPower();
-    AssignLeads();
+    interpolateGains();
+    readWordValues(frame);
+    removeSampleZeros();
+    measurePeaks();
+    measureLampCurrentValley();
+    measureSampleRms();
+    applyWeakSignalChecks();
+    computeCrestFactors();
+    limitPower();
+    assignLeads();
     return true;
 }
 
-void OutputAnalyzer::ReadSamples(const std::uint8_t *frame)
+void OutputAnalyzer::readSamples(const std::uint8_t *frame)
 {
     for (int c = 0; c < 8; ++c) {
         for (int j = 0; j < kSamples; ++j)
@@ -114,9 +115,9 @@ void OutputAnalyzer::ReadSamples(const std::uint8_t *frame)
     }
 }
 
-// Linear in the frequency between the two rows around it; below 30 kHz and from 60 kHz on the
-// nearest two rows are extended.
-void OutputAnalyzer::InterpolateGains()
+// Linear in the frequency between the two table rows around it (20 to 70 kHz); outside that
+// range the nearest two rows are extended.
+void OutputAnalyzer::interpolateGains()
 {
     int r = 0;
     while (r < 4 && f >= 30.0f + 10.0f * static_cast<float>(r))
@@ -130,7 +131,7 @@ void OutputAnalyzer::InterpolateGains()
     }
 }
 
-void OutputAnalyzer::ReadWordValues(const std::uint8_t *frame)
+void OutputAnalyzer::readWordValues(const std::uint8_t *frame)
 {
     // The offset always pulls the power toward zero.
     const std::int32_t wP = FrameWord(frame, kPowerWordAt);
@@ -145,7 +146,7 @@ void OutputAnalyzer::ReadWordValues(const std::uint8_t *frame)
 }
 
 // Each sample relative to its lead's zero; what lies below it counts as 0.
-void OutputAnalyzer::RemoveSampleZeros()
+void OutputAnalyzer::removeSampleZeros()
 {
     for (int c = 0; c < 8; ++c) {
         const std::int32_t zero = kZeroWord + TruncCounts(T[6][4 + c / 2]);
@@ -154,7 +155,7 @@ void OutputAnalyzer::RemoveSampleZeros()
     }
 }
 
-void OutputAnalyzer::MeasurePeaks()
+void OutputAnalyzer::measurePeaks()
 {
     for (int i = 0; i < kLeads; ++i)
         lead[i].peak = static_cast<float>(largest(ch[2 * i], ch[2 * i + 1])) * k[2 * i + 1];
@@ -162,9 +163,9 @@ void OutputAnalyzer::MeasurePeaks()
 
 // Two successive minima of the lamp current in waveform A; both searches stay inside the
 // waveform, and without room for the second one there is no difference to report.
-void OutputAnalyzer::MeasureLampCurrentValley()
+void OutputAnalyzer::measureLampCurrentValley()
 {
-    const std::int32_t *w = ch[2 * kAL];
+    const std::int32_t *w = ch[2 * LampCurrent];
     const int j1 = minimumFrom(w, 30, 65);
     const std::int32_t m1 = w[j1];
     valley = 0.0f;
@@ -174,13 +175,13 @@ void OutputAnalyzer::MeasureLampCurrentValley()
     }
 }
 
-void OutputAnalyzer::MeasureSampleRms()
+void OutputAnalyzer::measureSampleRms()
 {
     for (int i = 0; i < kLeads; ++i)
         lead[i].sampleRms = sampleRms(ch[2 * i], ch[2 * i + 1], k[2 * i + 1]);
 }
 
-void OutputAnalyzer::ApplyWeakSignalChecks()
+void OutputAnalyzer::applyWeakSignalChecks()
 {
     for (const WeakSignalCheck &check : kWeakSignalChecks) {
         LeadValues &l = lead[check.lead];
@@ -202,7 +203,7 @@ void OutputAnalyzer::ApplyWeakSignalChecks()
 }
 
 // The crest factor of the samples and the rms that follows from it; 0 where a divisor is 0.
-void OutputAnalyzer::ComputeCrestFactors()
+void OutputAnalyzer::computeCrestFactors()
 {
     for (LeadValues &l : lead) {
         l.cf = l.rms == 0.0f ? 0.0f : l.sampleRms / l.rms;
@@ -211,18 +212,18 @@ void OutputAnalyzer::ComputeCrestFactors()
 }
 
 // The active power is never more than the apparent power.
-void OutputAnalyzer::LimitPower()
+void OutputAnalyzer::limitPower()
 {
-    const float apparent = lead[kVL].rms * lead[kAL].rms;
+    const float apparent = lead[LampVoltage].rms * lead[LampCurrent].rms;
     if (apparent != 0.0f && std::fabs(P) > apparent)
         P = 0.99f * apparent;
 }
 
 // The lead-in current is the larger of the two leads; on a tie both read from lead 2.
-void OutputAnalyzer::AssignLeads()
+void OutputAnalyzer::assignLeads()
 {
-    cathodeIsLead1 = lead[kL1].rms > lead[kL2].rms;
-    filamentIsLead2 = lead[kL1].rms >= lead[kL2].rms;
+    cathodeIsLead1 = lead[Lead1].rms > lead[Lead2].rms;
+    filamentIsLead2 = lead[Lead1].rms >= lead[Lead2].rms;
 }
 
 float OutputAnalyzer::Pout() const
@@ -230,7 +231,7 @@ float OutputAnalyzer::Pout() const
     return std::fabs(P);
 }
 
-const std::int32_t *OutputAnalyzer::Channel(OutputWave wave) const
+const std::int32_t *OutputAnalyzer::channel(OutputWave wave) const
 {
     switch (wave) {
     case OutputWave::LampVoltageA: return ch[0];
@@ -251,5 +252,5 @@ std::int32_t OutputAnalyzer::WaveSample(OutputWave wave, int n) const
         showMessage(QStringLiteral("n 超出范围！"), QStringLiteral("溢出"), MsgIcon::Error);
         return 0;
     }
-    return Channel(wave)[n];
+    return channel(wave)[n];
 }

@@ -27,23 +27,23 @@ public:
 
     bool Analyze(const std::uint8_t *frame);
 
-    float Vlrms() const { return lead[kVL].rms; }
-    float Afrms() const { return Filament().rms; }
-    float Alrms() const { return lead[kAL].rms; }
-    float Akrms() const { return Cathode().rms; }
-    float Vlp() const { return lead[kVL].peak; }
-    float Afp() const { return Filament().peak; }
-    float Alp() const { return lead[kAL].peak; }
-    float Akp() const { return Cathode().peak; }
+    float Vlrms() const { return lead[LampVoltage].rms; }
+    float Afrms() const { return filament().rms; }
+    float Alrms() const { return lead[LampCurrent].rms; }
+    float Akrms() const { return cathode().rms; }
+    float Vlp() const { return lead[LampVoltage].peak; }
+    float Afp() const { return filament().peak; }
+    float Alp() const { return lead[LampCurrent].peak; }
+    float Akp() const { return cathode().peak; }
     float lampCurrentValleyDiff() const { return valley; }
-    float Vlrmshf() const { return lead[kVL].rmshf; }
-    float Afrmshf() const { return Filament().rmshf; }
-    float Alrmshf() const { return lead[kAL].rmshf; }
-    float Akrmshf() const { return Cathode().rmshf; }
-    float Vlcfhf() const { return lead[kVL].cf; }
-    float Afcfhf() const { return Filament().cf; }
-    float Alcfhf() const { return lead[kAL].cf; }
-    float Akcfhf() const { return Cathode().cf; }
+    float Vlrmshf() const { return lead[LampVoltage].rmshf; }
+    float Afrmshf() const { return filament().rmshf; }
+    float Alrmshf() const { return lead[LampCurrent].rmshf; }
+    float Akrmshf() const { return cathode().rmshf; }
+    float Vlcfhf() const { return lead[LampVoltage].cf; }
+    float Afcfhf() const { return filament().cf; }
+    float Alcfhf() const { return lead[LampCurrent].cf; }
+    float Akcfhf() const { return cathode().cf; }
     // Sample n (0 to 299) of a waveform, in counts. Other n: error box, 0.
     std::int32_t WaveSample(OutputWave wave, int n) const;
     float Pout() const;
@@ -58,7 +58,8 @@ public:
     // The four measured leads in the frame's order: lamp voltage, lead 1, lamp current, lead 2.
     // Lead i has waveforms A and B in channels 2i and 2i + 1, its rms word's gain in column 2i
     // and its samples' gain in column 2i + 1.
-    enum Lead { kVL, kL1, kAL, kL2, kLeads };
+    enum Lead { LampVoltage, Lead1, LampCurrent, Lead2 };
+    static constexpr int kLeads = 4;
 
 private:
     struct LeadValues {
@@ -68,21 +69,21 @@ private:
         float cf = 0;        // crest factor
         float rmshf = 0;     // the rms that follows from the peak and the crest factor
     };
-    void ReadSamples(const std::uint8_t *frame);
-    void InterpolateGains();
-    void ReadWordValues(const std::uint8_t *frame);
-    void RemoveSampleZeros();
-    void MeasurePeaks();
-    void MeasureLampCurrentValley();
-    void MeasureSampleRms();
-    void ApplyWeakSignalChecks();
-    void ComputeCrestFactors();
-    void LimitPower();
-    void AssignLeads();
+    void readSamples(const std::uint8_t *frame);
+    void interpolateGains();
+    void readWordValues(const std::uint8_t *frame);
+    void removeSampleZeros();
+    void measurePeaks();
+    void measureLampCurrentValley();
+    void measureSampleRms();
+    void applyWeakSignalChecks();
+    void computeCrestFactors();
+    void limitPower();
+    void assignLeads();
 
-    const LeadValues &Filament() const { return lead[filamentIsLead2 ? kL2 : kL1]; }
-    const LeadValues &Cathode() const { return lead[cathodeIsLead1 ? kL1 : kL2]; }
-    const std::int32_t *Channel(OutputWave wave) const;
+    const LeadValues &filament() const { return lead[filamentIsLead2 ? Lead2 : Lead1]; }
+    const LeadValues &cathode() const { return lead[cathodeIsLead1 ? Lead1 : Lead2]; }
+    const std::int32_t *channel(OutputWave wave) const;
 
     std::int32_t ch[8][kSamples] = {};
     float k[9] = {};
