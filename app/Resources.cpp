@@ -191,7 +191,7 @@ QString ToolTipText(const QString &prompt)
 
 QString ReadyText()
 {
-    return QCoreApplication::translate(kStringContext, "就绪");
+    return QCoreApplication::translate(kStringContext, QT_TRANSLATE_NOOP("Strings", "就绪"));
 }
 
 QString MenuText(const char *text)

@@ -2,6 +2,76 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>CAboutDlg</name>
+    <message>
+        <source>关于 Orvalt</source>
+        <translation>About Orvalt</translation>
+    </message>
+    <message>
+        <source>Orvalt %1 版</source>
+        <translation>Orvalt Version %1</translation>
+    </message>
+    <message>
+        <source>版权所有 (C) 2026</source>
+        <translation>Copyright (C) 2026</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>CProductRecordDialog</name>
+    <message>
+        <source>产品记录</source>
+        <translation>Product Record</translation>
+    </message>
+    <message>
+        <source>产品型号</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>产品编号</source>
+        <translation>Number</translation>
+    </message>
+    <message>
+        <source>制造厂商</source>
+        <translation>Maker</translation>
+    </message>
+    <message>
+        <source>环境温度</source>
+        <translation>Temp.</translation>
+    </message>
+    <message>
+        <source>环境湿度</source>
+        <translation>Humidity</translation>
+    </message>
+    <message>
+        <source>检  定  员</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>核  验  员</source>
+        <translation>Inspector</translation>
+    </message>
+    <message>
+        <source>打印时直接打印检定员、核验员名称及测试日期</source>
+        <translation>Print the names and the test date</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>℃</source>
+        <translation>℃</translation>
+    </message>
+    <message>
+        <source>%</source>
+        <translation>%</translation>
+    </message>
+</context>
+<context>
     <name>CVelkView</name>
     <message>
         <source>电压真有效值</source>
@@ -42,6 +112,20 @@
     <message>
         <source>输入启动电压电流波形</source>
         <translation>Input Start Waveforms</translation>
+    </message>
+</context>
+<context>
+    <name>HelpDialog</name>
+    <message>
+        <source>Orvalt 帮助</source>
+        <translation>Orvalt Help</translation>
+    </message>
+</context>
+<context>
+    <name>HelpPage</name>
+    <message>
+        <source>&lt;h3&gt;Orvalt 电子镇流器测试仪&lt;/h3&gt;&lt;p&gt;Orvalt 通过串口（19200 波特）控制测试主机，测量镇流器的输入特性、输出特性、启动特性和输入启动特性，显示结果页，打印测试报告，并把一个产品的结果保存为 .vlk 文档。&lt;/p&gt;&lt;h4&gt;测试&lt;/h4&gt;&lt;p&gt;F3 输入特性，F4 启动特性，F5 输出特性，F6 输入+输出，F7 启动+输出+输入，F9 停止连续测试。连续测试在“测试”菜单的“连续测试”子菜单中开始。通信口在“测试”菜单的“通信口”子菜单中选择。&lt;/p&gt;&lt;h4&gt;观看&lt;/h4&gt;&lt;p&gt;Ctrl+I 输入特性，Ctrl+T 启动特性，Ctrl+R 输出特性，Ctrl+H 谐波含量。只有测过的部分才能观看。&lt;/p&gt;&lt;h4&gt;文档与打印&lt;/h4&gt;&lt;p&gt;Ctrl+N 新建，Ctrl+O 打开，Ctrl+S 保存，Ctrl+P 打印。Ctrl+M 编辑产品记录，Ctrl+A 产品编号加一。&lt;/p&gt;&lt;h4&gt;语言&lt;/h4&gt;&lt;p&gt;“帮助”菜单中的“中文版”和“英文版”选择下次启动时的语言，需要重新启动软件。&lt;/p&gt;&lt;p&gt;Shift+F1 后单击一个按钮或菜单项，可查看它的说明。&lt;/p&gt;</source>
+        <translation>&lt;h3&gt;Orvalt electronic-ballast tester&lt;/h3&gt;&lt;p&gt;Orvalt drives the tester&apos;s mainframe over a serial line (19200 baud), measures a ballast&apos;s input, output, start and input-start characteristics, shows the result pages, prints test reports and keeps one product&apos;s results in a .vlk document.&lt;/p&gt;&lt;h4&gt;Tests&lt;/h4&gt;&lt;p&gt;F3 input characteristics, F4 start characteristics, F5 output characteristics, F6 input + output, F7 start + output + input, F9 stops continuous testing. Continuous testing is started from the Continuous Testing submenu of the Test menu. The serial port is chosen in the Communication Port submenu of the Test menu.&lt;/p&gt;&lt;h4&gt;Viewing&lt;/h4&gt;&lt;p&gt;Ctrl+I input characteristics, Ctrl+T start characteristics, Ctrl+R output characteristics, Ctrl+H harmonic content. Only the parts that have been tested can be viewed.&lt;/p&gt;&lt;h4&gt;Documents and printing&lt;/h4&gt;&lt;p&gt;Ctrl+N new, Ctrl+O open, Ctrl+S save, Ctrl+P print. Ctrl+M edits the product record, Ctrl+A adds one to the product number.&lt;/p&gt;&lt;h4&gt;Language&lt;/h4&gt;&lt;p&gt;Chinese Version and English Version in the Help menu choose the language of the next start; the program has to be started again.&lt;/p&gt;&lt;p&gt;Press Shift+F1, then click a button or a menu item to see what it does.&lt;/p&gt;</translation>
     </message>
 </context>
 <context>
@@ -408,82 +492,6 @@ Number Plus One</translation>
     <message>
         <source>就绪</source>
         <translation>Ready</translation>
-    </message>
-</context>
-<context>
-    <name>CAboutDlg</name>
-    <message>
-        <source>关于 Orvalt</source>
-        <translation>About Orvalt</translation>
-    </message>
-    <message>
-        <source>Orvalt %1 版</source>
-        <translation>Orvalt Version %1</translation>
-    </message>
-    <message>
-        <source>版权所有 (C) 2026</source>
-        <translation>Copyright (C) 2026</translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
-    <name>HelpDialog</name>
-    <message>
-        <source>Orvalt 帮助</source>
-        <translation>Orvalt Help</translation>
-    </message>
-</context>
-<context>
-    <name>HelpPage</name>
-    <message>
-        <source>&lt;h3&gt;Orvalt 电子镇流器测试仪&lt;/h3&gt;&lt;p&gt;Orvalt 通过串口（19200 波特）控制测试主机，测量镇流器的输入特性、输出特性、启动特性和输入启动特性，显示结果页，打印测试报告，并把一个产品的结果保存为 .vlk 文档。&lt;/p&gt;&lt;h4&gt;测试&lt;/h4&gt;&lt;p&gt;F3 输入特性，F4 启动特性，F5 输出特性，F6 输入+输出，F7 启动+输出+输入，F9 停止连续测试。连续测试在“测试”菜单的“连续测试”子菜单中开始。通信口在“测试”菜单的“通信口”子菜单中选择。&lt;/p&gt;&lt;h4&gt;观看&lt;/h4&gt;&lt;p&gt;Ctrl+I 输入特性，Ctrl+T 启动特性，Ctrl+R 输出特性，Ctrl+H 谐波含量。只有测过的部分才能观看。&lt;/p&gt;&lt;h4&gt;文档与打印&lt;/h4&gt;&lt;p&gt;Ctrl+N 新建，Ctrl+O 打开，Ctrl+S 保存，Ctrl+P 打印。Ctrl+M 编辑产品记录，Ctrl+A 产品编号加一。&lt;/p&gt;&lt;h4&gt;语言&lt;/h4&gt;&lt;p&gt;“帮助”菜单中的“中文版”和“英文版”选择下次启动时的语言，需要重新启动软件。&lt;/p&gt;&lt;p&gt;Shift+F1 后单击一个按钮或菜单项，可查看它的说明。&lt;/p&gt;</source>
-        <translation>&lt;h3&gt;Orvalt electronic-ballast tester&lt;/h3&gt;&lt;p&gt;Orvalt drives the tester&apos;s mainframe over a serial line (19200 baud), measures a ballast&apos;s input, output, start and input-start characteristics, shows the result pages, prints test reports and keeps one product&apos;s results in a .vlk document.&lt;/p&gt;&lt;h4&gt;Tests&lt;/h4&gt;&lt;p&gt;F3 input characteristics, F4 start characteristics, F5 output characteristics, F6 input + output, F7 start + output + input, F9 stops continuous testing. Continuous testing is started from the Continuous Testing submenu of the Test menu. The serial port is chosen in the Communication Port submenu of the Test menu.&lt;/p&gt;&lt;h4&gt;Viewing&lt;/h4&gt;&lt;p&gt;Ctrl+I input characteristics, Ctrl+T start characteristics, Ctrl+R output characteristics, Ctrl+H harmonic content. Only the parts that have been tested can be viewed.&lt;/p&gt;&lt;h4&gt;Documents and printing&lt;/h4&gt;&lt;p&gt;Ctrl+N new, Ctrl+O open, Ctrl+S save, Ctrl+P print. Ctrl+M edits the product record, Ctrl+A adds one to the product number.&lt;/p&gt;&lt;h4&gt;Language&lt;/h4&gt;&lt;p&gt;Chinese Version and English Version in the Help menu choose the language of the next start; the program has to be started again.&lt;/p&gt;&lt;p&gt;Press Shift+F1, then click a button or a menu item to see what it does.&lt;/p&gt;</translation>
-    </message>
-</context>
-<context>
-    <name>CProductRecordDialog</name>
-    <message>
-        <source>产品记录</source>
-        <translation>Product Record</translation>
-    </message>
-    <message>
-        <source>产品型号</source>
-        <translation>Type</translation>
-    </message>
-    <message>
-        <source>产品编号</source>
-        <translation>Number</translation>
-    </message>
-    <message>
-        <source>制造厂商</source>
-        <translation>Maker</translation>
-    </message>
-    <message>
-        <source>环境温度</source>
-        <translation>Temp.</translation>
-    </message>
-    <message>
-        <source>环境湿度</source>
-        <translation>Humidity</translation>
-    </message>
-    <message>
-        <source>检  定  员</source>
-        <translation>Operator</translation>
-    </message>
-    <message>
-        <source>核  验  员</source>
-        <translation>Inspector</translation>
-    </message>
-    <message>
-        <source>打印时直接打印检定员、核验员名称及测试日期</source>
-        <translation>Print the names and the test date</translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation>OK</translation>
     </message>
 </context>
 </TS>
