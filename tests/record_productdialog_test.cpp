@@ -15,7 +15,11 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -140,8 +144,8 @@ TEST(ProductRecordDialog, LayoutInDialogUnits)
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("产品记录"));
     const QFont font = dialog.font();
     EXPECT_EQ(font.pointSize(), 10);
-    const QFontMetrics metrics(font);
-    const int bx = metrics.averageCharWidth(), by = metrics.height();
+    const QSize base = DialogBaseUnits(font);
+    const int bx = base.width(), by = base.height();
     EXPECT_EQ(dialog.size(), QSize(232 * bx / 4, 125 * by / 8));
     EXPECT_EQ(DialogUnitsToPixels(QRect(42, 32, 176, 12), font),
               QRect(42 * bx / 4, 32 * by / 8, 176 * bx / 4, 12 * by / 8));
@@ -184,8 +188,76 @@ TEST(ProductRecordDialog, LayoutInDialogUnits)
     EXPECT_EQ(editOf(dialog, ControlNumber)->text(), "77");
     EXPECT_EQ(editOf(dialog, ControlManufacturer)->text(), QStringLiteral("光源厂"));
     EXPECT_EQ(editOf(dialog, ControlChecker)->text(), QStringLiteral("赵六"));
-    // A picture of the dialog to look at.
-    EXPECT_TRUE(dialog.grab().save(testsupport::outputDir() + "product_record_zh.png"));
+}
+
+// Each label of the dialog with the edit box right of it on its row, if any.
+std::vector<std::pair<QLabel *, QLineEdit *>> labelsAndBoxes(CProductRecordDialog &dialog)
+{
+    std::vector<std::pair<QLabel *, QLineEdit *>> out;
+    for (QLabel *label : dialog.findChildren<QLabel *>()) {
+        QLineEdit *next = nullptr;
+        for (QLineEdit *edit : dialog.findChildren<QLineEdit *>()) {
+            const bool sameRow =
+                std::abs(edit->geometry().center().y() - label->geometry().center().y()) < 10;
+            if (sameRow && edit->x() > label->x() && (!next || edit->x() < next->x()))
+                next = edit;
+        }
+        out.emplace_back(label, next);
+    }
+    return out;
+}
+
+TEST(ProductRecordDialog, ABoxOfTheDesktopsSizeWithEveryLabelWholeInEitherLanguageAndFont)
+{
+    QTranslator english;
+    ASSERT_TRUE(english.load(testsupport::binDir() + "Orvalt_En.qm"));
+    const QFont saved = QApplication::font();
+    // The desktop's own font, a CJK font (whose average character is twice as wide as a Latin
+    // letter) and a narrow one.
+    for (const char *family : {"", "Noto Sans CJK SC", "Liberation Sans Narrow"}) {
+        for (bool inEnglish : {false, true}) {
+            SCOPED_TRACE(std::string(family) + (inEnglish ? " English" : " Chinese"));
+            QFont f = saved;
+            if (*family)
+                f.setFamily(QString::fromUtf8(family));
+            QApplication::setFont(f);
+            if (inEnglish)
+                QCoreApplication::installTranslator(&english);
+            ProductRecord product = sampleProduct();
+            product.manufacturer = QStringLiteral("Guangdong Lighting Electronic Ballast Works No. 3");
+            CProductRecordDialog dialog(product);
+            dialog.show();
+            QCoreApplication::removeTranslator(&english);
+
+            EXPECT_GT(dialog.width(), 330);
+            EXPECT_LT(dialog.width(), 500) << "the window is 800 wide";
+            EXPECT_GT(dialog.height(), 190);
+            EXPECT_LT(dialog.height(), 320);
+            for (const auto &[label, box] : labelsAndBoxes(dialog)) {
+                const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
+                EXPECT_GE(label->contentsRect().width(), textWidth)
+                    << label->text().toStdString() << " is cut";
+                if (box) {
+                    EXPECT_GE(box->x() - (label->x() + textWidth), 3)
+                        << label->text().toStdString() << " touches its box";
+                    EXPECT_GT(box->width(), 30);
+                }
+            }
+            QWidget *box = dialog.control(ControlPrintNames);
+            EXPECT_LE(box->sizeHint().width(), box->width()) << "the check box text is cut";
+            // Every field opens at the beginning of its text; the one with the focus has it all
+            // selected, ready to be typed over.
+            for (QLineEdit *edit : dialog.findChildren<QLineEdit *>())
+                EXPECT_EQ(edit->cursorPosition(), 0) << edit->objectName().toStdString();
+            EXPECT_EQ(editOf(dialog, ControlType)->selectedText(), product.type);
+            if (!*family) {
+                EXPECT_TRUE(
+                    dialog.grab().save(testsupport::outputDir() +
+                                       (inEnglish ? "product_record_en.png" : "product_record_zh.png")));
+            }
+        }
+    }
+    QApplication::setFont(saved);
 }
 
 TEST(ProductRecordDialog, EnglishResourceSetGivesEnglishLabels)
@@ -198,7 +270,6 @@ TEST(ProductRecordDialog, EnglishResourceSetGivesEnglishLabels)
     for (QLabel *label : dialog.findChildren<QLabel *>())
         labels << label->text();
     QCoreApplication::removeTranslator(&english);
-    EXPECT_TRUE(dialog.grab().save(testsupport::outputDir() + "product_record_en.png"));
 
     EXPECT_EQ(dialog.windowTitle(), "Product Record");
     for (const char *text : {"Type", "Number", "Maker", "Temp.", "Humidity", "Operator", "Inspector"})

@@ -7,11 +7,14 @@
 #include <map>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QFont;
 
-// Dialog units to pixels: a horizontal unit is a quarter of the font's average character width,
-// a vertical unit an eighth of its height.
+// The font's dialog base units: the mean width of the Latin letters and the height.
+QSize DialogBaseUnits(const QFont &font);
+// Dialog units to pixels: a horizontal unit is a quarter of the base width, a vertical unit an
+// eighth of the base height.
 QRect DialogUnitsToPixels(const QRect &units, const QFont &font);
 
 // The modal product record dialog. It starts from a copy of the record; OK stores the controls
@@ -34,7 +37,9 @@ public slots:
 
 private:
     QLineEdit *addEdit(int id, const QRect &units);
-    void addLabel(const QString &text, const QRect &units);
+    QLabel *addLabel(const QString &text, const QRect &units);
+    // A label and the edit box it names, kept clear of each other.
+    QLineEdit *addField(const QString &text, const QRect &labelUnits, int id, const QRect &editUnits);
 
     ProductRecord record;
     std::map<int, QWidget *> controls;
