@@ -5,23 +5,79 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+namespace {
+
+constexpr char kContext[] = "HelpPage";
+
+struct HelpSection {
+    const char *title; // Chinese source text of the heading
+    const char *body;  // Chinese source text of the paragraphs, as HTML
+};
+
+// The help page tells only what the program can do. A feature that starts to work adds its
+// section here (or a paragraph to one) and the English text beside the others in
+// resources/Orvalt_En.ts; a key named in a section must be one that works.
+// clang-format off
+const HelpSection kSections[] = {
+    {QT_TRANSLATE_NOOP("HelpPage", "输入测试"),
+     QT_TRANSLATE_NOOP("HelpPage",
+        "<p>按 F3（或工具栏上的输入测试按钮）测试镇流器的输入特性：电压、电流、功率、功率因数、频率，"
+        "电压和电流的波形与频谱，以及总谐波失真。结果显示在输入特性页上（Ctrl+I）。"
+        "总谐波失真按“测试”菜单“总谐波计算”中选定的 IEC 方法或 CSA 方法计算，改选方法时已有的结果立即重算。"
+        "“观看”菜单的“宽频”决定输入电流是否包含高频部分。</p>"
+        "<p>反复测试同一个稳定的镇流器时，电压、电流和功率显示最近四次读数的平均值；"
+        "某次读数与前一次相差达到其自身大小的 5%、符号改变或为 0 时，平均重新开始。</p>")},
+    {QT_TRANSLATE_NOOP("HelpPage", "通信口"),
+     QT_TRANSLATE_NOOP("HelpPage",
+        "<p>测试主机接在电脑的串口上。“测试”菜单“通信口”中的 COM1 和 COM2 是仪器原有的两个端口名，"
+        "每个名字对应这台电脑上的一个串口设备：未另选时 COM1 为 /dev/ttyS0，COM2 为 /dev/ttyS1。"
+        "同一子菜单中的“设备...”对话框列出系统找到的串口设备（/dev/ttyS*，USB 转串口 /dev/ttyUSB* 和 /dev/ttyACM*），"
+        "也可以输入其他路径；所选设备保存在设置中。</p>"
+        "<p>启动时加 --com1 设备 或 --com2 设备，本次运行改用该设备；加 --simulate 则连接内置的模拟主机，"
+        "没有仪器也能练习。</p>"
+        "<p>在 Linux 上，串口设备属于一个用户组（通常是 dialout），不在该组中的用户打不开端口，"
+        "会看到“通讯口可能已被其它设备使用!”。加入该组一次（sudo usermod -aG dialout 用户名）并重新登录即可。</p>")},
+    {QT_TRANSLATE_NOOP("HelpPage", "文档"),
+     QT_TRANSLATE_NOOP("HelpPage",
+        "<p>一个文档（.vlk）保存一个产品的产品记录和测试结果。Ctrl+N 新建（保留产品记录，清除测试结果），"
+        "Ctrl+O 打开（把文件拖到窗口上也可以），Ctrl+S 保存，“另存为”保存为新文件。"
+        "每次保存都先显示产品记录对话框；未命名的文档先选择文件，再显示产品记录对话框。"
+        "文档有改动时，新建、打开和关闭窗口前会询问是否保存。“文件”菜单的“导出数据...”把文档的数据存为 JSON 或 CSV 文件。</p>")},
+    {QT_TRANSLATE_NOOP("HelpPage", "产品记录"),
+     QT_TRANSLATE_NOOP("HelpPage",
+        "<p>有测试结果后，Ctrl+M 编辑产品记录：型号、编号、制造厂商、环境温度和湿度、检定员和核验员。"
+        "在对话框中改动了内容，文档就成为已修改。Ctrl+A 把产品编号加一，准备测试下一个产品。"
+        "状态栏右侧显示当前产品的型号和编号。</p>")},
+    {QT_TRANSLATE_NOOP("HelpPage", "语言"),
+     QT_TRANSLATE_NOOP("HelpPage",
+        "<p>“帮助”菜单中的“中文版”和“英文版”选择下次启动时的语言，需要重新启动软件。"
+        "选择保存在程序目录的 set.lang 中；程序目录不能写入时（例如安装后的程序），保存在用户自己的配置目录中。"
+        "系统语言不是中文时，程序总是以英文启动。</p>")},
+    {QT_TRANSLATE_NOOP("HelpPage", "帮助"),
+     QT_TRANSLATE_NOOP("HelpPage",
+        "<p>F1 显示本页。Shift+F1 后单击一个按钮或菜单项，可查看它的说明；"
+        "鼠标停在按钮上时，状态栏也显示它的说明。</p>")},
+};
+// clang-format on
+
+QString translated(const char *text)
+{
+    return QCoreApplication::translate(kContext, text);
+}
+
+} // namespace
+
 QString HelpPageHtml()
 {
-    return QCoreApplication::translate(
-        "HelpPage",
-        "<h3>Orvalt 电子镇流器测试仪</h3>"
-        "<p>Orvalt 通过串口（19200 波特）控制测试主机，测量镇流器的输入特性、输出特性、启动特性和输入启动特性，"
-        "显示结果页，打印测试报告，并把一个产品的结果保存为 .vlk 文档。</p>"
-        "<h4>测试</h4>"
-        "<p>F3 输入特性，F4 启动特性，F5 输出特性，F6 输入+输出，F7 启动+输出+输入，F9 停止连续测试。"
-        "连续测试在“测试”菜单的“连续测试”子菜单中开始。通信口在“测试”菜单的“通信口”子菜单中选择。</p>"
-        "<h4>观看</h4>"
-        "<p>Ctrl+I 输入特性，Ctrl+T 启动特性，Ctrl+R 输出特性，Ctrl+H 谐波含量。只有测过的部分才能观看。</p>"
-        "<h4>文档与打印</h4>"
-        "<p>Ctrl+N 新建，Ctrl+O 打开，Ctrl+S 保存，Ctrl+P 打印。Ctrl+M 编辑产品记录，Ctrl+A 产品编号加一。</p>"
-        "<h4>语言</h4>"
-        "<p>“帮助”菜单中的“中文版”和“英文版”选择下次启动时的语言，需要重新启动软件。</p>"
-        "<p>Shift+F1 后单击一个按钮或菜单项，可查看它的说明。</p>");
+    QString html =
+        QStringLiteral("<h3>%1</h3><p>%2</p>")
+            .arg(translated(QT_TRANSLATE_NOOP("HelpPage", "Orvalt 电子镇流器测试仪")),
+                 translated(QT_TRANSLATE_NOOP(
+                     "HelpPage", "Orvalt 通过串口（19200 波特）控制测试主机，测量电子镇流器，显示测试结果，"
+                                 "并把一个产品的结果保存为 .vlk 文档。本页说明目前可以使用的功能。")));
+    for (const HelpSection &section : kSections)
+        html += QStringLiteral("<h4>%1</h4>%2").arg(translated(section.title), translated(section.body));
+    return html;
 }
 
 HelpDialog::HelpDialog(QWidget *parent) : QDialog(parent)
@@ -35,5 +91,5 @@ HelpDialog::HelpDialog(QWidget *parent) : QDialog(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(browser);
     layout->addWidget(buttons);
-    resize(520, 420);
+    resize(560, 460);
 }

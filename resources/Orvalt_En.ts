@@ -124,8 +124,60 @@
 <context>
     <name>HelpPage</name>
     <message>
-        <source>&lt;h3&gt;Orvalt 电子镇流器测试仪&lt;/h3&gt;&lt;p&gt;Orvalt 通过串口（19200 波特）控制测试主机，测量镇流器的输入特性、输出特性、启动特性和输入启动特性，显示结果页，打印测试报告，并把一个产品的结果保存为 .vlk 文档。&lt;/p&gt;&lt;h4&gt;测试&lt;/h4&gt;&lt;p&gt;F3 输入特性，F4 启动特性，F5 输出特性，F6 输入+输出，F7 启动+输出+输入，F9 停止连续测试。连续测试在“测试”菜单的“连续测试”子菜单中开始。通信口在“测试”菜单的“通信口”子菜单中选择。&lt;/p&gt;&lt;h4&gt;观看&lt;/h4&gt;&lt;p&gt;Ctrl+I 输入特性，Ctrl+T 启动特性，Ctrl+R 输出特性，Ctrl+H 谐波含量。只有测过的部分才能观看。&lt;/p&gt;&lt;h4&gt;文档与打印&lt;/h4&gt;&lt;p&gt;Ctrl+N 新建，Ctrl+O 打开，Ctrl+S 保存，Ctrl+P 打印。Ctrl+M 编辑产品记录，Ctrl+A 产品编号加一。&lt;/p&gt;&lt;h4&gt;语言&lt;/h4&gt;&lt;p&gt;“帮助”菜单中的“中文版”和“英文版”选择下次启动时的语言，需要重新启动软件。&lt;/p&gt;&lt;p&gt;Shift+F1 后单击一个按钮或菜单项，可查看它的说明。&lt;/p&gt;</source>
-        <translation>&lt;h3&gt;Orvalt electronic-ballast tester&lt;/h3&gt;&lt;p&gt;Orvalt drives the tester&apos;s mainframe over a serial line (19200 baud), measures a ballast&apos;s input, output, start and input-start characteristics, shows the result pages, prints test reports and keeps one product&apos;s results in a .vlk document.&lt;/p&gt;&lt;h4&gt;Tests&lt;/h4&gt;&lt;p&gt;F3 input characteristics, F4 start characteristics, F5 output characteristics, F6 input + output, F7 start + output + input, F9 stops continuous testing. Continuous testing is started from the Continuous Testing submenu of the Test menu. The serial port is chosen in the Communication Port submenu of the Test menu.&lt;/p&gt;&lt;h4&gt;Viewing&lt;/h4&gt;&lt;p&gt;Ctrl+I input characteristics, Ctrl+T start characteristics, Ctrl+R output characteristics, Ctrl+H harmonic content. Only the parts that have been tested can be viewed.&lt;/p&gt;&lt;h4&gt;Documents and printing&lt;/h4&gt;&lt;p&gt;Ctrl+N new, Ctrl+O open, Ctrl+S save, Ctrl+P print. Ctrl+M edits the product record, Ctrl+A adds one to the product number.&lt;/p&gt;&lt;h4&gt;Language&lt;/h4&gt;&lt;p&gt;Chinese Version and English Version in the Help menu choose the language of the next start; the program has to be started again.&lt;/p&gt;&lt;p&gt;Press Shift+F1, then click a button or a menu item to see what it does.&lt;/p&gt;</translation>
+        <source>输入测试</source>
+        <translation>Input test</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;按 F3（或工具栏上的输入测试按钮）测试镇流器的输入特性：电压、电流、功率、功率因数、频率，电压和电流的波形与频谱，以及总谐波失真。结果显示在输入特性页上（Ctrl+I）。总谐波失真按“测试”菜单“总谐波计算”中选定的 IEC 方法或 CSA 方法计算，改选方法时已有的结果立即重算。“观看”菜单的“宽频”决定输入电流是否包含高频部分。&lt;/p&gt;&lt;p&gt;反复测试同一个稳定的镇流器时，电压、电流和功率显示最近四次读数的平均值；某次读数与前一次相差达到其自身大小的 5%、符号改变或为 0 时，平均重新开始。&lt;/p&gt;</source>
+        <translation>&lt;p&gt;F3 (or the Input Test button of the tool bar) tests the ballast&apos;s input characteristics: voltage, current, power, power factor and frequency, the waveforms and spectra of voltage and current, and the total harmonic distortion. The results are shown on the input page (Ctrl+I). The total harmonic distortion is computed by the IEC method or the CSA method, as chosen under Test › Total Harmonic Distortion; choosing the other method computes the results shown again at once. View › Wide Band decides whether the input current includes its high-frequency part.&lt;/p&gt;&lt;p&gt;Repeated tests of a steady ballast show the voltage, current and power as the mean of the last four readings; a reading that differs from the one before by 5 % of its own size or more, changes sign, or is 0 starts the mean afresh.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>通信口</source>
+        <translation>Serial port</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;测试主机接在电脑的串口上。“测试”菜单“通信口”中的 COM1 和 COM2 是仪器原有的两个端口名，每个名字对应这台电脑上的一个串口设备：未另选时 COM1 为 /dev/ttyS0，COM2 为 /dev/ttyS1。同一子菜单中的“设备...”对话框列出系统找到的串口设备（/dev/ttyS*，USB 转串口 /dev/ttyUSB* 和 /dev/ttyACM*），也可以输入其他路径；所选设备保存在设置中。&lt;/p&gt;&lt;p&gt;启动时加 --com1 设备 或 --com2 设备，本次运行改用该设备；加 --simulate 则连接内置的模拟主机，没有仪器也能练习。&lt;/p&gt;&lt;p&gt;在 Linux 上，串口设备属于一个用户组（通常是 dialout），不在该组中的用户打不开端口，会看到“通讯口可能已被其它设备使用!”。加入该组一次（sudo usermod -aG dialout 用户名）并重新登录即可。&lt;/p&gt;</source>
+        <translation>&lt;p&gt;The mainframe is connected to a serial port of the computer. COM1 and COM2 under Test › Communication Port are the instrument&apos;s own two port names, and each stands for a serial device of this computer: /dev/ttyS0 for COM1 and /dev/ttyS1 for COM2 unless another is chosen. The Devices... dialog of the same submenu lists the serial devices the system has (/dev/ttyS*, USB adapters /dev/ttyUSB* and /dev/ttyACM*) and takes any other path; the choice is kept in the settings.&lt;/p&gt;&lt;p&gt;Started with --com1 DEVICE or --com2 DEVICE, the program uses that device for the run; with --simulate it talks to a built-in simulated mainframe, for practice without an instrument.&lt;/p&gt;&lt;p&gt;On Linux a serial device belongs to a group, usually dialout. A user outside that group cannot open the port and sees &quot;The port maybe in use!&quot;. Join the group once (sudo usermod -aG dialout USER) and log in again.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>文档</source>
+        <translation>Documents</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;一个文档（.vlk）保存一个产品的产品记录和测试结果。Ctrl+N 新建（保留产品记录，清除测试结果），Ctrl+O 打开（把文件拖到窗口上也可以），Ctrl+S 保存，“另存为”保存为新文件。每次保存都先显示产品记录对话框；未命名的文档先选择文件，再显示产品记录对话框。文档有改动时，新建、打开和关闭窗口前会询问是否保存。“文件”菜单的“导出数据...”把文档的数据存为 JSON 或 CSV 文件。&lt;/p&gt;</source>
+        <translation>&lt;p&gt;A document (.vlk) keeps one product&apos;s record and test results. Ctrl+N starts a new document (the product record stays, the results are cleared), Ctrl+O opens one (so does a file dropped on the window), Ctrl+S saves it, and Save As saves it under a new name. Every save shows the product record dialog first; for an untitled document the file dialog comes first, then the product record dialog. New, Open and closing the window ask whether to save a document that has changed. File › Export Data... writes the document&apos;s data to a JSON or CSV file.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>产品记录</source>
+        <translation>Product record</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;有测试结果后，Ctrl+M 编辑产品记录：型号、编号、制造厂商、环境温度和湿度、检定员和核验员。在对话框中改动了内容，文档就成为已修改。Ctrl+A 把产品编号加一，准备测试下一个产品。状态栏右侧显示当前产品的型号和编号。&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Once a test has results, Ctrl+M edits the product record: type, number, manufacturer, ambient temperature and humidity, and the names of the operator and the inspector. A change made in the dialog marks the document as changed. Ctrl+A steps the product number on to the next product. The status bar shows the product&apos;s type and number at its right.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>语言</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;“帮助”菜单中的“中文版”和“英文版”选择下次启动时的语言，需要重新启动软件。选择保存在程序目录的 set.lang 中；程序目录不能写入时（例如安装后的程序），保存在用户自己的配置目录中。系统语言不是中文时，程序总是以英文启动。&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Chinese and English in the Help menu choose the language of the next start; the program has to be started again. The choice is kept in set.lang beside the program or, where the program&apos;s folder cannot be written (an installed copy), in the user&apos;s own configuration folder. On a system whose language is not Chinese the program always starts in English.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>帮助</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;F1 显示本页。Shift+F1 后单击一个按钮或菜单项，可查看它的说明；鼠标停在按钮上时，状态栏也显示它的说明。&lt;/p&gt;</source>
+        <translation>&lt;p&gt;F1 shows this page. Press Shift+F1, then click a button or a menu item to see what it does; the status bar also says what a button does while the mouse rests on it.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>Orvalt 电子镇流器测试仪</source>
+        <translation>Orvalt electronic-ballast tester</translation>
+    </message>
+    <message>
+        <source>Orvalt 通过串口（19200 波特）控制测试主机，测量电子镇流器，显示测试结果，并把一个产品的结果保存为 .vlk 文档。本页说明目前可以使用的功能。</source>
+        <translation>Orvalt drives the tester&apos;s mainframe over a serial line (19200 baud), measures electronic ballasts, shows the results and keeps one product&apos;s results in a .vlk document. This page describes what the program can do today.</translation>
     </message>
 </context>
 <context>
@@ -152,7 +204,7 @@
     </message>
     <message>
         <source>导出数据...</source>
-        <translation>Export Data...</translation>
+        <translation>&amp;Export Data...</translation>
     </message>
     <message>
         <source>打印(&amp;P)...	Ctrl+P</source>
@@ -164,7 +216,7 @@
     </message>
     <message>
         <source>退出(&amp;X)	ALT+X</source>
-        <translation>E&amp;xit	ALT+X</translation>
+        <translation>E&amp;xit</translation>
     </message>
     <message>
         <source>测试(&amp;T)</source>
@@ -180,27 +232,27 @@
     </message>
     <message>
         <source>输出特性(&amp;R)	F5</source>
-        <translation>Output Cha&amp;racteristics	F5</translation>
+        <translation>&amp;Output Characteristics	F5</translation>
     </message>
     <message>
         <source>输入+输出(&amp;N)	F6</source>
-        <translation>I&amp;nput + Output	F6</translation>
+        <translation>Input &amp;and Output	F6</translation>
     </message>
     <message>
         <source>启动+输出+输入(&amp;T)	F7</source>
-        <translation>S&amp;tart + Output + Input	F7</translation>
+        <translation>&amp;Full Test (Start, Output, Input)	F7</translation>
     </message>
     <message>
         <source>总谐波计算</source>
-        <translation>Total Harmonic Distortion</translation>
+        <translation>Total &amp;Harmonic Distortion</translation>
     </message>
     <message>
         <source>IEC方法</source>
-        <translation>IEC Method</translation>
+        <translation>&amp;IEC Method</translation>
     </message>
     <message>
         <source>CSA方法</source>
-        <translation>CSA Method</translation>
+        <translation>&amp;CSA Method</translation>
     </message>
     <message>
         <source>连续测试(&amp;C)</source>
@@ -208,19 +260,19 @@
     </message>
     <message>
         <source>输入特性</source>
-        <translation>Input Characteristics</translation>
+        <translation>&amp;Input Characteristics</translation>
     </message>
     <message>
         <source>输出特性</source>
-        <translation>Output Characteristics</translation>
+        <translation>&amp;Output Characteristics</translation>
     </message>
     <message>
         <source>输入+输出</source>
-        <translation>Input + Output</translation>
+        <translation>Input &amp;and Output</translation>
     </message>
     <message>
         <source>停止连续测试	F9</source>
-        <translation>Stop Continuous Testing	F9</translation>
+        <translation>S&amp;top Continuous Testing	F9</translation>
     </message>
     <message>
         <source>通信口(&amp;P)</source>
@@ -248,15 +300,15 @@
     </message>
     <message>
         <source>启动特性(&amp;T)	Ctrl+T</source>
-        <translation>S&amp;tart Characteristics	Ctrl+T</translation>
+        <translation>&amp;Start Characteristics	Ctrl+T</translation>
     </message>
     <message>
         <source>输出特性(&amp;R)	Ctrl+R</source>
-        <translation>Output Cha&amp;racteristics	Ctrl+R</translation>
+        <translation>&amp;Output Characteristics	Ctrl+R</translation>
     </message>
     <message>
         <source>输入和输出特性(W)	Ctrl+W</source>
-        <translation>Input and Output Characteristics(W)	Ctrl+W</translation>
+        <translation>Input &amp;and Output Characteristics</translation>
     </message>
     <message>
         <source>谐波含量(&amp;H)	Ctrl+H</source>
@@ -264,11 +316,11 @@
     </message>
     <message>
         <source>在谐波窗口显示 每瓦谐波电流(&amp;S)</source>
-        <translation>&amp;Show Harmonic Current per Watt in the Harmonics Window</translation>
+        <translation>Harmonic Current per &amp;Watt</translation>
     </message>
     <message>
         <source>宽频(K)</source>
-        <translation>Wide Band(K)</translation>
+        <translation>Wide &amp;Band</translation>
     </message>
     <message>
         <source>编辑(&amp;E)</source>
@@ -276,11 +328,11 @@
     </message>
     <message>
         <source>产品记录(&amp;M)	CTRL+M</source>
-        <translation>Product Record(&amp;M)	CTRL+M</translation>
+        <translation>&amp;Mark Product...	Ctrl+M</translation>
     </message>
     <message>
         <source>编号加一(&amp;A)	 CTRL+A</source>
-        <translation>Number Plus One(&amp;A)	 CTRL+A</translation>
+        <translation>&amp;Next Number	Ctrl+A</translation>
     </message>
     <message>
         <source>帮助(&amp;H)</source>
@@ -288,11 +340,11 @@
     </message>
     <message>
         <source>中文版</source>
-        <translation>Chinese Version</translation>
+        <translation>&amp;Chinese (中文版)</translation>
     </message>
     <message>
         <source>英文版</source>
-        <translation>English Version</translation>
+        <translation>&amp;English</translation>
     </message>
     <message>
         <source>关于Orvalt(&amp;A)...</source>
@@ -367,11 +419,11 @@ Exit</translation>
     </message>
     <message>
         <source>中文版，需要重新启动软件</source>
-        <translation>Chinese version, takes effect when the program is started again</translation>
+        <translation>Chinese user interface from the next start of the program</translation>
     </message>
     <message>
         <source>英文版，需要重新启动软件</source>
-        <translation>English version, takes effect when the program is started again</translation>
+        <translation>English user interface from the next start of the program</translation>
     </message>
     <message>
         <source>仅测试输入特性
@@ -417,19 +469,19 @@ Stop</translation>
     </message>
     <message>
         <source>连续测试输入特性</source>
-        <translation>Test the input characteristics continuously</translation>
+        <translation>Test the input characteristics again and again until stopped</translation>
     </message>
     <message>
         <source>连续测试输出特性</source>
-        <translation>Test the output characteristics continuously</translation>
+        <translation>Test the output characteristics again and again until stopped</translation>
     </message>
     <message>
         <source>连续测试输入、输出特性</source>
-        <translation>Test the input and output characteristics continuously</translation>
+        <translation>Test the input and output characteristics again and again until stopped</translation>
     </message>
     <message>
         <source>选中则在输入特性中保留高频电流,否则去掉.</source>
-        <translation>When checked, the input characteristics keep the high-frequency current; otherwise it is removed.</translation>
+        <translation>When checked, the input results include the high-frequency current; otherwise it is left out</translation>
     </message>
     <message>
         <source>IEC方法测试总谐波
@@ -445,49 +497,49 @@ CSA Method</translation>
     </message>
     <message>
         <source>在谐波窗口显示 每瓦谐波电流</source>
-        <translation>Show the harmonic current per watt in the harmonics window</translation>
+        <translation>Show the harmonic current per watt on the harmonics page</translation>
     </message>
     <message>
         <source>观看输入特性报告
 输入报告</source>
-        <translation>View the input characteristics
-Input Report</translation>
+        <translation>Show the input characteristics page
+Input Page</translation>
     </message>
     <message>
         <source>观看谐波含量报告
 谐波含量报告</source>
-        <translation>View the harmonic content
-Harmonics Report</translation>
+        <translation>Show the harmonic content page
+Harmonics Page</translation>
     </message>
     <message>
         <source>观看启动特性报告
 启动报告</source>
-        <translation>View the start characteristics
-Start Report</translation>
+        <translation>Show the start characteristics page
+Start Page</translation>
     </message>
     <message>
         <source>观看输出特性报告
 输出报告</source>
-        <translation>View the output characteristics
-Output Report</translation>
+        <translation>Show the output characteristics page
+Output Page</translation>
     </message>
     <message>
         <source>同时观看输入与输出的主要参数
 输入、输出报告</source>
-        <translation>View the main input and output values together
-Input and Output Report</translation>
+        <translation>Show the main input and output values on one page
+Input and Output Page</translation>
     </message>
     <message>
         <source>记录产品的型号、编号、厂商等
 记录产品特征</source>
-        <translation>Record the product&apos;s type, number, manufacturer and more
-Product Record</translation>
+        <translation>Enter the product&apos;s type, number, manufacturer and test conditions
+Mark Product</translation>
     </message>
     <message>
         <source>产品编号加一
 产品编号加一</source>
-        <translation>Add one to the product number
-Number Plus One</translation>
+        <translation>Step the product number on to the next product
+Next Number</translation>
     </message>
     <message>
         <source>就绪</source>

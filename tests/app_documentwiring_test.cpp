@@ -14,7 +14,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -303,6 +305,84 @@ TEST(DocumentWiring, TheStatusBarShowsTheProductsTypeAndNumber)
         EXPECT_TRUE(pane->toolTip().contains(QString(200, QChar(u'型'))));
         app.ExitInstance(0);
     }
+}
+
+// The file dialog the command opens: `inspect` looks at it and may choose a file. Returns
+// whether one came up.
+bool withFileDialog(CMainFrame &frame, int id, std::function<void(QFileDialog &)> inspect)
+{
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        shown = true;
+        inspect(*dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    frame.commands().execute(id);
+    return shown;
+}
+
+TEST(DocumentWiring, FileDialogsStartInTheFolderLastUsedOrTheDocumentsFolder)
+{
+    Program pd;
+    QTemporaryDir home, elsewhere, bench;
+    ASSERT_TRUE(QDir(home.path()).mkdir("Documents"));
+    struct Restore {
+        QByteArray home = qgetenv("HOME");
+        QString current = QDir::currentPath();
+        ~Restore()
+        {
+            QDir::setCurrent(current);
+            qputenv("HOME", home);
+        }
+    } restore;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    // Started from a folder that has nothing to do with documents.
+    QDir::setCurrent(elsewhere.path());
+    const QString documents = QDir(home.path()).filePath("Documents");
+    const QString product = writeDocument(pd, "bench.vlk", SectionInput, 5);
+    ASSERT_TRUE(QFile::rename(product, bench.filePath("bench.vlk")));
+
+    MemorySettingsStore store;
+    RecordingMessageSink sink;
+    ScopedMessageSink scoped(&sink);
+    CVelkApp app(pd.program());
+    ASSERT_TRUE(app.InitInstance({}, QLocale::Chinese, &store));
+    CMainFrame &frame = *app.mainFrame();
+    frame.show();
+
+    // Open: the document filter and every file, in the documents folder.
+    EXPECT_TRUE(withFileDialog(frame, Cmd::FileOpen, [&](QFileDialog &d) {
+        EXPECT_EQ(d.nameFilters(), QStringList({"Orvalt Files (*.vlk)", QStringLiteral("所有文件 (*)")}));
+        EXPECT_EQ(d.directory().absolutePath(), documents);
+        d.selectFile(bench.filePath("bench.vlk"));
+        static_cast<QDialog &>(d).accept();
+    }));
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("bench.vlk - Orvalt"));
+
+    // An untitled document is saved in the folder last used: the file dialog comes first, then
+    // the product record dialog.
+    frame.commands().execute(Cmd::FileNew);
+    bool recordAfterFile = false;
+    EXPECT_TRUE(withFileDialog(frame, Cmd::FileSave, [&](QFileDialog &d) {
+        EXPECT_EQ(d.directory().absolutePath(), bench.path());
+        EXPECT_EQ(d.nameFilters(), QStringList({"Orvalt Files (*.vlk)"}));
+        QTimer::singleShot(0, [&] {
+            if (auto *record = qobject_cast<CProductRecordDialog *>(QApplication::activeModalWidget())) {
+                recordAfterFile = true;
+                qobject_cast<QPushButton *>(record->control(1))->click();
+            }
+        });
+        d.selectFile(bench.filePath("next.vlk"));
+        static_cast<QDialog &>(d).accept();
+    }));
+    EXPECT_TRUE(recordAfterFile);
+    EXPECT_TRUE(QFile::exists(bench.filePath("next.vlk")));
+    EXPECT_TRUE(sink.boxes.empty());
+    app.ExitInstance(0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
 #include "app/HelpPage.h"
+#include "app/Resources.h"
 #include "app/ToolBarImages.h"
 #include "control/CommandIds.h"
 #include "platform/Language.h"
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -193,27 +195,27 @@ const char kEnglishMenu[] = "&File\n"
                             "  &Open...\tCtrl+O\n"
                             "  &Save\tCtrl+S\n"
                             "  Save &As...\n"
-                            "  Export Data...\n"
+                            "  &Export Data...\n"
                             "  -\n"
                             "  &Print...\tCtrl+P\n"
                             "  Print Pre&view\n"
                             "  -\n"
-                            "  E&xit\tALT+X\n"
+                            "  E&xit\n"
                             "&Test\n"
                             "  &Input Characteristics\tF3\n"
                             "  &Start Characteristics\tF4\n"
-                            "  Output Cha&racteristics\tF5\n"
-                            "  I&nput + Output\tF6\n"
-                            "  S&tart + Output + Input\tF7\n"
-                            "  Total Harmonic Distortion\n"
-                            "    IEC Method\n"
-                            "    CSA Method\n"
+                            "  &Output Characteristics\tF5\n"
+                            "  Input &and Output\tF6\n"
+                            "  &Full Test (Start, Output, Input)\tF7\n"
+                            "  Total &Harmonic Distortion\n"
+                            "    &IEC Method\n"
+                            "    &CSA Method\n"
                             "  -\n"
                             "  &Continuous Testing\n"
-                            "    Input Characteristics\n"
-                            "    Output Characteristics\n"
-                            "    Input + Output\n"
-                            "  Stop Continuous Testing\tF9\n"
+                            "    &Input Characteristics\n"
+                            "    &Output Characteristics\n"
+                            "    Input &and Output\n"
+                            "  S&top Continuous Testing\tF9\n"
                             "  Communication &Port\n"
                             "    COM&1\n"
                             "    COM&2\n"
@@ -221,21 +223,21 @@ const char kEnglishMenu[] = "&File\n"
                             "    &Devices...\n"
                             "&View\n"
                             "  &Input Characteristics\tCtrl+I\n"
-                            "  S&tart Characteristics\tCtrl+T\n"
-                            "  Output Cha&racteristics\tCtrl+R\n"
-                            "  Input and Output Characteristics(W)\tCtrl+W\n"
+                            "  &Start Characteristics\tCtrl+T\n"
+                            "  &Output Characteristics\tCtrl+R\n"
+                            "  Input &and Output Characteristics\n"
                             "  -\n"
                             "  &Harmonic Content\tCtrl+H\n"
-                            "  &Show Harmonic Current per Watt in the Harmonics Window\n"
+                            "  Harmonic Current per &Watt\n"
                             "  -\n"
-                            "  Wide Band(K)\n"
+                            "  Wide &Band\n"
                             "&Edit\n"
-                            "  Product Record(&M)\tCTRL+M\n"
+                            "  &Mark Product...\tCtrl+M\n"
                             "  -\n"
-                            "  Number Plus One(&A)\t CTRL+A\n"
+                            "  &Next Number\tCtrl+A\n"
                             "&Help\n"
-                            "  Chinese Version\n"
-                            "  English Version\n"
+                            "  &Chinese (中文版)\n"
+                            "  &English\n"
                             "  -\n"
                             "  &About Orvalt...";
 
@@ -244,6 +246,59 @@ TEST_F(AppFrame, MenuBarInBothResourceSets)
     EXPECT_EQ(dumpMenus(make().menuBar()).toStdString(), kChineseMenu);
     frame.reset();
     EXPECT_EQ(dumpMenus(make(true).menuBar()).toStdString(), kEnglishMenu);
+}
+
+TEST_F(AppFrame, EnglishMenusReadAsEnglish)
+{
+    CMainFrame &f = make(true);
+    std::set<QKeySequence> working;
+    for (const Accelerator &acc : Accelerators())
+        working.insert(QKeySequence(acc.key));
+    std::vector<QMenu *> menus;
+    for (QAction *a : f.menuBar()->actions())
+        menus.push_back(a->menu());
+    menus.push_back(nullptr); // the menu bar itself
+    for (size_t m = 0; m < menus.size(); ++m) {
+        QMenu *menu = menus[m];
+        const QList<QAction *> items = menu ? menu->actions() : f.menuBar()->actions();
+        if (menu)
+            for (QAction *a : items)
+                if (a->menu())
+                    menus.push_back(a->menu());
+        std::set<QChar> mnemonics;
+        for (QAction *a : items) {
+            if (a->isSeparator())
+                continue;
+            const QString text = a->text();
+            SCOPED_TRACE(text.toStdString());
+            // A standard mnemonic: one "&" before a letter or digit inside the text, no "(X)" after it.
+            const qsizetype amp = text.indexOf('&');
+            ASSERT_GE(amp, 0) << "no mnemonic";
+            EXPECT_EQ(text.count('&'), 1);
+            EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\((&)?[A-Z]\\)"))));
+            EXPECT_TRUE(mnemonics.insert(text[amp + 1].toUpper()).second) << "the mnemonic is taken twice";
+            // A key named in the text is one that works, written as the key sequence writes it.
+            const QString key = text.section('\t', 1);
+            if (!key.isEmpty()) {
+                EXPECT_EQ(QKeySequence(key).toString(), key);
+                EXPECT_TRUE(working.count(QKeySequence(key))) << "names a key that does nothing";
+            }
+        }
+    }
+    // The overflow message of Next Number sends the operator to an item that is there.
+    const QString edit = f.menuAction(Cmd::ProductRecord)->text();
+    EXPECT_TRUE(edit.startsWith(QStringLiteral("&Mark Product...")));
+    EXPECT_EQ(qobject_cast<QMenu *>(f.menuAction(Cmd::ProductRecord)->parent())->title(),
+              QStringLiteral("&Edit"));
+    // The page buttons' tips speak of pages.
+    for (int id :
+         {Cmd::ViewInput, Cmd::ViewOutput, Cmd::ViewStart, Cmd::ViewInputOutput, Cmd::ViewHarmonics}) {
+        EXPECT_TRUE(f.toolBarAction(id)->toolTip().endsWith(QStringLiteral(" Page"))) << id;
+        EXPECT_TRUE(f.toolBarAction(id)->statusTip().contains(QStringLiteral("page"))) << id;
+        EXPECT_FALSE(
+            f.toolBarAction(id)->statusTip().contains(QStringLiteral("report"), Qt::CaseInsensitive));
+    }
+    EXPECT_EQ(f.toolBarAction(Cmd::NumberPlusOne)->toolTip(), QStringLiteral("Next Number"));
 }
 
 TEST_F(AppFrame, FixedSizeAtTheTopLeftWithoutMaximize)
@@ -619,6 +674,26 @@ TEST_F(AppFrame, HelpInTheRunningLanguage)
         QTest::keyClick(&f, Qt::Key_F1);
         EXPECT_EQ(text.contains(QStringLiteral("Orvalt drives")), inEnglish) << text.left(80).toStdString();
         EXPECT_EQ(text.contains(QStringLiteral("测试主机")), !inEnglish);
+        if (inEnglish) {
+            // Every section has its English text: no Chinese is left but the quoted port message.
+            const QString rest = QString(text).remove(QStringLiteral("通讯口可能已被其它设备使用!"));
+            EXPECT_FALSE(rest.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))));
+        }
+
+        // It tells only what works: every key it names reaches a command that has been built.
+        for (const Accelerator &acc : Accelerators()) {
+            const QString key = QKeySequence(acc.key).toString();
+            const QRegularExpression named(
+                QStringLiteral("(?<![\\w+])%1(?![\\w+])").arg(QRegularExpression::escape(key)));
+            if (text.contains(named)) {
+                EXPECT_TRUE(f.commands().isDefined(acc.id)) << key.toStdString() << " does nothing yet";
+            }
+        }
+        EXPECT_TRUE(text.contains(QStringLiteral("F3")));
+        // The port mapping and the Devices dialog.
+        for (const char *word : {"COM1", "/dev/ttyS0", "/dev/ttyUSB", "--com1", "--simulate", "dialout"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(word))) << word;
+        EXPECT_TRUE(text.contains(inEnglish ? QStringLiteral("Devices...") : QStringLiteral("设备...")));
     }
 }
 

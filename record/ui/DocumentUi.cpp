@@ -6,10 +6,42 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 
 const QString documentFilter = QStringLiteral("Orvalt Files (*.vlk)");
+
+// The folder of the last file chosen in a file dialog of this run.
+QString g_lastFolder;
+
+// Where a file dialog starts: the folder last used, else the user's documents folder (the home
+// folder when there is none), never the working directory the program was started from.
+QString startFolder()
+{
+    if (!g_lastFolder.isEmpty() && QFileInfo(g_lastFolder).isDir())
+        return g_lastFolder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+// A proposed name without a folder is proposed in the start folder.
+QString inStartFolder(const QString &proposed)
+{
+    if (proposed.isEmpty())
+        return startFolder();
+    return QFileInfo(proposed).isAbsolute() ? proposed : QDir(startFolder()).filePath(proposed);
+}
+
+// The first file the dialog chose, remembering its folder; empty when it was cancelled.
+QString chosenFile(QFileDialog &dialog)
+{
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const QString chosen = dialog.selectedFiles().constFirst();
+    g_lastFolder = QFileInfo(chosen).absolutePath();
+    return chosen;
+}
 
 // A name we changed after the dialog closed is asked about here; the dialog only asked about its own.
 bool mayReplace(const QString &path, const QString &caption)
@@ -27,19 +59,23 @@ bool mayReplace(const QString &path, const QString &caption)
 
 QString QtFileDialogs::askOpenPath()
 {
-    return QFileDialog::getOpenFileName(parentWidget, tx("Open", "打开"), QString(), documentFilter);
+    QFileDialog dialog(parentWidget, tx("Open", "打开"), startFolder(),
+                       documentFilter + QStringLiteral(";;") + tx("All files (*)", "所有文件 (*)"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return chosenFile(dialog);
 }
 
 QString QtFileDialogs::askSavePath(const QString &proposed)
 {
-    QFileDialog dialog(parentWidget, tx("Save As", "另存为"), QString(), documentFilter);
+    QFileDialog dialog(parentWidget, tx("Save As", "另存为"), startFolder(), documentFilter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // Qt adds the suffix to a name without any and asks before overwriting that name.
     dialog.setDefaultSuffix(QStringLiteral("vlk"));
-    dialog.selectFile(proposed);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    dialog.selectFile(inStartFolder(proposed));
+    const QString chosen = chosenFile(dialog);
+    if (chosen.isEmpty())
         return {};
-    const QString chosen = dialog.selectedFiles().constFirst();
     const QString path = WithDocumentExtension(chosen);
     // A name with another suffix became a new name, which the dialog has not asked about.
     if (path != chosen && !mayReplace(path, tx("Save As", "另存为")))
@@ -52,12 +88,12 @@ QString QtExportDialogs::askExportPath(const QString &proposed, ExportFormat *fo
     const QString json = QStringLiteral("JSON (*.json)");
     const QString csv = QStringLiteral("CSV (*.csv)");
     const QString caption = tx("Export Data", "导出数据");
-    QFileDialog dialog(parentWidget, caption, QString(), json + QStringLiteral(";;") + csv);
+    QFileDialog dialog(parentWidget, caption, startFolder(), json + QStringLiteral(";;") + csv);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.selectFile(proposed);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    dialog.selectFile(inStartFolder(proposed));
+    const QString chosen = chosenFile(dialog);
+    if (chosen.isEmpty())
         return {};
-    const QString chosen = dialog.selectedFiles().constFirst();
     if (const auto bySuffix = ExportFormatOfPath(chosen)) {
         *format = *bySuffix;
         return chosen;

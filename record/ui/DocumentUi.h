@@ -5,8 +5,9 @@
 
 class QWidget;
 
-// The file dialogs of Open and Save As, filtered to "Orvalt Files (*.vlk)". A name typed without
-// ".vlk" gets it.
+// The file dialogs of Open and Save As, filtered to "Orvalt Files (*.vlk)" (Open also offers all
+// files). A name typed without ".vlk" gets it. Every file dialog of the program starts in the
+// folder last used in one, or in the user's documents folder.
 class QtFileDialogs : public FileDialogs {
 public:
     explicit QtFileDialogs(QWidget *parent = nullptr) : parentWidget(parent) {}
