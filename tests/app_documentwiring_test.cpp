@@ -147,23 +147,32 @@ TEST(DocumentWiring, ClosingAModifiedDocumentAsksFirst)
     app.ExitInstance(0);
 }
 
-// Runs the command; when the product record dialog comes up, `operate` works it as the operator
-// would and then presses OK. Returns whether the dialog was shown.
-bool withProductDialog(CMainFrame &frame, int id, std::function<void(CProductRecordDialog &)> operate)
+// Runs the command; when a modal dialog of the kind comes up, `act` works it as the operator would.
+// A dialog that `act` left open is cancelled. Returns whether the dialog was shown.
+template <typename Dialog>
+bool withModal(CMainFrame &frame, int id, const std::function<void(Dialog &)> &act)
 {
     bool shown = false;
     QTimer::singleShot(0, [&] {
-        auto *dialog = qobject_cast<CProductRecordDialog *>(QApplication::activeModalWidget());
+        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
         if (!dialog)
             return;
         shown = true;
-        operate(*dialog);
-        qobject_cast<QPushButton *>(dialog->control(1))->click();
+        act(*dialog);
         if (dialog->isVisible())
-            dialog->done(QDialog::Rejected);
+            static_cast<QDialog *>(dialog)->done(QDialog::Rejected);
     });
     frame.commands().execute(id);
     return shown;
+}
+
+// The product record dialog, worked by `operate`, then OK.
+bool withProductDialog(CMainFrame &frame, int id, std::function<void(CProductRecordDialog &)> operate)
+{
+    return withModal<CProductRecordDialog>(frame, id, [&](CProductRecordDialog &d) {
+        operate(d);
+        qobject_cast<QPushButton *>(d.control(1))->click();
+    });
 }
 
 QLineEdit *edit(CProductRecordDialog &d, int id)
@@ -307,24 +316,6 @@ TEST(DocumentWiring, TheStatusBarShowsTheProductsTypeAndNumber)
     }
 }
 
-// The file dialog the command opens: `inspect` looks at it and may choose a file. Returns
-// whether one came up.
-bool withFileDialog(CMainFrame &frame, int id, std::function<void(QFileDialog &)> inspect)
-{
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        shown = true;
-        inspect(*dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    frame.commands().execute(id);
-    return shown;
-}
-
 TEST(DocumentWiring, FileDialogsStartInTheFolderLastUsedOrTheDocumentsFolder)
 {
     Program pd;
@@ -355,7 +346,7 @@ TEST(DocumentWiring, FileDialogsStartInTheFolderLastUsedOrTheDocumentsFolder)
     frame.show();
 
     // Open: the document filter and every file, in the documents folder.
-    EXPECT_TRUE(withFileDialog(frame, Cmd::FileOpen, [&](QFileDialog &d) {
+    EXPECT_TRUE(withModal<QFileDialog>(frame, Cmd::FileOpen, [&](QFileDialog &d) {
         EXPECT_EQ(d.nameFilters(), QStringList({"Orvalt Files (*.vlk)", QStringLiteral("所有文件 (*)")}));
         EXPECT_EQ(d.directory().absolutePath(), documents);
         d.selectFile(bench.filePath("bench.vlk"));
@@ -367,7 +358,7 @@ TEST(DocumentWiring, FileDialogsStartInTheFolderLastUsedOrTheDocumentsFolder)
     // the product record dialog.
     frame.commands().execute(Cmd::FileNew);
     bool recordAfterFile = false;
-    EXPECT_TRUE(withFileDialog(frame, Cmd::FileSave, [&](QFileDialog &d) {
+    EXPECT_TRUE(withModal<QFileDialog>(frame, Cmd::FileSave, [&](QFileDialog &d) {
         EXPECT_EQ(d.directory().absolutePath(), bench.path());
         EXPECT_EQ(d.nameFilters(), QStringList({"Orvalt Files (*.vlk)"}));
         QTimer::singleShot(0, [&] {

@@ -218,17 +218,6 @@ TEST(InputTestEndToEnd, PowerOfTheOtherSignStartsTheAverageAfresh)
     app.ExitInstance(0);
 }
 
-// The rightmost column left of `limit` in which something other than the background is drawn.
-int rightmostInk(const QImage &image, int limit)
-{
-    const QRgb background = image.pixel(limit - 1, image.height() / 2);
-    for (int x = limit - 1; x >= 0; --x)
-        for (int y = 2; y < image.height() - 2; ++y)
-            if (image.pixel(x, y) != background)
-                return x;
-    return -1;
-}
-
 int differentPixels(const QImage &a, const QImage &b)
 {
     if (a.size() != b.size())
@@ -248,7 +237,7 @@ struct ProgressWatch : QObject {
         if (event->type() == QEvent::Show) {
             QStatusBar *bar = frame.statusBar();
             text = bar->currentMessage();
-            textRight = rightmostInk(bar->grab().toImage(), frame.productRecordPane()->x());
+            textRight = testsupport::rightmostInk(bar->grab().toImage(), frame.productRecordPane()->x());
             barLeft = bar->mapFromGlobal(frame.progressWindow()->mapToGlobal(QPoint(0, 0))).x();
         }
         return false;

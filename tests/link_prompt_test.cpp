@@ -201,18 +201,6 @@ TEST_F(PromptWindowTest, ProgressSitsOverTheStatusPane)
     EXPECT_FALSE(progress->isVisible());
 }
 
-// The rightmost column of the status bar's picture in which something other than its background
-// is drawn, left of `limit`.
-int rightmostInk(const QImage &image, int limit)
-{
-    const QRgb background = image.pixel(limit - 1, image.height() / 2);
-    for (int x = limit - 1; x >= 0; --x)
-        for (int y = 2; y < image.height() - 2; ++y)
-            if (image.pixel(x, y) != background)
-                return x;
-    return -1;
-}
-
 TEST_F(PromptWindowTest, ProgressStartsAfterTheStatusTextInEitherLanguage)
 {
     QtLinkUi ui(view, frame.statusBar(), progress);
@@ -222,7 +210,7 @@ TEST_F(PromptWindowTest, ProgressStartsAfterTheStatusTextInEitherLanguage)
         ui.setStatusText(QString::fromUtf8(text));
         const QImage shot = bar->grab().toImage();
         const QRect pane = ui.statusPaneRect();
-        const int textRight = rightmostInk(shot, pane.width());
+        const int textRight = testsupport::rightmostInk(shot, pane.width());
         ASSERT_GT(textRight, 20) << "the text is drawn";
         ui.placeProgress();
         ui.showProgress(true);

@@ -12,6 +12,16 @@ QString outputDir()
     return dir + '/';
 }
 
+int rightmostInk(const QImage &image, int limit)
+{
+    const QRgb background = image.pixel(limit - 1, image.height() / 2);
+    for (int x = limit - 1; x >= 0; --x)
+        for (int y = 2; y < image.height() - 2; ++y)
+            if (image.pixel(x, y) != background)
+                return x;
+    return -1;
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile f(path);
