@@ -97,7 +97,7 @@ int ReadLanguageChoice()
 bool StoreLanguageChoice(int value)
 {
     const QString user = UserLanguageDir();
-    const bool userFirst = QFileInfo::exists(user + QLatin1String(kFileName));
+    const bool userFirst = QFileInfo(user + QLatin1String(kFileName)).isFile();
     QString programReason;
     if (!userFirst && WriteLanguageFile(g_appDir, value, &programReason))
         return true;

@@ -16,6 +16,8 @@ namespace {
 
 // The least room between a label's text and the box it names, in pixels.
 constexpr int kLabelGap = 4;
+// The narrowest an edit box gets beside a long label, in pixels.
+constexpr int kLeastBoxWidth = 24;
 
 // Blocks typing beyond the limit without cutting a longer text that was already there, so a long
 // stored name is shown in full and only the check on OK refuses it.
@@ -169,7 +171,8 @@ QLineEdit *CProductRecordDialog::addField(const QString &text, const QRect &labe
     // the box it names gives up the room at its left so that the two never touch.
     const int textRight = label->x() + label->fontMetrics().horizontalAdvance(text);
     label->resize(std::max(label->width(), textRight - label->x() + 1), label->height());
-    const int left = textRight + kLabelGap;
+    // However long the text, the box keeps a width to type in.
+    const int left = std::min(textRight + kLabelGap, edit->geometry().right() - kLeastBoxWidth);
     if (edit->x() < left)
         edit->setGeometry(QRect(QPoint(left, edit->y()), edit->geometry().bottomRight()));
     return edit;
