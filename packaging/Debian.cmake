@@ -1,0 +1,35 @@
+# The Debian package: `cpack -G DEB` in a build tree (scripts/package.sh builds one and runs it).
+# It installs under /usr as `cmake --install` lays the program out, with the calibration files as
+# configuration in /etc/orvalt (see data/CMakeLists.txt), so that a recalibrated bench keeps its
+# files through an upgrade.
+set(CPACK_PACKAGE_NAME orvalt)
+set(CPACK_PACKAGE_VENDOR "Orvalt")
+set(CPACK_PACKAGE_CONTACT "Orvalt maintainers <maintainers@orvalt.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Front end of the Orvalt electronic-ballast tester")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Orvalt drives the Orvalt electronic-ballast tester over a serial line: the input, output,
+start and input-start tests, their result pages and printed reports, and one product's results
+in a .vlk document. It speaks Chinese and English, exports results as JSON or CSV, and comes
+with orvalt-analyze, which re-analyzes saved frames, and orvalt-sim, a simulated tester.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://orvalt.invalid/")
+# The libraries the programs link come from dpkg-shlibdeps (libqt6gui6 brings the platform
+# plugins along); what they show besides: the fonts of the Chinese and the fixed-pitch texts, and
+# the toolkit's own Chinese dialog texts.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# Registering the document type, the desktop entry and the icon is left to the triggers of
+# shared-mime-info, desktop-file-utils and the icon cache.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/conffiles ${CMAKE_BINARY_DIR}/packaging/conffiles COPYONLY)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/orvalt)
+
+include(CPack)
