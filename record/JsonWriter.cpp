@@ -7,11 +7,13 @@
 
 namespace {
 
+// The longest number text: a double's shortest form ("-2.2250738585072014e-308").
+constexpr std::size_t kMaxNumberChars = 24;
+
 template <typename T>
 void appendChars(std::string &out, T value)
 {
-    // 24 characters hold the longest shortest form of a double ("-2.2250738585072014e-308").
-    char buffer[32];
+    char buffer[kMaxNumberChars];
     const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, static_cast<std::size_t>(r.ptr - buffer));
 }
@@ -40,9 +42,6 @@ void appendEscaped(std::string &out, std::string_view utf8)
     }
     out += '"';
 }
-
-// The longest number text: a double's shortest form is at most 24 characters.
-constexpr std::size_t kMaxNumberChars = 24;
 
 // Writes one number at p, as JSON wants it, and returns the end.
 template <typename T>

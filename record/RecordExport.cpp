@@ -3,6 +3,8 @@
 #include "record/RecordFields.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <vector>
 
 namespace {
 

@@ -191,52 +191,43 @@ private:
     std::vector<InputAnalyzer> analyzers;
 };
 
-class OutputKind : public Kind {
+// A kind whose frames stand on their own: each is analyzed and stored in one step.
+template <typename Analyzer, SectionFlags Section, void (*Store)(const Analyzer &, Slot &)>
+class SingleFrameKind : public Kind {
 public:
-    SectionFlags section() const override { return SectionOutput; }
+    SectionFlags section() const override { return Section; }
     void reserve(std::size_t) override {}
     void analyze(std::size_t, const std::uint8_t *frame, Slot &slot) override
     {
-        OutputAnalyzer analyzer = fresh;
+        Analyzer analyzer = fresh;
         analyzer.Analyze(frame);
-        StoreOutputResults(analyzer, *slot.record);
+        Store(analyzer, slot);
     }
 
 private:
-    OutputAnalyzer fresh;
+    Analyzer fresh;
 };
 
-class StartKind : public Kind {
-public:
-    SectionFlags section() const override { return SectionStart; }
-    void reserve(std::size_t) override {}
-    void analyze(std::size_t, const std::uint8_t *frame, Slot &slot) override
-    {
-        StartAnalyzer analyzer = fresh;
-        analyzer.Analyze(frame);
-        StoreStartResults(analyzer, *slot.record, slot.extras.cursorIndex);
-        slot.extras.hasCursor = slot.extras.hasPreheat = true;
-    }
+void storeOutput(const OutputAnalyzer &analyzer, Slot &slot)
+{
+    StoreOutputResults(analyzer, *slot.record);
+}
 
-private:
-    StartAnalyzer fresh;
-};
+void storeStart(const StartAnalyzer &analyzer, Slot &slot)
+{
+    StoreStartResults(analyzer, *slot.record, slot.extras.cursorIndex);
+    slot.extras.hasCursor = slot.extras.hasPreheat = true;
+}
 
-class InputStartKind : public Kind {
-public:
-    SectionFlags section() const override { return SectionInputStart; }
-    void reserve(std::size_t) override {}
-    void analyze(std::size_t, const std::uint8_t *frame, Slot &slot) override
-    {
-        CInStartchar analyzer = fresh;
-        analyzer.Analyze(frame);
-        StoreInputStartResults(analyzer, *slot.record, slot.extras.cursorIndex);
-        slot.extras.hasCursor = true;
-    }
+void storeInputStart(const CInStartchar &analyzer, Slot &slot)
+{
+    StoreInputStartResults(analyzer, *slot.record, slot.extras.cursorIndex);
+    slot.extras.hasCursor = true;
+}
 
-private:
-    CInStartchar fresh;
-};
+using OutputKind = SingleFrameKind<OutputAnalyzer, SectionOutput, storeOutput>;
+using StartKind = SingleFrameKind<StartAnalyzer, SectionStart, storeStart>;
+using InputStartKind = SingleFrameKind<CInStartchar, SectionInputStart, storeInputStart>;
 
 template <typename T>
 std::unique_ptr<Kind> make()
