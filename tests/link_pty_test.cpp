@@ -517,9 +517,11 @@ TEST_F(LinkWindow, WindowStaysAliveAndOtherCommandsWait)
         const qint64 now = clock.elapsed();
         longest = std::max(longest, now - last);
         last = now;
-        if (++ticks == 20) {
+        ++ticks;
+        // Once the frame is coming in (how soon depends on the machine's load), not at a fixed tick.
+        if (!progressSeen && progress->isVisible()) {
             busySeen = linkBusy();
-            progressSeen = progress->isVisible();
+            progressSeen = true;
             secondRefused = !RunLinkOperation(LinkOperation::CheckLink, QStringLiteral("COM1"), buffer, ui);
             // A click on the main window and an attempt to close it.
             const QPoint centre = button->rect().center();
