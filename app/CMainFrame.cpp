@@ -8,12 +8,14 @@
 #include "app/ToolBarImages.h"
 #include "control/CommandIds.h"
 #include "control/DocumentCommands.h"
+#include "history/ui/HistoryWindow.h"
 #include "link/ui/PortDevicesDialog.h"
 #include "link/ui/QtLinkUi.h"
 #include "pages/ui/CVelkView.h"
 #include "pages/ui/ViewCommands.h"
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
+#include "platform/SettingsStore.h"
 #include "record/ProductRecord.h"
 #include "record/TestRecord.h"
 #include "record/ui/DocumentUi.h"
@@ -224,11 +226,22 @@ void CMainFrame::defineCommands()
         updateTitle();
         refreshCommandUi();
     };
+    ResultsHistory::Options historyOptions;
+    historyOptions.settings = ReadHistorySettings(settings());
+    history = std::make_unique<ResultsHistory>(historyOptions);
+    history->setNotices(this);
+    velkView->setTestCompletedHandler([this](SectionFlags section) {
+        const ViewState &state = velkView->state();
+        history->recordTest(section, state.record, state.product, state.commPort);
+    });
+    documents->controller().saved = [this](const QString &path) { history->documentSaved(path); };
     documents->controller().recordsReplaced = [this] {
+        history->documentReplaced();
         velkView->OnInitialUpdate();
         refreshCommandUi();
         refreshProductPane();
     };
+    t.define(Cmd::ViewHistory, [this] { showHistoryWindow(); });
     DefineDocumentCommands(t, documents->controller());
     t.define(Cmd::FileExport, [this] { documents->exportData(); });
     DefineViewCommands(t, *velkView, [this](const QString &text) {
@@ -307,6 +320,35 @@ void CMainFrame::refreshProductPane()
 void CMainFrame::showReady()
 {
     setMessagePaneText(ReadyText());
+}
+
+void CMainFrame::showHistoryNotice(const QString &text)
+{
+    setMessagePaneText(text);
+}
+
+void CMainFrame::showHistoryWindow()
+{
+    if (historyView) {
+        historyView->find();
+    } else {
+        historyView = new HistoryWindow(
+            history->settings(),
+            [this](const QString &path) {
+                // The program's own open, with its save question and its checks of the file.
+                const bool opened = openDocumentFile(path);
+                if (opened) {
+                    raise();
+                    activateWindow();
+                }
+                return opened;
+            },
+            this);
+        historyView->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    historyView->show();
+    historyView->raise();
+    historyView->activateWindow();
 }
 
 void CMainFrame::updateTitle()

@@ -1,8 +1,11 @@
 #pragma once
 #include "control/CommandTable.h"
+#include "history/ResultsHistory.h"
+#include "history/ui/HistoryWindow.h"
 #include "record/CVelkDoc.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,7 +23,7 @@ class QTimer;
 // The program's only top-level window: fixed 800 x 600 at the top-left corner, with the menu bar,
 // the keys, the tool bar, the status bar and the hidden progress bar. It holds the one document
 // and the one view for the whole run; every menu item, key and button goes through commands().
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public HistoryNotices {
     Q_OBJECT
 public:
     static constexpr int kWidth = 800;
@@ -41,6 +44,14 @@ public:
     QString messagePaneText() const;
     // Shows the idle text "就绪" / "Ready" in the message pane.
     void showReady();
+    // The results history says in the message pane that it failed or is back.
+    void showHistoryNotice(const QString &text) override;
+
+    // Every completed test of the window goes into it.
+    ResultsHistory &resultsHistory() { return *history; }
+    // The History window (View menu), made when it is first asked for; null before.
+    HistoryWindow *historyWindow() const { return historyView; }
+    void showHistoryWindow();
 
     // Keeps the caption "<document title> - Orvalt" in step with the document.
     void updateTitle();
@@ -84,6 +95,8 @@ private:
     CommandTable commandTable;
     CVelkDoc doc;
     std::unique_ptr<DocumentSession> documents;
+    std::unique_ptr<ResultsHistory> history;
+    QPointer<HistoryWindow> historyView;
     CVelkView *velkView = nullptr;
     QProgressBar *progress = nullptr;
     QLabel *productPane = nullptr;

@@ -57,6 +57,8 @@ const MenuEntry kMenu[] = {
     {K::Item, Cmd::ShowMAW, QT_TRANSLATE_NOOP("Menu", "在谐波窗口显示 每瓦谐波电流(&S)")},
     {K::Separator, 0, nullptr},
     {K::Item, Cmd::WideBand, QT_TRANSLATE_NOOP("Menu", "宽频(K)")},
+    {K::Separator, 0, nullptr},
+    {K::Item, Cmd::ViewHistory, QT_TRANSLATE_NOOP("Menu", "历史记录...")},
     {K::End, 0, nullptr},
 
     {K::Popup, 0, QT_TRANSLATE_NOOP("Menu", "编辑(&E)")},
@@ -148,6 +150,7 @@ const Prompt kPrompts[] = {
     {Cmd::ViewStart, QT_TRANSLATE_NOOP("Strings", "观看启动特性报告\n启动报告")},
     {Cmd::ViewOutput, QT_TRANSLATE_NOOP("Strings", "观看输出特性报告\n输出报告")},
     {Cmd::ViewInputOutput, QT_TRANSLATE_NOOP("Strings", "同时观看输入与输出的主要参数\n输入、输出报告")},
+    {Cmd::ViewHistory, QT_TRANSLATE_NOOP("Strings", "按型号、编号和日期查找所有测试结果\n历史记录")},
     {Cmd::ProductRecord, QT_TRANSLATE_NOOP("Strings", "记录产品的型号、编号、厂商等\n记录产品特征")},
     {Cmd::NumberPlusOne, QT_TRANSLATE_NOOP("Strings", "产品编号加一\n产品编号加一")},
 };

@@ -48,5 +48,7 @@ enum : int {
     LangEnglish = 32817,
     // The open document's data as JSON or CSV.
     FileExport = 32818,
+    // The results history window.
+    ViewHistory = 32820,
 };
 }

@@ -32,6 +32,17 @@ void RearmRepeatTimer(TestHost &host, ContinuousState &state)
     }
 }
 
+// The record section an acquisition fills.
+SectionFlags SectionOf(LinkOperation acquire)
+{
+    switch (acquire) {
+    case LinkOperation::AcquireOutput: return SectionOutput;
+    case LinkOperation::AcquireStart: return SectionStart;
+    case LinkOperation::AcquireInputStart: return SectionInputStart;
+    default: return SectionInput;
+    }
+}
+
 void Finish(TestHost &host, std::uint8_t bits, int page)
 {
     host.state().record.sectionFlags |= bits;
@@ -56,6 +67,7 @@ StepFailure RunTestStep(TestHost &host, LinkOperation acquire,
     if (!valid)
         return StepFailure::Analysis;
     store();
+    host.testCompleted(SectionOf(acquire));
     return StepFailure::None;
 }
 

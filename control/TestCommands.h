@@ -7,8 +7,9 @@
 class CommandTable;
 
 // One test step: the acquisition, the analysis of the received frame and, only when both
-// succeed, the copy of the results into the record. Returns false when either fails.
-// `analyze` reports whether the frame was valid; `store` copies the results.
+// succeed, the copy of the results into the record and host.testCompleted() for its section, so
+// every completed step lands in the results history. `analyze` reports whether the frame was
+// valid; `store` copies the results.
 enum class StepFailure { None, Acquisition, Analysis };
 StepFailure RunTestStep(TestHost &host, LinkOperation acquire,
                         const std::function<bool(const std::uint8_t *)> &analyze,

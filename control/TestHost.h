@@ -1,5 +1,6 @@
 #pragma once
 #include "link/LinkRunner.h"
+#include "record/TestRecord.h"
 
 struct ViewState;
 
@@ -20,6 +21,9 @@ public:
     // Draws the page at once from the record.
     virtual void drawPage(int page) = 0;
     virtual void setModified() = 0;
+    // A test of `section` has completed and its results are in the record: the host adds it to
+    // the results history. RunTestStep makes this call for every step that stores results.
+    virtual void testCompleted(SectionFlags section) = 0;
     // Window timer 1 of the view: returns its handle, 0 when it could not be armed.
     virtual int setTimer(int id, int milliseconds) = 0;
     virtual void killTimer(int handle) = 0;

@@ -24,18 +24,6 @@ public:
 
 FileWriteCalls *g_calls = nullptr;
 
-FileWriteCalls &calls()
-{
-    return g_calls ? *g_calls : systemFileWriteCalls();
-}
-
-QString systemReason(int error)
-{
-    char buffer[256];
-    // The GNU form returns the text, which need not be in the buffer.
-    return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
-}
-
 // The file that is really replaced: a link's target, so that the link stays a link.
 QString resolvedTarget(const QString &path)
 {
@@ -93,13 +81,26 @@ int createBeside(const QString &target, const struct stat *old, QByteArray *temp
     return -1;
 }
 
-// Every byte, through short writes and interruptions; false with errno set.
-bool writeAll(int fd, const QByteArray &bytes)
+} // namespace
+
+QString SystemErrorText(int error)
+{
+    char buffer[256];
+    // The GNU form returns the text, which need not be in the buffer.
+    return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
+}
+
+FileWriteCalls &fileWriteCalls()
+{
+    return g_calls ? *g_calls : systemFileWriteCalls();
+}
+
+bool WriteAllBytes(int fd, const QByteArray &bytes)
 {
     const char *data = bytes.constData();
     size_t left = size_t(bytes.size());
     while (left > 0) {
-        const ssize_t n = calls().write(fd, data, left);
+        const ssize_t n = fileWriteCalls().write(fd, data, left);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -114,6 +115,8 @@ bool writeAll(int fd, const QByteArray &bytes)
     }
     return true;
 }
+
+namespace {
 
 void syncFolder(const QString &folder)
 {
@@ -161,14 +164,14 @@ bool ReplaceFileSafely(const QString &path, const QByteArray &bytes, QString *re
         const bool forbidden = error == EACCES || error == EPERM;
         *reason = forbidden && exists && ::access(nativeTarget.constData(), W_OK) == 0
                       ? folderForbidsNewFiles()
-                      : systemReason(error);
+                      : SystemErrorText(error);
         return false;
     }
 
-    bool ok = writeAll(fd, bytes) && calls().sync(fd) == 0;
+    bool ok = WriteAllBytes(fd, bytes) && fileWriteCalls().sync(fd) == 0;
     error = errno;
     // A close can report a write that failed late (on a network file system, say).
-    if (calls().close(fd) != 0 && ok) {
+    if (fileWriteCalls().close(fd) != 0 && ok) {
         ok = false;
         error = errno;
     }
@@ -178,7 +181,7 @@ bool ReplaceFileSafely(const QString &path, const QByteArray &bytes, QString *re
     }
     if (!ok) {
         ::unlink(tempName.constData());
-        *reason = systemReason(error);
+        *reason = SystemErrorText(error);
         return false;
     }
     syncFolder(targetInfo.absolutePath());

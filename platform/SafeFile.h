@@ -18,6 +18,15 @@ public:
 // The calls through to the system; what every save uses unless a test installs others.
 FileWriteCalls &systemFileWriteCalls();
 
+// The calls in force: a test's, or the system's.
+FileWriteCalls &fileWriteCalls();
+
+// Writes every byte to `fd` through the calls in force, through short writes and interruptions;
+// false with errno set.
+bool WriteAllBytes(int fd, const QByteArray &bytes);
+// The system's text for an errno value ("No space left on device").
+QString SystemErrorText(int error);
+
 // Installs other calls for one scope and puts the previous ones back.
 class ScopedFileWriteCalls {
 public:

@@ -143,6 +143,8 @@ bool DocumentController::saveTo(const QString &path)
     doc.setPathName(QFileInfo(path).absoluteFilePath());
     doc.setModifiedFlag(false);
     notifyTitle();
+    if (saved)
+        saved(doc.pathName());
     return true;
 }
 

@@ -38,6 +38,8 @@ public:
     std::function<void()> titleChanged;
     // The records were replaced by New or Open: the view chooses its page and draws it again.
     std::function<void()> recordsReplaced;
+    // The document was written to this file (absolute path): Save, Save As or the save question.
+    std::function<void(const QString &path)> saved;
 
     CVelkDoc &document() { return doc; }
 

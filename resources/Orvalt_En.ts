@@ -323,6 +323,10 @@
         <translation>Wide &amp;Band</translation>
     </message>
     <message>
+        <source>历史记录...</source>
+        <translation>Histor&amp;y...</translation>
+    </message>
+    <message>
         <source>编辑(&amp;E)</source>
         <translation>&amp;Edit</translation>
     </message>
@@ -528,6 +532,12 @@ Output Page</translation>
 输入、输出报告</source>
         <translation>Show the main input and output values on one page
 Input and Output Page</translation>
+    </message>
+    <message>
+        <source>按型号、编号和日期查找所有测试结果
+历史记录</source>
+        <translation>Find every test result by type, number and date
+History</translation>
     </message>
     <message>
         <source>记录产品的型号、编号、厂商等

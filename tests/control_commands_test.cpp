@@ -16,6 +16,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -54,6 +55,10 @@ public:
     void switchToPage(int page) override { calls.push_back("switch " + std::to_string(page)); }
     void drawPage(int page) override { calls.push_back("draw " + std::to_string(page)); }
     void setModified() override { modified = true; }
+    void testCompleted(SectionFlags section) override
+    {
+        calls.push_back("completed " + std::to_string(section));
+    }
     int setTimer(int id, int ms) override
     {
         calls.push_back("arm " + std::to_string(id) + " " + std::to_string(ms));
@@ -95,7 +100,9 @@ TEST_F(TestCommandsTest, InputTestFillsTheRecordAndShowsTheInputPage)
     host.view->record.sectionFlags = SectionOutput;
     OnTestInput(host);
     EXPECT_TRUE(sink.boxes.empty());
-    const std::vector<std::string> expected = {"check", "wait", "input", "endwait", "switch 1", "draw 1"};
+    // The completed test goes into the results history before the page is shown.
+    const std::vector<std::string> expected = {"check",       "wait",     "input", "endwait",
+                                               "completed 1", "switch 1", "draw 1"};
     EXPECT_EQ(host.calls, expected);
     EXPECT_EQ(host.view->record.sectionFlags, SectionOutput | SectionInput);
     EXPECT_TRUE(host.modified);
@@ -130,8 +137,8 @@ TEST_F(TestCommandsTest, MissingCalibrationFileIsReportedBeforeTheLinkCheckAndTh
             EXPECT_EQ(host.view->record.sectionFlags, 0);
         } else {
             EXPECT_EQ(sink.boxes.size(), 1u);
-            const std::vector<std::string> expected = {"check",   "wait",     "input",
-                                                       "endwait", "switch 1", "draw 1"};
+            const std::vector<std::string> expected = {"check",       "wait",     "input", "endwait",
+                                                       "completed 1", "switch 1", "draw 1"};
             EXPECT_EQ(host.calls, expected);
             EXPECT_EQ(host.view->record.sectionFlags, SectionInput);
             EXPECT_TRUE(host.modified);
@@ -210,6 +217,8 @@ TEST_F(TestCommandsTest, FailedAcquisitionKeepsContinuousTestingWithTheTimerStop
     EXPECT_EQ(host.view->record.sectionFlags, 0);
     EXPECT_FALSE(host.modified);
     EXPECT_EQ(host.waitDepth, 0);
+    // A test that did not complete leaves no row in the results history.
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "completed 1"), 0);
 }
 
 TEST_F(TestCommandsTest, TestStepCopiesNothingWhenTheAnalysisFails)
@@ -226,6 +235,29 @@ TEST_F(TestCommandsTest, TestStepCopiesNothingWhenTheAnalysisFails)
                   [&] { stored = true; }),
               StepFailure::None);
     EXPECT_TRUE(stored);
+}
+
+TEST_F(TestCommandsTest, EveryCompletedStepReportsItsSectionAndOnlyThen)
+{
+    const struct {
+        LinkOperation acquire;
+        SectionFlags section;
+    } cases[] = {
+        {LinkOperation::AcquireInput, SectionInput},
+        {LinkOperation::AcquireOutput, SectionOutput},
+        {LinkOperation::AcquireStart, SectionStart},
+        {LinkOperation::AcquireInputStart, SectionInputStart},
+    };
+    for (const auto &c : cases) {
+        for (bool valid : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.section) + (valid ? " valid" : " invalid"));
+            host.calls.clear();
+            RunTestStep(
+                host, c.acquire, [valid](const std::uint8_t *) { return valid; }, [] {});
+            const std::string completed = "completed " + std::to_string(c.section);
+            EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), completed), valid ? 1 : 0);
+        }
+    }
 }
 
 TEST_F(TestCommandsTest, TestCommandIsDisabledWhileTheRepeatTimerIsArmed)

@@ -59,6 +59,11 @@ public:
     TestHost &testHost() { return host; }
     // Called when a test has changed the record, so the document counts as modified.
     void setModifiedHandler(std::function<void()> handler) { host.markModified = std::move(handler); }
+    // Called when a test has completed, so its results go into the results history.
+    void setTestCompletedHandler(std::function<void(SectionFlags)> handler)
+    {
+        host.recordCompleted = std::move(handler);
+    }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

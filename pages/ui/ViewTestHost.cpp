@@ -43,6 +43,12 @@ void ViewTestHost::setModified()
         markModified();
 }
 
+void ViewTestHost::testCompleted(SectionFlags section)
+{
+    if (recordCompleted)
+        recordCompleted(section);
+}
+
 int ViewTestHost::setTimer(int id, int milliseconds)
 {
     // Window timers are known by their number; Qt hands out its own, which is never 0 on success.

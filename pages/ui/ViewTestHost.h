@@ -18,11 +18,14 @@ public:
     void switchToPage(int page) override;
     void drawPage(int page) override;
     void setModified() override;
+    void testCompleted(SectionFlags section) override;
     int setTimer(int id, int milliseconds) override;
     void killTimer(int handle) override;
 
     // The document whose modified flag a successful test sets.
     std::function<void()> markModified;
+    // Where a completed test goes: the results history.
+    std::function<void(SectionFlags)> recordCompleted;
 
 private:
     CVelkView &view;

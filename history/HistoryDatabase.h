@@ -1,0 +1,87 @@
+#pragma once
+#include "history/HistoryRow.h"
+#include "history/HistorySettings.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <map>
+#include <vector>
+
+class QSqlError;
+
+// The schema's versions. Version 1 kept the input test's scalars; version 2 added those of the
+// output, start and input-start tests. An upgrade only ever adds tables, columns and indexes, so a
+// program that knows an older version still writes into a newer database.
+inline constexpr int kHistorySchemaVersion = 2;
+
+// What the History window asks for: an empty type and a missing number or date match any row.
+// Dates are the user's local calendar days, both ends included.
+struct HistoryFilter {
+    QString productType;
+    bool hasNumber = false;
+    int productNumber = 0;
+    QDate from;
+    QDate to;
+};
+
+// One connection to the results history through Qt SQL, the same statements for SQLite and
+// PostgreSQL. A connection belongs to the thread that opens it.
+class HistoryDatabase {
+public:
+    HistoryDatabase(const HistorySettings &settings, const QString &connectionName);
+    ~HistoryDatabase();
+    HistoryDatabase(const HistoryDatabase &) = delete;
+    HistoryDatabase &operator=(const HistoryDatabase &) = delete;
+
+    // Connects when not connected (making the SQLite file and its folder on first use) and brings
+    // the schema up to `schemaVersion`. False with the reason, in a text without the password.
+    bool open(QString *error, int schemaVersion = kHistorySchemaVersion);
+    void close();
+    bool isOpen() const { return db.isOpen(); }
+    QSqlDatabase &connection() { return db; }
+    // The version the database holds: 0 when it has no history yet, -1 when it cannot be read.
+    int schemaVersion(QString *error);
+
+    struct WriteResult {
+        bool ok = false;
+        QString error;
+        // Entries the database refused for good (a constraint, a value it cannot take); the others
+        // were written.
+        std::vector<HistoryEntry> rejected;
+        int rowsWritten = 0;
+    };
+    // Writes the entries in one transaction. A row whose uid is already there is left as it is, so
+    // writing the same entries twice changes nothing. On a failure of the database itself nothing
+    // is written and ok is false.
+    WriteResult write(const std::vector<HistoryEntry> &entries);
+
+    // The uids of the rows that match, in the order asked for; rows without a value in the sort
+    // column come last either way, and equal values keep a fixed order.
+    bool queryUids(const HistoryFilter &filter, const HistoryColumn &sortColumn, Qt::SortOrder order,
+                   QStringList *uids, QString *error);
+    // The rows of those uids, in that order, each with a value for every column of
+    // HistoryColumns(); a uid that is not there gives an empty list.
+    bool fetchRows(const QStringList &uids, std::vector<QVariantList> *rows, QString *error);
+    // The product types in the history, sorted.
+    QStringList productTypes();
+
+private:
+    bool upgrade(int from, int to, QString *error);
+    bool applyStep(int version, QString *error);
+    bool exec(const QString &statement, QString *error);
+    bool writeEntry(const HistoryEntry &entry, QSqlError *error);
+    QString errorText(const QSqlError &error) const;
+
+    HistorySettings settings;
+    QString name;
+    QSqlDatabase db;
+    std::map<QString, QSqlQuery> inserts;
+};
+
+// Whether a failed statement says something about the database (down, locked, full) rather than
+// about the row it was given: a row is only ever set aside for the second kind.
+bool IsHistoryDatabaseFailure(const QSqlDatabase &db, const QSqlError &error);

@@ -1,0 +1,123 @@
+#include "history/HistoryQueue.h"
+
+#include "platform/SafeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void syncFolderOf(const QString &path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Whether the file ends inside a line, so that the next line must start on a fresh one.
+bool endsInsideLine(int fd, off_t size)
+{
+    char last = '\n';
+    return size > 0 && ::pread(fd, &last, 1, size - 1) == 1 && last != '\n';
+}
+
+} // namespace
+
+HistoryQueue::Lock::Lock(const HistoryQueue &queue)
+{
+    const QString lockPath = queue.path() + QStringLiteral(".lock");
+    QDir().mkpath(QFileInfo(lockPath).absolutePath());
+    fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+}
+
+HistoryQueue::Lock::~Lock()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+bool HistoryQueue::append(const std::vector<HistoryEntry> &entries, QString *error)
+{
+    if (entries.empty())
+        return true;
+    QDir().mkpath(QFileInfo(filePath).absolutePath());
+    const QByteArray native = QFile::encodeName(filePath);
+    const bool existed = QFileInfo::exists(filePath);
+    const int fd = ::open(native.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *error = SystemErrorText(errno);
+        return false;
+    }
+    struct stat st {};
+    const off_t oldSize = ::fstat(fd, &st) == 0 ? st.st_size : 0;
+    QByteArray bytes;
+    if (endsInsideLine(fd, oldSize))
+        bytes += '\n';
+    for (const HistoryEntry &e : entries)
+        bytes += QJsonDocument(HistoryEntryToJson(e)).toJson(QJsonDocument::Compact) + '\n';
+    bool ok = WriteAllBytes(fd, bytes) && fileWriteCalls().sync(fd) == 0;
+    int failure = errno;
+    if (!ok) {
+        // Whatever part went out is taken back, so the rows are not there twice after a retry.
+        [[maybe_unused]] const int cut = ::ftruncate(fd, oldSize);
+    }
+    if (fileWriteCalls().close(fd) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
+    if (!ok) {
+        *error = SystemErrorText(failure);
+        return false;
+    }
+    if (!existed)
+        syncFolderOf(filePath);
+    return true;
+}
+
+std::vector<HistoryEntry> HistoryQueue::read() const
+{
+    std::vector<HistoryEntry> entries;
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return entries;
+    const QByteArray bytes = file.readAll();
+    for (const QByteArray &line : bytes.split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QJsonDocument doc = QJsonDocument::fromJson(line);
+        HistoryEntry entry;
+        if (doc.isObject() && HistoryEntryFromJson(doc.object(), &entry))
+            entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+bool HistoryQueue::exists() const
+{
+    return QFileInfo::exists(filePath);
+}
+
+bool HistoryQueue::clear(QString *error)
+{
+    if (::unlink(QFile::encodeName(filePath).constData()) != 0 && errno != ENOENT) {
+        *error = SystemErrorText(errno);
+        return false;
+    }
+    syncFolderOf(filePath);
+    return true;
+}

@@ -1,0 +1,88 @@
+#pragma once
+#include "record/TestRecord.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <span>
+#include <vector>
+
+struct ProductRecord;
+
+// The kinds of test the history keeps, one for each record section a test fills. Stored as
+// "input", "output", "start" and "input-start".
+QString HistoryKindName(SectionFlags section);
+// The kind in the running language, for the History window.
+QString HistoryKindText(const QString &name);
+
+enum class HistoryColumnType { Text, Integer, Real };
+
+// One column of the results table. The scalars carry their record field name, their section and
+// where they are in the record; `since` is the schema version that added the column.
+struct HistoryColumn {
+    const char *name;
+    HistoryColumnType type;
+    int since;
+    const char *english = nullptr; // header of the identity columns; a scalar's header is its name
+    const char *chinese = nullptr;
+    SectionFlags section = SectionFlags(0);
+    float TestRecord::*field = nullptr;
+
+    bool isScalar() const { return field != nullptr; }
+    QString header() const;
+};
+
+// Every column in the order the History window and the CSV export show them.
+std::span<const HistoryColumn> HistoryColumns();
+// The column of that name, or null: names from a file or a window are only ever looked up here,
+// so nothing from outside becomes part of a statement.
+const HistoryColumn *FindHistoryColumn(const QString &name);
+// The place of a column in HistoryColumns(), -1 for no column of that name.
+int HistoryColumnIndex(const char *name);
+
+// A measured value by its record field name; a value that is not finite is stored as NULL.
+struct HistoryValue {
+    QString name;
+    double value = 0;
+};
+
+// One completed test as the history keeps it. `uid` is made once when the test completes, so the
+// row can be written again after a failure without ever appearing twice.
+struct HistoryRow {
+    QString uid;
+    QString recordedAt; // UTC, ISO 8601 with milliseconds: "2025-03-01T06:12:44.120Z"
+    QString kind;
+    QString productType;
+    int productNumber = 0;
+    QString manufacturer;
+    QString inspector;
+    QString port;
+    QString device;
+    QString bench;
+    QString calibration;
+    QString documentPath;
+    std::vector<HistoryValue> values;
+};
+
+// The row of a test of `section` that has just completed: a new uid, the time now, the product's
+// record, the port name and its device, this computer's name and the section's scalars.
+HistoryRow MakeHistoryRow(SectionFlags section, const TestRecord &record, const ProductRecord &product,
+                          const QString &port, const QString &calibration);
+
+// A checksum over the three calibration files in `folder` (dat1.dat, dat2.dat, dat3.dat): their
+// names, sizes and bytes, a missing file counting as missing rather than as empty. Hex SHA-256.
+QString CalibrationChecksum(const QString &folder);
+
+// What the writer keeps in its queue: a row, or the document path of rows already handed over.
+struct HistoryEntry {
+    enum class Type { Row, DocumentPath };
+    Type type = Type::Row;
+    HistoryRow row;
+    QString path;
+    QStringList uids;
+};
+
+QJsonObject HistoryEntryToJson(const HistoryEntry &entry);
+// False when the object is not an entry (a torn or foreign line); names outside the columns are
+// dropped.
+bool HistoryEntryFromJson(const QJsonObject &object, HistoryEntry *entry);

@@ -1,0 +1,297 @@
+#include "history/ResultsHistory.h"
+
+#include "history/HistoryDatabase.h"
+#include "history/HistoryQueue.h"
+#include "platform/Language.h"
+
+#include <QDir>
+#include <QObject>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+QString failureNotice(const QString &reason)
+{
+    return tx("The results history cannot be written (%1). The results are kept on this computer and "
+              "written as soon as the history can be reached.",
+              "无法写入测试结果历史记录（%1）。结果已保存在本机，待历史记录可以访问时自动写入。")
+        .arg(reason);
+}
+
+QString restoredNotice(int rows)
+{
+    return tx("The results history can be written again; %1 kept results were added.",
+              "测试结果历史记录已恢复，已补写 %1 条保存在本机的结果。")
+        .arg(rows);
+}
+
+QString unkeptNotice(const QString &reason)
+{
+    return tx("The results history cannot be written, and the results cannot be kept on this computer "
+              "either (%1). They are held until the program ends.",
+              "无法写入测试结果历史记录，也无法保存在本机（%1）。结果暂存在内存中，直到程序退出。")
+        .arg(reason);
+}
+
+QString rejectedNotice(std::size_t count, const QString &path)
+{
+    return tx("%1 results could not be added to the results history; they are kept in %2.",
+              "有 %1 条结果无法写入测试结果历史记录，已保存在 %2。")
+        .arg(count)
+        .arg(QDir::toNativeSeparators(path));
+}
+
+} // namespace
+
+// What the user-interface thread and the writer thread share; everything else belongs to one.
+struct ResultsHistory::Shared {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::deque<HistoryEntry> pending;
+    bool busy = false;
+    bool stop = false;
+    std::atomic<bool> failing{false};
+};
+
+namespace {
+
+// The writer thread's side: its own connection, the queue, and what it has said so far.
+class Writer {
+public:
+    Writer(const ResultsHistory::Options &options, std::function<void(const QString &)> notify)
+        : options(options), notify(std::move(notify)),
+          db(options.settings, QStringLiteral("orvalt-history-writer-%1").arg(quintptr(this))),
+          queue(options.settings.queuePath()), rejected(options.settings.rejectedPath())
+    {}
+
+    // Whether the writer has something to do without new entries: a queue left by an earlier run,
+    // a failed database to try again, entries nothing could keep.
+    bool wantsRetry() const { return firstCycle || failing || !unsaved.empty(); }
+    Clock::time_point retryAt() const { return nextTry; }
+    bool isFailing() const { return failing; }
+
+    void cycle(std::vector<HistoryEntry> entries, bool stopping)
+    {
+        entries.insert(entries.begin(), unsaved.begin(), unsaved.end());
+        unsaved.clear();
+        const bool first = firstCycle;
+        firstCycle = false;
+        if (failing) {
+            // Kept first: what the database may take later is on the disk before it is tried.
+            keep(entries);
+            entries.clear();
+            if (stopping || Clock::now() < nextTry)
+                return;
+        }
+        int restored = 0;
+        if (!flushQueue(&restored, entries))
+            return;
+        if (!entries.empty()) {
+            const HistoryDatabase::WriteResult r = db.write(entries);
+            if (!r.ok) {
+                fail(r.error);
+                keep(entries);
+                return;
+            }
+            setAside(r.rejected);
+        }
+        if (failing || (first && restored > 0))
+            notify(restoredNotice(restored));
+        failing = false;
+        announced = false;
+    }
+
+private:
+    // Writes what the queue holds, then removes it; on failure the given entries join the queue.
+    bool flushQueue(int *restored, const std::vector<HistoryEntry> &entries)
+    {
+        HistoryQueue::Lock lock(queue);
+        if (!queue.exists())
+            return true;
+        const std::vector<HistoryEntry> queued = queue.read();
+        const HistoryDatabase::WriteResult r = db.write(queued);
+        if (!r.ok) {
+            fail(r.error);
+            keepLocked(entries);
+            return false;
+        }
+        setAside(r.rejected);
+        if (options.afterQueueWritten)
+            options.afterQueueWritten();
+        // Should the program stop before this, the next run writes the same rows again and the
+        // database keeps the first copy of each.
+        QString error;
+        queue.clear(&error);
+        *restored = r.rowsWritten;
+        return true;
+    }
+
+    void fail(const QString &reason)
+    {
+        failing = true;
+        nextTry = Clock::now() + std::chrono::milliseconds(options.retryMs);
+        if (!announced)
+            notify(failureNotice(reason));
+        announced = true;
+    }
+
+    void keep(const std::vector<HistoryEntry> &entries)
+    {
+        HistoryQueue::Lock lock(queue);
+        keepLocked(entries);
+    }
+
+    void keepLocked(const std::vector<HistoryEntry> &entries)
+    {
+        QString error;
+        if (queue.append(entries, &error)) {
+            unkeptAnnounced = false;
+            return;
+        }
+        unsaved.insert(unsaved.end(), entries.begin(), entries.end());
+        failing = true;
+        if (!unkeptAnnounced)
+            notify(unkeptNotice(error));
+        unkeptAnnounced = true;
+    }
+
+    void setAside(const std::vector<HistoryEntry> &refused)
+    {
+        if (refused.empty())
+            return;
+        QString error;
+        if (!rejected.append(refused, &error)) {
+            unsaved.insert(unsaved.end(), refused.begin(), refused.end());
+            return;
+        }
+        notify(rejectedNotice(refused.size(), rejected.path()));
+    }
+
+    const ResultsHistory::Options &options;
+    std::function<void(const QString &)> notify;
+    HistoryDatabase db;
+    HistoryQueue queue;
+    HistoryQueue rejected;
+    std::vector<HistoryEntry> unsaved;
+    bool firstCycle = true;
+    bool failing = false;
+    bool announced = false;
+    bool unkeptAnnounced = false;
+    Clock::time_point nextTry = Clock::now();
+};
+
+} // namespace
+
+ResultsHistory::ResultsHistory(const Options &opts)
+    : options(opts), shared(std::make_unique<Shared>()), receiver(std::make_unique<QObject>())
+{
+    // The receiver outlives the writer thread, so nothing is posted to it once it is gone.
+    QObject *target = receiver.get();
+    auto notify = [this, target](const QString &text) {
+        QMetaObject::invokeMethod(
+            target, [this, text] { deliver(text); }, Qt::QueuedConnection);
+    };
+    writer = std::thread([this, notify] {
+        Writer w(options, notify);
+        Shared &s = *shared;
+        std::unique_lock lock(s.mutex);
+        for (;;) {
+            const auto ready = [&] { return s.stop || !s.pending.empty(); };
+            if (w.wantsRetry())
+                s.wake.wait_until(lock, w.retryAt(), ready);
+            else
+                s.wake.wait(lock, ready);
+            const bool stopping = s.stop;
+            std::vector<HistoryEntry> entries(std::make_move_iterator(s.pending.begin()),
+                                              std::make_move_iterator(s.pending.end()));
+            s.pending.clear();
+            s.busy = true;
+            lock.unlock();
+            w.cycle(std::move(entries), stopping);
+            s.failing = w.isFailing();
+            lock.lock();
+            s.busy = false;
+            s.idle.notify_all();
+            if (stopping && s.pending.empty())
+                return;
+        }
+    });
+}
+
+ResultsHistory::~ResultsHistory()
+{
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->stop = true;
+    }
+    shared->wake.notify_all();
+    writer.join();
+}
+
+void ResultsHistory::deliver(const QString &text)
+{
+    if (noticeSink)
+        noticeSink->showHistoryNotice(text);
+}
+
+QString ResultsHistory::recordTest(SectionFlags section, const TestRecord &record, const ProductRecord &product,
+                                   const QString &port)
+{
+    const HistoryRow row = MakeHistoryRow(section, record, product, port, CalibrationChecksum(g_appDir));
+    append(row);
+    // The input-start results are never stored in a document, so saving gives their row no path.
+    if (section != SectionInputStart)
+        documentRows[section] = row.uid;
+    return row.uid;
+}
+
+void ResultsHistory::append(const HistoryRow &row)
+{
+    HistoryEntry entry;
+    entry.row = row;
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->pending.push_back(std::move(entry));
+    }
+    shared->wake.notify_one();
+}
+
+void ResultsHistory::documentReplaced()
+{
+    documentRows.clear();
+}
+
+void ResultsHistory::documentSaved(const QString &path)
+{
+    if (documentRows.empty())
+        return;
+    HistoryEntry entry;
+    entry.type = HistoryEntry::Type::DocumentPath;
+    entry.path = path;
+    for (const auto &[section, uid] : documentRows)
+        entry.uids << uid;
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->pending.push_back(std::move(entry));
+    }
+    shared->wake.notify_one();
+}
+
+bool ResultsHistory::waitUntilIdle(int timeoutMs)
+{
+    std::unique_lock lock(shared->mutex);
+    return shared->idle.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                 [&] { return shared->pending.empty() && !shared->busy; });
+}
+
+bool ResultsHistory::failing() const
+{
+    return shared->failing;
+}

@@ -1,0 +1,78 @@
+#pragma once
+#include "history/HistoryRow.h"
+#include "history/HistorySettings.h"
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <thread>
+
+class QObject;
+
+// How the window hears about the history: the history itself has no widgets.
+class HistoryNotices {
+public:
+    virtual ~HistoryNotices() = default;
+    // A sentence for the status bar. The history says once that it cannot be written, and once
+    // that it can again; never at every test.
+    virtual void showHistoryNotice(const QString &text) = 0;
+};
+
+// The results history of this program: every completed test becomes one row, written by a thread
+// of its own so that a test never waits for the database. A row the database cannot take (file
+// locked, disk full, server down) goes into the local queue file, flushed to the disk, and is
+// written when the database can be reached again; each row carries a uid, so a row written before
+// the program was stopped and still in the queue is not written twice.
+class ResultsHistory {
+public:
+    struct Options {
+        HistorySettings settings;
+        // How long the writer leaves a failed database alone before it tries again.
+        int retryMs = 10000;
+        // Called by the writer thread once the queue's rows are committed and before the queue
+        // file is removed: where a test stops the program.
+        std::function<void()> afterQueueWritten;
+    };
+
+    explicit ResultsHistory(const Options &options);
+    // Hands the writer what is left and waits for it: rows the database cannot take now go into
+    // the queue.
+    ~ResultsHistory();
+    ResultsHistory(const ResultsHistory &) = delete;
+    ResultsHistory &operator=(const ResultsHistory &) = delete;
+
+    // Notices are delivered on the thread that made the history, through its event loop.
+    void setNotices(HistoryNotices *notices) { noticeSink = notices; }
+
+    // A test of `section` has completed and its results are in the record: one row, handed to the
+    // writer. Every test command, the window's and a batch run's, ends a completed step with this
+    // call (through TestHost::testCompleted). Returns the row's uid.
+    QString recordTest(SectionFlags section, const TestRecord &record, const ProductRecord &product,
+                       const QString &port);
+    // Hands a row to the writer; returns at once.
+    void append(const HistoryRow &row);
+
+    // The open document was replaced (New, Open): rows recorded before belong to another document.
+    void documentReplaced();
+    // The open document was written to `path`: the rows whose results it holds (the last test of
+    // each section it stores) get that path.
+    void documentSaved(const QString &path);
+
+    // Waits until everything handed over is in the database or in the queue; false on time-out.
+    bool waitUntilIdle(int timeoutMs);
+    // Whether the last write failed and rows are waiting in the queue.
+    bool failing() const;
+    const HistorySettings &settings() const { return options.settings; }
+
+private:
+    struct Shared;
+    void deliver(const QString &text);
+
+    Options options;
+    std::unique_ptr<Shared> shared;
+    std::unique_ptr<QObject> receiver;
+    HistoryNotices *noticeSink = nullptr;
+    std::map<SectionFlags, QString> documentRows;
+    std::thread writer;
+};
