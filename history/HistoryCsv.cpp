@@ -8,7 +8,8 @@ QByteArray field(const QString &text)
 {
     QByteArray bytes = text.toUtf8();
     const bool quote = bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') ||
-                       bytes.contains('\r') || (!bytes.isEmpty() && (bytes.front() == ' ' || bytes.back() == ' '));
+                       bytes.contains('\r') ||
+                       (!bytes.isEmpty() && (bytes.front() == ' ' || bytes.back() == ' '));
     if (!quote)
         return bytes;
     bytes.replace("\"", "\"\"");

@@ -65,15 +65,18 @@ constexpr int kFetchChunk = 500;
 
 bool IsHistoryDatabaseFailure(const QSqlDatabase &db, const QSqlError &error)
 {
-    if (error.type() == QSqlError::ConnectionError || !db.isOpen())
+    if (!db.isOpen())
         return true;
     const QString code = error.nativeErrorCode();
+    // The SQLite driver files every failed step as a connection error, so only its code tells.
     if (db.driverName() == QLatin1String("QSQLITE")) {
         bool numeric = false;
         const int primary = code.toInt(&numeric) & 0xff;
         // SQLITE_TOOBIG, SQLITE_CONSTRAINT, SQLITE_MISMATCH and SQLITE_RANGE are about the row.
         return !numeric || !(primary == 18 || primary == 19 || primary == 20 || primary == 25);
     }
+    if (error.type() == QSqlError::ConnectionError)
+        return true;
     // SQLSTATE classes 22 (a value the column cannot take) and 23 (a broken constraint).
     return !(code.startsWith(QLatin1String("22")) || code.startsWith(QLatin1String("23")));
 }
@@ -124,12 +127,14 @@ bool HistoryDatabase::open(QString *error, int target)
 {
     if (!db.isOpen()) {
         if (!settings.isSqlite() && !settings.isPostgres()) {
-            *error = tx("the database driver \"%1\" is not QSQLITE or QPSQL", "数据库驱动“%1”不是 QSQLITE 或 QPSQL")
+            *error = tx("the database driver \"%1\" is not QSQLITE or QPSQL",
+                        "数据库驱动“%1”不是 QSQLITE 或 QPSQL")
                          .arg(settings.driver);
             return false;
         }
         if (!QSqlDatabase::isDriverAvailable(settings.driver)) {
-            *error = tx("the database driver %1 is not installed", "没有安装数据库驱动 %1").arg(settings.driver);
+            *error =
+                tx("the database driver %1 is not installed", "没有安装数据库驱动 %1").arg(settings.driver);
             return false;
         }
         if (!db.isValid())
@@ -252,20 +257,12 @@ bool HistoryDatabase::writeEntry(const HistoryEntry &entry, QSqlError *error)
         return true;
     }
     const HistoryRow &r = entry.row;
-    QStringList columns = {"uid",  "recorded_at", "kind",   "product_type", "product_number", "manufacturer",
-                           "inspector", "port",    "device", "bench",        "calibration",    "document_path"};
-    QVariantList values = {r.uid,
-                           r.recordedAt,
-                           r.kind,
-                           r.productType,
-                           r.productNumber,
-                           r.manufacturer,
-                           r.inspector,
-                           r.port,
-                           r.device,
-                           r.bench,
-                           r.calibration,
-                           textOrNull(r.documentPath)};
+    QStringList columns = {"uid",          "recorded_at",  "kind", "product_type", "product_number",
+                           "manufacturer", "inspector",    "port", "device",       "bench",
+                           "calibration",  "document_path"};
+    QVariantList values = {r.uid,           r.recordedAt,   r.kind,        r.productType,
+                           r.productNumber, r.manufacturer, r.inspector,   r.port,
+                           r.device,        r.bench,        r.calibration, textOrNull(r.documentPath)};
     for (const HistoryValue &v : r.values) {
         const HistoryColumn *c = FindHistoryColumn(v.name);
         if (!c || !c->isScalar() || columns.contains(v.name))

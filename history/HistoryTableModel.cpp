@@ -125,7 +125,8 @@ QVariant HistoryTableModel::data(const QModelIndex &index, int role) const
         if (role == Qt::ToolTipRole)
             return v.toString();
         const QDateTime utc = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
-        return utc.isValid() ? utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : v.toString();
+        return utc.isValid() ? utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                             : v.toString();
     }
     if (name == QLatin1String("kind"))
         return HistoryKindText(v.toString());

@@ -55,7 +55,8 @@ struct ResultsHistory::Shared {
     std::condition_variable wake;
     std::condition_variable idle;
     std::deque<HistoryEntry> pending;
-    bool busy = false;
+    // Busy from the start: the writer first looks for a queue left by an earlier run.
+    bool busy = true;
     bool stop = false;
     std::atomic<bool> failing{false};
 };
@@ -83,12 +84,15 @@ public:
         unsaved.clear();
         const bool first = firstCycle;
         firstCycle = false;
+        const bool wasFailing = failing;
         if (failing) {
             // Kept first: what the database may take later is on the disk before it is tried.
             keep(entries);
             entries.clear();
             if (stopping || Clock::now() < nextTry)
                 return;
+            // What the queue could not take either goes to the database with the queue.
+            entries.swap(unsaved);
         }
         int restored = 0;
         if (!flushQueue(&restored, entries))
@@ -101,8 +105,10 @@ public:
                 return;
             }
             setAside(r.rejected);
+            if (wasFailing)
+                restored += r.rowsWritten;
         }
-        if (failing || (first && restored > 0))
+        if (wasFailing || (first && restored > 0))
             notify(restoredNotice(restored));
         failing = false;
         announced = false;
@@ -241,8 +247,8 @@ void ResultsHistory::deliver(const QString &text)
         noticeSink->showHistoryNotice(text);
 }
 
-QString ResultsHistory::recordTest(SectionFlags section, const TestRecord &record, const ProductRecord &product,
-                                   const QString &port)
+QString ResultsHistory::recordTest(SectionFlags section, const TestRecord &record,
+                                   const ProductRecord &product, const QString &port)
 {
     const HistoryRow row = MakeHistoryRow(section, record, product, port, CalibrationChecksum(g_appDir));
     append(row);

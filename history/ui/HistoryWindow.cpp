@@ -84,7 +84,8 @@ HistoryWindow::HistoryWindow(const HistorySettings &settings, std::function<bool
     view->setColumnWidth(HistoryColumnIndex("document_path"), 200);
     view->horizontalHeader()->setSortIndicator(rows.sortColumn(), rows.sortOrder());
     view->setSortingEnabled(true);
-    connect(view, &QTableView::doubleClicked, this, [this](const QModelIndex &index) { openRow(index.row()); });
+    connect(view, &QTableView::doubleClicked, this,
+            [this](const QModelIndex &index) { openRow(index.row()); });
 
     status = new QLabel(this);
     status->setTextFormat(Qt::PlainText);
@@ -137,7 +138,8 @@ void HistoryWindow::find()
         filter.to = to->date();
     QString error;
     if (!rows.select(filter, &error)) {
-        status->setText(tx("The results history cannot be read: %1", "无法读取测试结果历史记录：%1").arg(error));
+        status->setText(
+            tx("The results history cannot be read: %1", "无法读取测试结果历史记录：%1").arg(error));
         return;
     }
     status->setText(tx("%1 results", "共 %1 条结果").arg(rows.rowCount()));
@@ -159,7 +161,8 @@ bool HistoryWindow::exportCsv(const QString &path)
     const QByteArray csv = HistoryCsv(rows);
     QString reason;
     if (csv.isEmpty())
-        reason = rows.lastError().isEmpty() ? tx("A row could not be read.", "有一行结果无法读取。") : rows.lastError();
+        reason = rows.lastError().isEmpty() ? tx("A row could not be read.", "有一行结果无法读取。")
+                                            : rows.lastError();
     else if (ReplaceFileSafely(path, csv, &reason))
         return true;
     showMessage(tx("Cannot export the results to \"%1\".\n%2", "无法把结果导出到“%1”。\n%2")
