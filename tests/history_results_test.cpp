@@ -106,7 +106,8 @@ protected:
     }
     QString documentOf(const QString &uid)
     {
-        return backend.value(QStringLiteral("SELECT document_path FROM results WHERE uid = '%1'").arg(uid)).toString();
+        return backend.value(QStringLiteral("SELECT document_path FROM results WHERE uid = '%1'").arg(uid))
+            .toString();
     }
 };
 
@@ -208,7 +209,8 @@ TEST_P(HistoryResults, AnOlderSchemaIsUpgradedInPlaceAndANewerOneIsLeftAsItIs)
                 ASSERT_TRUE(q.exec("INSERT INTO results (uid, recorded_at, kind, product_number, \"Vrms\") "
                                    "VALUES ('old-row', '2024-01-02T03:04:05.000Z', 'input', 7, 219.5)"));
                 if (c.start > kHistorySchemaVersion) {
-                    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE history_schema SET version = %1").arg(c.start)));
+                    ASSERT_TRUE(
+                        q.exec(QStringLiteral("UPDATE history_schema SET version = %1").arg(c.start)));
                 }
             }
         }
@@ -266,7 +268,8 @@ TEST_P(HistoryResults, AFailedDatabaseKeepsTheRowsAndWritesEachOnceWhenItIsBack)
     ASSERT_TRUE(history.waitUntilIdle(20000));
     waitFor([] { return false; }, 300);
     ASSERT_EQ(notices.texts.size(), 1) << notices.texts.join('\n').toStdString();
-    EXPECT_TRUE(notices.texts[0].startsWith(QStringLiteral("无法写入测试结果历史记录"))) << notices.texts[0].toStdString();
+    EXPECT_TRUE(notices.texts[0].startsWith(QStringLiteral("无法写入测试结果历史记录")))
+        << notices.texts[0].toStdString();
 
     if (locker) {
         ASSERT_TRUE(QSqlQuery(locker->connection()).exec("COMMIT"));
@@ -370,8 +373,10 @@ TEST(HistoryKeeping, RowsThatNothingCanKeepWaitInMemoryUntilTheFolderIsBack)
     ASSERT_TRUE(history.waitUntilIdle(20000));
     ASSERT_TRUE(waitFor([&] { return notices.texts.size() >= 2; }));
     EXPECT_TRUE(history.failing());
-    EXPECT_TRUE(notices.texts[0].startsWith("The results history cannot be written (")) << notices.texts[0].toStdString();
-    EXPECT_TRUE(notices.texts[1].contains("cannot be kept on this computer either")) << notices.texts[1].toStdString();
+    EXPECT_TRUE(notices.texts[0].startsWith("The results history cannot be written ("))
+        << notices.texts[0].toStdString();
+    EXPECT_TRUE(notices.texts[1].contains("cannot be kept on this computer either"))
+        << notices.texts[1].toStdString();
 
     ASSERT_TRUE(QFile::remove(blocker));
     ASSERT_TRUE(waitFor([&] { return !history.failing(); }));

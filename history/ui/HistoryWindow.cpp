@@ -152,6 +152,7 @@ void HistoryWindow::openRow(int row)
         status->setText(tx("This result was not saved in a document.", "这条结果没有保存在文档中。"));
         return;
     }
+    status->setText(tx("%1 results", "共 %1 条结果").arg(rows.rowCount()));
     if (openDocument)
         openDocument(path);
 }

@@ -68,8 +68,9 @@ bool TempPostgres::run(const QString &program, const QStringList &arguments, int
     QString command = bin + '/' + program;
     if (dropRoot) {
         args.prepend(command);
-        args = QStringList{QStringLiteral("--reuid=%1").arg(runAsUid), QStringLiteral("--regid=%1").arg(runAsGid),
-                           QStringLiteral("--clear-groups"), QStringLiteral("--")} +
+        args = QStringList{QStringLiteral("--reuid=%1").arg(runAsUid),
+                           QStringLiteral("--regid=%1").arg(runAsGid), QStringLiteral("--clear-groups"),
+                           QStringLiteral("--")} +
                args;
         command = QStringLiteral("setpriv");
     }
@@ -82,7 +83,8 @@ bool TempPostgres::run(const QString &program, const QStringList &arguments, int
     }
     if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
-        reason = QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(process.readAll()).trimmed());
+        reason =
+            QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(process.readAll()).trimmed());
         QFile log(dir->path() + "/server.log");
         if (log.open(QIODevice::ReadOnly))
             reason += QStringLiteral("\nserver log: ") + QString::fromLocal8Bit(log.readAll().right(2000));
@@ -112,7 +114,8 @@ bool TempPostgres::start()
         if (!account)
             account = ::getpwnam("nobody");
         if (!account) {
-            reason = QStringLiteral("running as root with neither a postgres nor a nobody user to run the server");
+            reason =
+                QStringLiteral("running as root with neither a postgres nor a nobody user to run the server");
             return false;
         }
         dropRoot = true;
@@ -155,9 +158,9 @@ bool TempPostgres::restart()
                                     .arg(serverPort)
                                     .arg(dir->path());
         running = run(QStringLiteral("pg_ctl"),
-                      {QStringLiteral("-D"), dir->path() + "/data", QStringLiteral("-l"), dir->path() + "/server.log",
-                       QStringLiteral("-o"), options, QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"),
-                       QStringLiteral("start")},
+                      {QStringLiteral("-D"), dir->path() + "/data", QStringLiteral("-l"),
+                       dir->path() + "/server.log", QStringLiteral("-o"), options, QStringLiteral("-w"),
+                       QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("start")},
                       90000);
     }
     return running;

@@ -1,0 +1,206 @@
+#include "history/HistoryCsv.h"
+#include "history/HistoryTableModel.h"
+#include "platform/Language.h"
+#include "tests/support/HistoryBackend.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Row {
+    const char *uid;
+    const char *localTime; // the bench's own clock
+    const char *kind;
+    const char *type;
+    int number;
+    double vrms; // NAN: no value
+    const char *document;
+};
+
+// clang-format off
+const Row kRows[] = {
+    {"r1", "2025-03-01 08:00:00", "input", "A", 1, 220.5, "/bench/1.vlk"},
+    {"r2", "2025-03-01 23:30:00", "output", "A", 2, NAN, ""},
+    {"r3", "2025-03-02 00:10:00", "input", "B", 1, 219.0, ""},
+    {"r4", "2025-03-03 12:00:00", "input", "A", 1, 221.0, ""},
+    {"r5", "2025-03-05 09:00:00", "input", "B,\"x\"\n", 3, 218.0, ""},
+};
+// clang-format on
+
+QString utc(const char *local)
+{
+    return QDateTime::fromString(QString::fromLatin1(local), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+        .toUTC()
+        .toString(Qt::ISODateWithMs);
+}
+
+HistoryEntry entryOf(const Row &r)
+{
+    HistoryEntry e;
+    e.row.uid = r.uid;
+    e.row.recordedAt = utc(r.localTime);
+    e.row.kind = r.kind;
+    e.row.productType = QString::fromUtf8(r.type);
+    e.row.productNumber = r.number;
+    e.row.manufacturer = "Kestrum";
+    e.row.inspector = QStringLiteral("王工");
+    e.row.port = "COM1";
+    e.row.device = "/dev/ttyS0";
+    e.row.bench = "bench1";
+    e.row.calibration = "abc";
+    e.row.documentPath = r.document;
+    if (QLatin1String(r.kind) == QLatin1String("input"))
+        e.row.values.push_back({"Vrms", r.vrms});
+    return e;
+}
+
+class HistoryModel : public HistoryBackendTest {
+protected:
+    void SetUp() override
+    {
+        HistoryBackendTest::SetUp();
+        if (IsSkipped())
+            return;
+        g_english = 0;
+        std::vector<HistoryEntry> entries;
+        for (const Row &r : kRows)
+            entries.push_back(entryOf(r));
+        HistoryDatabase db(backend.settings, "fill");
+        const HistoryDatabase::WriteResult written = db.write(entries);
+        ASSERT_TRUE(written.ok) << written.error.toStdString();
+    }
+    std::vector<std::string> uids(const HistoryTableModel &model)
+    {
+        std::vector<std::string> out;
+        const int column = HistoryColumnIndex("uid");
+        for (int row = 0; row < model.rowCount(); ++row)
+            out.push_back(model.index(row, column).data().toString().toStdString());
+        return out;
+    }
+};
+
+using Uids = std::vector<std::string>;
+
+TEST_P(HistoryModel, TheFilterFindsUnitsByTypeNumberAndDay)
+{
+    const auto day = [](int d) { return QDate(2025, 3, d); };
+    const struct {
+        const char *type;
+        int number; // 0: any
+        QDate from, to;
+        Uids expected;
+    } cases[] = {
+        {"", 0, {}, {}, {"r5", "r4", "r3", "r2", "r1"}},
+        {"A", 0, {}, {}, {"r4", "r2", "r1"}},
+        {"A", 1, {}, {}, {"r4", "r1"}},
+        {"", 1, {}, {}, {"r4", "r3", "r1"}},
+        {"", 0, day(2), {}, {"r5", "r4", "r3"}},
+        {"", 0, {}, day(1), {"r2", "r1"}},
+        {"", 0, day(2), day(3), {"r4", "r3"}},
+        {"B,\"x\"\n", 0, {}, {}, {"r5"}},
+        {"C", 0, {}, {}, {}},
+    };
+    HistoryTableModel model(backend.settings);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.number));
+        HistoryFilter f;
+        f.productType = QString::fromUtf8(c.type);
+        f.hasNumber = c.number != 0;
+        f.productNumber = c.number;
+        f.from = c.from;
+        f.to = c.to;
+        QString error;
+        ASSERT_TRUE(model.select(f, &error)) << error.toStdString();
+        EXPECT_EQ(uids(model), c.expected);
+    }
+}
+
+TEST_P(HistoryModel, AnyColumnSortsBothWaysWithEmptyValuesLast)
+{
+    HistoryTableModel model(backend.settings);
+    QString error;
+    ASSERT_TRUE(model.select({}, &error)) << error.toStdString();
+    const int vrms = HistoryColumnIndex("Vrms");
+    const int number = HistoryColumnIndex("product_number");
+    const struct {
+        int column;
+        Qt::SortOrder order;
+        Uids expected;
+    } cases[] = {
+        {vrms, Qt::AscendingOrder, {"r5", "r3", "r1", "r4", "r2"}},
+        {vrms, Qt::DescendingOrder, {"r4", "r1", "r3", "r5", "r2"}},
+        {number, Qt::AscendingOrder, {"r1", "r3", "r4", "r2", "r5"}},
+        {HistoryColumnIndex("document_path"), Qt::AscendingOrder, {"r1", "r2", "r3", "r4", "r5"}},
+        {HistoryColumnIndex("recorded_at"), Qt::AscendingOrder, {"r1", "r2", "r3", "r4", "r5"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(HistoryColumns()[std::size_t(c.column)].name);
+        model.sort(c.column, c.order);
+        EXPECT_EQ(uids(model), c.expected);
+    }
+    // What the window shows: the local time, the kind in words, a number as the record held it.
+    model.sort(HistoryColumnIndex("recorded_at"), Qt::AscendingOrder);
+    EXPECT_EQ(model.index(0, HistoryColumnIndex("recorded_at")).data().toString(), "2025-03-01 08:00:00");
+    EXPECT_EQ(model.index(0, HistoryColumnIndex("recorded_at")).data(Qt::ToolTipRole).toString(),
+              utc("2025-03-01 08:00:00"));
+    EXPECT_EQ(model.index(1, HistoryColumnIndex("kind")).data().toString(), QStringLiteral("输出特性"));
+    EXPECT_EQ(model.index(0, vrms).data().toString(), "220.5");
+    EXPECT_EQ(model.index(1, vrms).data().toString(), "");
+    EXPECT_EQ(model.documentPath(0), "/bench/1.vlk");
+    EXPECT_EQ(model.documentPath(1), "");
+    EXPECT_EQ(model.headerData(vrms, Qt::Horizontal).toString(), "Vrms");
+    EXPECT_EQ(model.headerData(number, Qt::Horizontal).toString(), QStringLiteral("产品编号"));
+}
+
+TEST_P(HistoryModel, RowsAreReadAPageAtATimeWhenTheyAreShown)
+{
+    std::vector<HistoryEntry> many;
+    for (int i = 0; i < 1000; ++i) {
+        Row r{"", "2025-04-01 10:00:00", "input", "M", i, 200.0 + i, ""};
+        HistoryEntry e = entryOf(r);
+        e.row.uid = QStringLiteral("m%1").arg(i, 4, 10, QLatin1Char('0'));
+        many.push_back(e);
+    }
+    {
+        HistoryDatabase db(backend.settings, "fill-more");
+        ASSERT_TRUE(db.write(many).ok);
+    }
+    HistoryTableModel model(backend.settings);
+    HistoryFilter f;
+    f.productType = "M";
+    QString error;
+    ASSERT_TRUE(model.select(f, &error)) << error.toStdString();
+    model.sort(HistoryColumnIndex("product_number"), Qt::AscendingOrder);
+    EXPECT_EQ(model.rowCount(), 1000);
+    EXPECT_EQ(model.pagesRead(), 0);
+    const int vrms = HistoryColumnIndex("Vrms");
+    EXPECT_EQ(model.index(550, vrms).data().toString(), "750");
+    EXPECT_EQ(model.index(599, vrms).data().toString(), "799");
+    EXPECT_EQ(model.pagesRead(), 1);
+    EXPECT_EQ(model.index(600, vrms).data().toString(), "800");
+    EXPECT_EQ(model.pagesRead(), 2);
+}
+
+TEST_P(HistoryModel, ExportWritesTheRowsShownWithTheStoredValues)
+{
+    HistoryTableModel model(backend.settings);
+    HistoryFilter f;
+    f.productType = QString::fromUtf8("B,\"x\"\n");
+    QString error;
+    ASSERT_TRUE(model.select(f, &error));
+    QByteArray header;
+    int scalars = 0;
+    for (const HistoryColumn &c : HistoryColumns()) {
+        header += (header.isEmpty() ? "" : ",") + QByteArray(c.name);
+        scalars += c.isScalar() ? 1 : 0;
+    }
+    const QByteArray line = utc("2025-03-05 09:00:00").toLatin1() +
+                            ",input,\"B,\"\"x\"\"\n\",3,Kestrum,王工,COM1,/dev/ttyS0,bench1,,218" +
+                            QByteArray(scalars - 1, ',') + ",abc,r5";
+    EXPECT_EQ(HistoryCsv(model).toStdString(), (header + "\r\n" + line + "\r\n").toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, HistoryModel, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
+
+} // namespace
