@@ -201,6 +201,7 @@ TEST_P(HistoryModel, ExportWritesTheRowsShownWithTheStoredValues)
     EXPECT_EQ(HistoryCsv(model).toStdString(), (header + "\r\n" + line + "\r\n").toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, HistoryModel, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, HistoryModel, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         BackendName);
 
 } // namespace

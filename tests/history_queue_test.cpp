@@ -75,9 +75,9 @@ TEST(HistoryQueue, ALineFromElsewhereBecomesNoEntryAndNamesOutsideTheColumnsAreD
         bool entry;
     } cases[] = {
         {R"({"entry":"row","uid":"a","kind":"input","values":{"Vrms":1.5}})", true},
-        {R"({"entry":"row","kind":"input"})", false},  // no uid
-        {R"({"entry":"delete","uid":"a"})", false},     // not an entry of ours
-        {R"(["entry","row"])", false},                  // not an object
+        {R"({"entry":"row","kind":"input"})", false}, // no uid
+        {R"({"entry":"delete","uid":"a"})", false},   // not an entry of ours
+        {R"(["entry","row"])", false},                // not an object
         {R"({"entry":"row","uid":"b","values":{"Vrms\"; DROP TABLE results; --":1,"Arms":null}})", true},
     };
     QTemporaryDir dir;

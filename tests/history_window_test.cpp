@@ -68,8 +68,10 @@ protected:
 
 TEST_F(HistoryWindowTest, TheFilterControlsFindTheUnitsAndSayHowMany)
 {
-    HistoryWindow w(backend.settings, [this](const QString &p) { opened.push_back(p);
-        return true; });
+    HistoryWindow w(backend.settings, [this](const QString &p) {
+        opened.push_back(p);
+        return true;
+    });
     w.show();
     EXPECT_EQ(w.model().rowCount(), 3);
     EXPECT_EQ(w.statusLabel()->text(), QStringLiteral("共 3 条结果"));
@@ -153,7 +155,8 @@ TEST_F(HistoryWindowTest, ExportWritesTheRowsShownAndSaysWhereAFailureIs)
     w.askExportPath = [&] { return backend.data.path() + "/no/such/folder/out.csv"; };
     QTest::mouseClick(w.exportButton(), Qt::LeftButton);
     ASSERT_EQ(sink.boxes.size(), 1u);
-    EXPECT_TRUE(sink.boxes[0].text.startsWith("Cannot export the results to")) << sink.boxes[0].text.toStdString();
+    EXPECT_TRUE(sink.boxes[0].text.startsWith("Cannot export the results to"))
+        << sink.boxes[0].text.toStdString();
     EXPECT_EQ(sink.boxes[0].icon, MsgIcon::Error);
     const QImage shot = w.grab().toImage();
     EXPECT_TRUE(shot.save(testsupport::outputDir() + "history_window_en.png"));
