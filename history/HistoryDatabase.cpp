@@ -227,7 +227,8 @@ bool HistoryDatabase::applyStep(int version, QString *error)
         return exec(QLatin1String("CREATE TABLE results (") + columns.join(QLatin1String(", ")) +
                         QLatin1Char(')'),
                     error) &&
-               exec(QStringLiteral("CREATE INDEX results_recorded_at ON results (recorded_at)"), error) &&
+               exec(QStringLiteral("CREATE INDEX results_recorded_at ON results (recorded_at, uid)"),
+                    error) &&
                exec(QStringLiteral("CREATE INDEX results_product ON results (product_type, product_number)"),
                     error) &&
                exec(QStringLiteral("CREATE TABLE history_schema (version INTEGER NOT NULL)"), error);
@@ -364,11 +365,22 @@ bool HistoryDatabase::queryUids(const HistoryFilter &filter, const HistoryColumn
         values << dayStartUtc(filter.to.addDays(1));
     }
     const QString column = quoted(sortColumn.name);
+    const QLatin1String direction(order == Qt::AscendingOrder ? "ASC" : "DESC");
     QString sql = QStringLiteral("SELECT uid FROM results");
     if (!where.isEmpty())
         sql += QLatin1String(" WHERE ") + where.join(QLatin1String(" AND "));
-    sql += QStringLiteral(" ORDER BY CASE WHEN %1 IS NULL THEN 1 ELSE 0 END, %1 %2, uid")
-               .arg(column, order == Qt::AscendingOrder ? QLatin1String("ASC") : QLatin1String("DESC"));
+    // Equal values keep the order of their uids, in the same direction, so that the index on
+    // (recorded_at, uid) gives the usual order without sorting; the databases disagree on where
+    // NULL goes, so it is put last for both.
+    const bool neverNull = sortColumn.type == HistoryColumnType::Text &&
+                           (QLatin1String(sortColumn.name) == QLatin1String("recorded_at") ||
+                            QLatin1String(sortColumn.name) == QLatin1String("uid") ||
+                            QLatin1String(sortColumn.name) == QLatin1String("kind"));
+    if (!neverNull)
+        sql += QStringLiteral(" ORDER BY CASE WHEN %1 IS NULL THEN 1 ELSE 0 END, %1 %2, uid %2")
+                   .arg(column, direction);
+    else
+        sql += QStringLiteral(" ORDER BY %1 %2, uid %2").arg(column, direction);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {

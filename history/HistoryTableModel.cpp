@@ -148,7 +148,8 @@ void HistoryTableModel::sort(int column, Qt::SortOrder sortOrder)
 {
     if (column < 0 || column >= columnCount())
         return;
-    if (column == sortBy && sortOrder == order && !uids.isEmpty())
+    // The view asks for the order it already shows when sorting is switched on.
+    if (column == sortBy && sortOrder == order)
         return;
     sortBy = column;
     order = sortOrder;
