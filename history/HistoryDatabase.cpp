@@ -439,8 +439,9 @@ QStringList HistoryDatabase::productTypes()
     QStringList types;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (q.exec(QStringLiteral("SELECT DISTINCT product_type FROM results WHERE product_type IS NOT NULL "
-                              "ORDER BY product_type"))) {
+    if (q.exec(QStringLiteral(
+            "SELECT DISTINCT product_type FROM results WHERE product_type IS NOT NULL AND product_type <> '' "
+            "ORDER BY product_type"))) {
         while (q.next())
             types << q.value(0).toString();
     }
