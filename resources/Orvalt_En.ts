@@ -144,6 +144,14 @@
         <translation>Documents</translation>
     </message>
     <message>
+        <source>历史记录</source>
+        <translation>Results history</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;每次完成的测试（包括连续测试）都记入测试结果历史记录：时间、测试项目、产品型号和编号、制造厂商、检定员、通信口、校准文件的校验和、主要测试结果，以及保存结果的文档。“观看”菜单的“历史记录...”按型号、编号和日期查找，单击列标题排序，双击一行打开保存它的文档，“导出 CSV...”把显示的各行存为 CSV 文件。&lt;/p&gt;&lt;p&gt;历史记录默认保存在本机的 SQLite 数据库中；设置文件的 History 一节可以改用工厂的 PostgreSQL 服务器，密码取自环境变量 ORVALT_DB_PASSWORD 或 ~/.pgpass。数据库无法写入时，结果先保存在本机，可以写入时自动补写，状态栏只提示一次。&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Every completed test (continuous testing included) goes into the results history: the time, the test, the product&apos;s type and number, the manufacturer, the operator, the port, a checksum of the calibration files, the main results and the document they were saved in. View › History... finds them by type, number and date; click a column&apos;s heading to sort, double-click a row to open the document it was saved in, and Export CSV... writes the rows shown to a CSV file.&lt;/p&gt;&lt;p&gt;The history is a SQLite database on this computer unless the History section of the settings names the plant&apos;s PostgreSQL server; its password comes from the environment variable ORVALT_DB_PASSWORD or from ~/.pgpass. When the database cannot be written, the results are kept on this computer and written as soon as it can; the status bar says so once.&lt;/p&gt;</translation>
+    </message>
+    <message>
         <source>&lt;p&gt;一个文档（.vlk）保存一个产品的产品记录和测试结果。Ctrl+N 新建（保留产品记录，清除测试结果），Ctrl+O 打开（把文件拖到窗口上也可以），Ctrl+S 保存，“另存为”保存为新文件。每次保存都先显示产品记录对话框；未命名的文档先选择文件，再显示产品记录对话框。文档有改动时，新建、打开和关闭窗口前会询问是否保存。“文件”菜单的“导出数据...”把文档的数据存为 JSON 或 CSV 文件。&lt;/p&gt;</source>
         <translation>&lt;p&gt;A document (.vlk) keeps one product&apos;s record and test results. Ctrl+N starts a new document (the product record stays, the results are cleared), Ctrl+O opens one (so does a file dropped on the window), Ctrl+S saves it, and Save As saves it under a new name. Every save shows the product record dialog first; for an untitled document the file dialog comes first, then the product record dialog. New, Open and closing the window ask whether to save a document that has changed. File › Export Data... writes the document&apos;s data to a JSON or CSV file.&lt;/p&gt;</translation>
     </message>
