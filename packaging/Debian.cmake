@@ -20,10 +20,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://orvalt.invalid/")
 # The libraries the programs link come from dpkg-shlibdeps (libqt6gui6 brings the platform
 # plugins along); what they show besides: the fonts of the Chinese and the fixed-pitch texts, and
-# the toolkit's own Chinese dialog texts.
+# the toolkit's own Chinese dialog texts; the results history's SQLite driver, which is loaded
+# rather than linked, and the PostgreSQL driver for a plant that collects its benches in one
+# database.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, fonts-liberation")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, fonts-liberation, libqt6sql6-sqlite")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, libqt6sql6-psql")
 # Registering the document type, the desktop entry and the icon is left to the triggers of
 # shared-mime-info, desktop-file-utils and the icon cache.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/conffiles ${CMAKE_BINARY_DIR}/packaging/conffiles COPYONLY)

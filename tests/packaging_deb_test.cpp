@@ -136,12 +136,13 @@ TEST_F(DebianPackage, NamesWhatItNeedsAndKeepsTheCalibrationAsConfiguration)
     QStringList depends;
     for (const QString &d : field(info.out, "Depends").split(','))
         depends << d.trimmed().section(' ', 0, 0);
-    for (const char *package : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6printsupport6", "libc6",
-                                "libstdc++6", "fonts-noto-cjk", "fonts-liberation"})
+    for (const char *package :
+         {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6printsupport6", "libc6", "libstdc++6",
+          "fonts-noto-cjk", "fonts-liberation", "libqt6sql6", "libqt6sql6-sqlite"})
         EXPECT_TRUE(depends.contains(package))
             << package << " in " << field(info.out, "Depends").toStdString();
     EXPECT_EQ(depends.removeDuplicates(), 0) << field(info.out, "Depends").toStdString();
-    EXPECT_EQ(field(info.out, "Recommends"), "qt6-translations-l10n");
+    EXPECT_EQ(field(info.out, "Recommends"), "qt6-translations-l10n, libqt6sql6-psql");
 
     const Outcome conffiles = runProgram("dpkg-deb", {"-I", deb, "conffiles"});
     EXPECT_EQ(conffiles.out.split('\n', Qt::SkipEmptyParts),
