@@ -80,7 +80,7 @@ void drawSpectrum(Surface &dc, const SpectrumLayout &l, const float harmonics[41
 int PeakPhaseCursor(float peakPhase)
 {
     const float p = peakPhase < 0.0f ? peakPhase + 360.0f : peakPhase;
-    return TruncPixel(static_cast<double>(p) * static_cast<double>(0.7111111f));
+    return CursorIndexFrom(static_cast<double>(p) * static_cast<double>(0.7111111f));
 }
 
 void DrawInputPage(const PageAreas &areas, const PageContext &context)

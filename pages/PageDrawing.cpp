@@ -39,6 +39,23 @@ int TruncPixel(double value)
     return static_cast<int>(std::clamp(value, -limit, limit));
 }
 
+int CursorIndexFrom(double value)
+{
+    return std::isfinite(value) ? TruncPixel(value) : 0;
+}
+
+int ClampIndex(int index, int count)
+{
+    return std::clamp(index, 0, std::max(count - 1, 0));
+}
+
+int ScaledPixel(double value, double scale, double span)
+{
+    if (scale == 0.0)
+        return 0;
+    return TruncPixel(value / scale * span);
+}
+
 float DisplayedCurrent(const TestRecord &record, int wideBand)
 {
     if (!wideBand)

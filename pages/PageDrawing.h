@@ -81,6 +81,17 @@ inline constexpr Pen kPurplePen{PenStyle::Solid, 2, PlotColor::purple};
 // may be anything, so out-of-range and NaN values are clamped before the conversion.
 int TruncPixel(double value);
 
+// A sample index computed from a record's value (a time, a phase): a value that is not finite is
+// sample 0, any other is clamped and truncated like a coordinate. The result may still lie past
+// the samples a reader has: every reader limits it with ClampIndex first.
+int CursorIndexFrom(double value);
+// An index limited to the samples that exist, 0 to count - 1.
+int ClampIndex(int index, int count);
+
+// trunc(value / scale × span), clamped like a coordinate; 0 when the scale is 0, so a trace
+// without a peak lies on its zero line instead of off the area.
+int ScaledPixel(double value, double scale, double span);
+
 // The input current as shown: Arms, or with the wide-band option the high-frequency part added
 // in quadrature.
 float DisplayedCurrent(const TestRecord &record, int wideBand);

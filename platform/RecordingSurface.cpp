@@ -193,3 +193,11 @@ Surface &RecordingArea::begin()
     open = true;
     return dc;
 }
+
+Surface &RecordingArea::beginOverlay()
+{
+    dc.reset();
+    ++overlaid;
+    open = true;
+    return dc;
+}

@@ -101,6 +101,8 @@ public:
         : dc(width, height), bg(background)
     {}
     Surface &begin() override;
+    // Keeps only the calls of the overlay, without erasing.
+    Surface &beginOverlay() override;
     void end() override
     {
         ++shown;
@@ -110,11 +112,13 @@ public:
     RecordingSurface &surface() { return dc; }
     const RecordingSurface &surface() const { return dc; }
     int timesShown() const { return shown; }
+    int timesOverlaid() const { return overlaid; }
     bool isOpen() const { return open; }
 
 private:
     RecordingSurface dc;
     Rgb bg;
     int shown = 0;
+    int overlaid = 0;
     bool open = false;
 };

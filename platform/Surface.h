@@ -79,6 +79,9 @@ class DrawArea {
 public:
     virtual ~DrawArea() = default;
     virtual Surface &begin() = 0;
+    // The surface over the area as it is, not erased, for drawing over a page (a cursor in invert
+    // mode); closed with end() like begin().
+    virtual Surface &beginOverlay() = 0;
     virtual void end() = 0;
 };
 
@@ -89,6 +92,20 @@ public:
     ~AreaScope() { owner.end(); }
     AreaScope(const AreaScope &) = delete;
     AreaScope &operator=(const AreaScope &) = delete;
+    Surface &surface() const { return dc; }
+
+private:
+    DrawArea &owner;
+    Surface &dc;
+};
+
+// Opens an area for drawing over what it shows, for the length of a scope.
+class OverlayScope {
+public:
+    explicit OverlayScope(DrawArea &area) : owner(area), dc(area.beginOverlay()) {}
+    ~OverlayScope() { owner.end(); }
+    OverlayScope(const OverlayScope &) = delete;
+    OverlayScope &operator=(const OverlayScope &) = delete;
     Surface &surface() const { return dc; }
 
 private:

@@ -1,15 +1,58 @@
 #pragma once
+#include "analysis/CInStartchar.h"
+#include "analysis/InputAnalyzer.h"
+#include "analysis/OutputAnalyzer.h"
+#include "analysis/StartAnalyzer.h"
+#include "analysis/StoreResults.h"
+#include "link/Protocol.h"
 #include "pages/PageTable.h"
 #include "pages/ViewLayout.h"
+#include "pages/ui/CVelkView.h"
+#include "platform/Language.h"
 #include "platform/RecordingSurface.h"
 #include "record/TestRecord.h"
+#include "sim/FrameSynth.h"
 
+#include <QImage>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace pagesfixture {
+
+// Sets the running language for the length of a scope; make it before the page.
+struct Language {
+    explicit Language(int english) : saved(g_english) { g_english = english; }
+    ~Language() { g_english = saved; }
+    Language(const Language &) = delete;
+    Language &operator=(const Language &) = delete;
+    int saved;
+};
+
+// A text a page should draw, transparent, with its top-left corner and colour.
+struct ExpectedText {
+    int x, y;
+    const char *text;
+    Rgb color;
+};
+
+// The texts drawn into one area, exactly these and in this order.
+inline void ExpectTexts(const std::vector<RecordingSurface::Text> &got, const std::vector<ExpectedText> &want,
+                        const std::string &area)
+{
+    ASSERT_EQ(got.size(), want.size()) << area;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(area + ": " + want[i].text);
+        EXPECT_EQ(got[i].text, QString::fromUtf8(want[i].text));
+        EXPECT_EQ(got[i].x, want[i].x);
+        EXPECT_EQ(got[i].y, want[i].y);
+        EXPECT_EQ(got[i].color, want[i].color);
+        EXPECT_EQ(got[i].mode, BackgroundMode::Transparent);
+    }
+}
 
 // A page of the page table drawn into recording areas, one for each area its row lists, at the
 // client size of that control in the running language's layout.
@@ -80,5 +123,74 @@ inline std::unique_ptr<TestRecord> HealthyBallastRecord()
     r->sectionFlags = SectionInput;
     return r;
 }
+
+// Every section of a record as the tests make it on the simulated bench: the simulator's frames
+// of one ballast through the analyzers with the shipped calibration files. cursorIndex is left
+// at the lamp-current peak of the start test, as after a full test.
+inline std::unique_ptr<TestRecord> SimulatedBallastRecord(BallastKind kind, int &cursorIndex)
+{
+    // The shipped calibration files beside the built program.
+    g_appDir = QStringLiteral(ORVALT_BIN_DIR "/");
+    SimScenario scenario;
+    scenario.ballast = kind;
+    FrameSynth synth(scenario);
+    auto frame = std::make_unique<std::uint8_t[]>(kReceiveBufferSize);
+    auto r = std::make_unique<TestRecord>();
+    ResetTestRecord(*r);
+    int inputStartCursor = 0;
+    {
+        synth.inputStartFrame(frame.get());
+        CInStartchar a;
+        a.Analyze(frame.get());
+        StoreInputStartResults(a, *r, inputStartCursor);
+    }
+    {
+        synth.startFrame(frame.get());
+        StartAnalyzer a;
+        a.Analyze(frame.get());
+        StoreStartResults(a, *r, cursorIndex);
+    }
+    {
+        synth.outputFrame(frame.get());
+        OutputAnalyzer a;
+        a.Analyze(frame.get());
+        StoreOutputResults(a, *r);
+    }
+    {
+        ResetSmoothing();
+        synth.inputFrame(frame.get());
+        InputAnalyzer a;
+        a.Analyze(frame.get());
+        StoreInputResults(a, *r);
+    }
+    r->sectionFlags = SectionInput | SectionStart | SectionOutput | SectionInputStart;
+    return r;
+}
+
+// Whether a picture has a pixel of exactly this colour.
+inline bool HasColor(const QImage &img, QColor color)
+{
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixelColor(x, y) == color)
+                return true;
+    return false;
+}
+
+// A view laid out as in the main window, showing a page of this record with the cursor here.
+struct ShownPage {
+    ShownPage(int page, const TestRecord &record, int cursorIndex)
+    {
+        view.state().record = record;
+        view.state().cursorIndex = cursorIndex;
+        view.resize(790, 510);
+        view.show();
+        view.SwitchToPage(page);
+        view.OnDraw();
+    }
+    // The view as it appears on screen.
+    QImage picture() { return view.grab().toImage(); }
+    CVelkView view;
+};
 
 } // namespace pagesfixture

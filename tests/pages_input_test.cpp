@@ -13,6 +13,8 @@
 namespace {
 
 using Text = RecordingSurface::Text;
+using pagesfixture::ExpectTexts;
+using pagesfixture::Language;
 
 constexpr Rgb kRed{255, 0, 0};
 constexpr Rgb kTeal{0, 128, 128};
@@ -65,36 +67,11 @@ struct Page : pagesfixture::RecordedPage {
     Page() : RecordedPage(PageInput) {}
 };
 
-struct Language {
-    explicit Language(int english) : saved(g_english) { g_english = english; }
-    ~Language() { g_english = saved; }
-    int saved;
-};
-
 struct Method {
     explicit Method(const char *method) : saved(thdMethod) { thdMethod = QString::fromLatin1(method); }
     ~Method() { thdMethod = saved; }
     QString saved;
 };
-
-struct ExpectedText {
-    int x, y;
-    const char *text;
-    Rgb color;
-};
-
-void expectTexts(const std::vector<Text> &got, const std::vector<ExpectedText> &want, const char *area)
-{
-    ASSERT_EQ(got.size(), want.size()) << area;
-    for (std::size_t i = 0; i < want.size(); ++i) {
-        SCOPED_TRACE(std::string(area) + ": " + want[i].text);
-        EXPECT_EQ(got[i].text, QString::fromUtf8(want[i].text));
-        EXPECT_EQ(got[i].x, want[i].x);
-        EXPECT_EQ(got[i].y, want[i].y);
-        EXPECT_EQ(got[i].color, want[i].color);
-        EXPECT_EQ(got[i].mode, BackgroundMode::Transparent);
-    }
-}
 
 } // namespace
 
@@ -112,12 +89,12 @@ TEST(InputPage, ValueBoxesInBothBands)
             Language lang(english);
             Page page;
             page.draw(*r, c.wideBand);
-            expectTexts(page.texts(1000), {{25, 1, "220.5V", kRed}}, "1000");
-            expectTexts(page.texts(1001), {{25, 1, c.current, kRed}}, "1001");
-            expectTexts(page.texts(1002), {{25, 1, "26.75W", kRed}}, "1002");
-            expectTexts(page.texts(1003), {{25, 1, c.powerFactor, kRed}}, "1003");
-            expectTexts(page.texts(1004), {{25, 1, "50.00Hz", kRed}}, "1004");
-            expectTexts(page.texts(1008), {{15, 1, c.band, kRed}}, "1008");
+            ExpectTexts(page.texts(1000), {{25, 1, "220.5V", kRed}}, "1000");
+            ExpectTexts(page.texts(1001), {{25, 1, c.current, kRed}}, "1001");
+            ExpectTexts(page.texts(1002), {{25, 1, "26.75W", kRed}}, "1002");
+            ExpectTexts(page.texts(1003), {{25, 1, c.powerFactor, kRed}}, "1003");
+            ExpectTexts(page.texts(1004), {{25, 1, "50.00Hz", kRed}}, "1004");
+            ExpectTexts(page.texts(1008), {{15, 1, c.band, kRed}}, "1008");
             for (auto &[id, area] : page.areas)
                 EXPECT_EQ(area->timesShown(), 1) << id;
         }
@@ -131,7 +108,7 @@ TEST(InputPage, WaveformPanelTextsInBothLanguages)
         Language lang(1);
         Page page;
         page.draw(*r, 0);
-        expectTexts(page.texts(1009),
+        ExpectTexts(page.texts(1009),
                     {{20, 0, "Voltage:", kTeal},
                      {40, 20, "Sensitivity:  311.80  V/Div", kTeal},
                      {40, 40, "Peak Voltage:  311.8  V", kTeal},
@@ -148,7 +125,7 @@ TEST(InputPage, WaveformPanelTextsInBothLanguages)
         Page page;
         page.draw(*r, 1);
         // With the wide band the ripple lifts sample 0 to 0.5 + 0.05 × 2.1213 = 0.6061 A.
-        expectTexts(page.texts(1009),
+        ExpectTexts(page.texts(1009),
                     {{20, 0, "电压:", kTeal},
                      {40, 20, "格值:  311.80  伏/格", kTeal},
                      {40, 40, "峰值:  311.8  伏", kTeal},
@@ -225,8 +202,9 @@ TEST(InputPage, CursorIndexFromThePeakPhase)
         float phase;
         int index;
     };
-    const Case cases[] = {{-90.0f, 192},  {0.0f, 0},    {90.0f, 64},        {180.0f, 128},
-                          {-180.0f, 128}, {-0.5f, 255}, {1.0e30f, 1000000}, {std::nanf(""), 0}};
+    const Case cases[] = {{-90.0f, 192},  {0.0f, 0},     {90.0f, 64},        {180.0f, 128},
+                          {-180.0f, 128}, {-0.5f, 255},  {1.0e30f, 1000000}, {std::nanf(""), 0},
+                          {INFINITY, 0},  {-INFINITY, 0}};
     for (const Case &c : cases)
         EXPECT_EQ(PeakPhaseCursor(c.phase), c.index) << c.phase;
 
@@ -264,7 +242,7 @@ TEST(InputPage, SpectraBarsTitlesAndAxisLabels)
     EXPECT_EQ(lines[4].y2, 151 - 2); // 2 % of 146
     EXPECT_EQ(lines[1].y2, 151);     // DC, 0.16 % rounds to nothing
     // sqrt(6.236² + 3.118²) / 311.8 = 2.24 %.
-    expectTexts(dc.texts(),
+    ExpectTexts(dc.texts(),
                 {{272, 20, "Uthd  (IEC)", kBlack},
                  {264, 45, "  2.2%", kBlack},
                  {27, 156, "0", kBlack},

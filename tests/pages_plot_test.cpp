@@ -44,6 +44,40 @@ TEST(PlotConventions, TruncationTowardZeroWithClamping)
     EXPECT_EQ(TruncPixel(-HUGE_VAL), -1000000);
 }
 
+TEST(PlotConventions, SampleIndicesFromAnyValue)
+{
+    struct Case {
+        double value;
+        int index;
+        int start, inputStart; // limited to 500 and to 525 samples
+    };
+    // A document's time or phase can be anything; only finite values give an index, and every
+    // reader keeps it to its own samples.
+    const Case cases[] = {
+        {123.9, 123, 123, 123}, {-28.0, -28, 0, 0},           {600.0, 600, 499, 524},
+        {711.2, 711, 499, 524}, {std::nan(""), 0, 0, 0},      {HUGE_VAL, 0, 0, 0},
+        {-HUGE_VAL, 0, 0, 0},   {1.0e300, 1000000, 499, 524}, {-0.9, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        const int index = CursorIndexFrom(c.value);
+        EXPECT_EQ(index, c.index) << c.value;
+        EXPECT_EQ(ClampIndex(index, 500), c.start) << c.value;
+        EXPECT_EQ(ClampIndex(index, 525), c.inputStart) << c.value;
+    }
+    EXPECT_EQ(ClampIndex(INT_MIN, 500), 0);
+    EXPECT_EQ(ClampIndex(INT_MAX, 500), 499);
+}
+
+TEST(PlotConventions, ScaledOffsetsOfAZeroScaleLieOnTheZeroLine)
+{
+    EXPECT_EQ(ScaledPixel(5.0, 10.0, 192.0), 96);
+    EXPECT_EQ(ScaledPixel(-5.0, 10.0, 192.0), -96);
+    EXPECT_EQ(ScaledPixel(5.0, 0.0, 192.0), 0);
+    EXPECT_EQ(ScaledPixel(0.0, 0.0, 192.0), 0);
+    EXPECT_EQ(ScaledPixel(5.0, std::nan(""), 192.0), 0);
+    EXPECT_EQ(ScaledPixel(3.0e38, 1.0e-38, 192.0), 1000000);
+}
+
 TEST(PlotConventions, WideBandRippleOnlyOnSamplesAboveThirtyMilliamperes)
 {
     auto r = std::make_unique<TestRecord>();

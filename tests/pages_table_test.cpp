@@ -9,15 +9,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace {
-
-struct Language {
-    explicit Language(int english) : saved(g_english) { g_english = english; }
-    ~Language() { g_english = saved; }
-    int saved;
-};
-
-} // namespace
+using pagesfixture::Language;
 
 TEST(PageTable, AreaSizesOfTheLayoutAreThoseOfTheViewsCanvases)
 {

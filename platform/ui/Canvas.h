@@ -22,10 +22,8 @@ public:
     const QImage &image() const { return picture; }
 
     Surface &begin() override;
+    Surface &beginOverlay() override;
     void end() override;
-    // The surface over the picture as it is, for drawing over a page (a cursor in invert mode);
-    // closed with end() like begin().
-    Surface &beginOverlay();
 
     // The widget with its frame as it appears on screen.
     QImage snapshot();
