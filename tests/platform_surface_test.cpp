@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <climits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -285,4 +286,103 @@ TEST(Canvas, AnOverlayDrawsOverThePictureAsItIs)
         EXPECT_EQ(pixel(canvas.image(), 40, 30), pass == 0 ? kBlack : kWhite);
         EXPECT_EQ(pixel(canvas.image(), 40, 10), pass == 0 ? (Rgb{0, 255, 255}) : kRed);
     }
+}
+
+TEST(QPainterSurface, TwoPixelLinesCoverWhatLiesWithinAPixelOfThemInEveryMode)
+{
+    QImage img(30, 20, QImage::Format_RGB32);
+    const Rgb blue{0, 0, 255};
+    {
+        QPainterSurface dc(img);
+        dc.erase(kWhite);
+        dc.selectPen(Pen{PenStyle::Solid, 2, blue});
+        dc.moveTo(2, 10);
+        dc.lineTo(20, 10);
+    }
+    // Pixel centres within one pixel of the line: rows 9 and 10, and the round ends reach one
+    // pixel past each end.
+    for (int y = 7; y <= 12; ++y)
+        for (int x = 0; x < 24; ++x)
+            EXPECT_EQ(pixel(img, x, y), (y == 9 || y == 10) && x >= 1 && x <= 20 ? blue : kWhite)
+                << x << "," << y;
+
+    // Inverted, each pixel flips once, so drawing it twice (a cursor drawn and erased) leaves the
+    // picture as it was; the mask mode keeps black where black was.
+    const QImage before = img;
+    {
+        QPainterSurface dc(img);
+        dc.selectPen(Pen{PenStyle::Solid, 2, kRed});
+        dc.setRasterMode(RasterMode::Invert);
+        dc.moveTo(5, 0);
+        dc.lineTo(9, 19);
+        EXPECT_EQ(pixel(img, 7, 10), (Rgb{255, 255, 0}));
+        dc.moveTo(5, 0);
+        dc.lineTo(9, 19);
+    }
+    EXPECT_EQ(img, before);
+    {
+        QPainterSurface dc(img);
+        dc.selectPen(Pen{PenStyle::Solid, 2, kRed});
+        dc.setRasterMode(RasterMode::Mask);
+        dc.moveTo(0, 10);
+        dc.lineTo(29, 10);
+    }
+    EXPECT_EQ(pixel(img, 10, 10), kBlack);
+    EXPECT_EQ(pixel(img, 25, 10), kRed);
+}
+
+TEST(QPainterSurface, FarOffLinesAreClippedWithoutWalkingTheirLength)
+{
+    QImage img(40, 20, QImage::Format_RGB32);
+    {
+        QPainterSurface dc(img);
+        dc.erase(kWhite);
+        dc.setRasterMode(RasterMode::Mask);
+        dc.selectPen(Pen{PenStyle::Solid, 1, kBlack});
+        // A clamped coordinate from a wild record, a line wholly outside, and the int limits.
+        dc.moveTo(-1000000, 5);
+        dc.lineTo(1000000, 5);
+        dc.moveTo(-500, -500);
+        dc.lineTo(-400, 900000);
+        dc.moveTo(INT_MIN, INT_MIN);
+        dc.lineTo(INT_MAX, INT_MAX);
+        dc.selectPen(Pen{PenStyle::Solid, 2, kBlack});
+        dc.setRasterMode(RasterMode::Copy);
+        dc.moveTo(20, -1000000);
+        dc.lineTo(20, 1000000);
+    }
+    for (int x = 0; x < 40; ++x)
+        EXPECT_EQ(pixel(img, x, 5), kBlack) << x;
+    EXPECT_EQ(pixel(img, 5, 15), kWhite);
+    EXPECT_EQ(pixel(img, 20, 15), kBlack);
+}
+
+TEST(QPainterSurface, TextsDrawnAgainLookTheSame)
+{
+    // The second drawing of a text is a copy of the first one's picture; it must not differ from
+    // a drawing of its own, nor keep an earlier colour.
+    auto draw = [](Rgb colour) {
+        QImage img(200, 40, QImage::Format_RGB32);
+        QPainterSurface dc(img);
+        dc.erase(Rgb{192, 192, 192});
+        dc.setBackgroundMode(BackgroundMode::Transparent);
+        dc.setTextColor(colour);
+        dc.textOut(3, 2, QString::fromUtf8("峰值电流：    0.551 安"));
+        dc.setBackgroundMode(BackgroundMode::Opaque);
+        dc.textOut(3, 20, QStringLiteral("Peak  Cur  :  0.551 A"));
+        return img;
+    };
+    QPainterSurface::forgetDrawnTexts();
+    const QImage first = draw(kRed);
+    const QImage again = draw(kRed);
+    QPainterSurface::forgetDrawnTexts();
+    const QImage fresh = draw(kRed);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(fresh, first);
+    EXPECT_TRUE(anyPixelOf(first, kRed, QRect(0, 0, 200, 20)));
+    const QImage blue = draw(Rgb{0, 0, 255});
+    EXPECT_FALSE(anyPixelOf(blue, kRed, QRect(0, 0, 200, 40)));
+    EXPECT_TRUE(anyPixelOf(blue, Rgb{0, 0, 255}, QRect(0, 0, 200, 20)));
+    // The opaque box stands behind the second text.
+    EXPECT_EQ(pixel(first, 3, 21), kWhite);
 }

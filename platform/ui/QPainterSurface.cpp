@@ -3,8 +3,12 @@
 #include "platform/ui/Fonts.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QPaintEngine>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace {
 QColor toQColor(Rgb c)
@@ -17,6 +21,10 @@ QPainterSurface::QPainterSurface(QImage &image)
     : own(std::make_unique<QPainter>(&image)), p(own.get()), w(image.width()), h(image.height())
 {
     rasterOps = p->paintEngine() && p->paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
+    if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) {
+        pixels = image.bits();
+        stride = image.bytesPerLine();
+    }
     p->setRenderHint(QPainter::Antialiasing, false);
     font = defaultFont();
     qfont = toQFont(font);
@@ -127,9 +135,165 @@ void QPainterSurface::moveTo(int x, int y)
 
 void QPainterSurface::lineTo(int x, int y)
 {
-    p->drawLine(curX, curY, x, y);
+    const bool drawn = pen.style == PenStyle::Solid && rasterOps && pixels &&
+                       ((pen.width <= 1 && mode != RasterMode::Copy && thinLine(curX, curY, x, y)) ||
+                        (pen.width == 2 && wideLine(curX, curY, x, y)));
+    if (!drawn)
+        p->drawLine(curX, curY, x, y);
     curX = x;
     curY = y;
+}
+
+namespace {
+
+// Points further off (never from a page, whose coordinates are clamped) are left to the painter.
+bool nearEnough(int x1, int y1, int x2, int y2)
+{
+    constexpr int far = 1 << 24;
+    auto near = [](int v) { return v >= -far && v <= far; };
+    return near(x1) && near(y1) && near(x2) && near(y2);
+}
+
+} // namespace
+
+quint32 QPainterSurface::penPixel() const
+{
+    return 0xff000000u | (quint32(pen.color.r) << 16) | (quint32(pen.color.g) << 8) | pen.color.b;
+}
+
+void QPainterSurface::setPixels(int y, long long left, long long right)
+{
+    if (y < 0 || y >= h)
+        return;
+    left = std::max(left, 0LL);
+    right = std::min(right, static_cast<long long>(w) - 1);
+    quint32 *row = reinterpret_cast<quint32 *>(pixels + y * stride);
+    const quint32 colour = penPixel();
+    for (long long x = left; x <= right; ++x) {
+        switch (mode) {
+        case RasterMode::Copy: row[x] = colour; break;
+        case RasterMode::Mask: row[x] &= colour; break;
+        case RasterMode::Invert: row[x] ^= 0x00ffffffu; break;
+        }
+    }
+}
+
+bool QPainterSurface::thinLine(int x1, int y1, int x2, int y2)
+{
+    // Copy mode is the raster engine's own fast case.
+    if (mode == RasterMode::Copy || !nearEnough(x1, y1, x2, y2))
+        return false;
+    // Every pixel from the first point on, the last one left to the next line: one step along the
+    // longer axis at a time, the other axis rounded to the nearest pixel (halves toward the end).
+    const long long dx = std::llabs(static_cast<long long>(x2) - x1);
+    const long long dy = std::llabs(static_cast<long long>(y2) - y1);
+    const int sx = x2 >= x1 ? 1 : -1;
+    const int sy = y2 >= y1 ? 1 : -1;
+    const long long steps = std::max(dx, dy);
+    if (steps == 0)
+        return true;
+
+    // Only the steps that can fall on the image are walked, however long the line.
+    long long first = 0, last = steps - 1;
+    auto clip = [&](int from, long long delta, int sign, int size) {
+        if (delta == 0)
+            return;
+        const double perStep = static_cast<double>(sign * delta) / static_cast<double>(steps);
+        double a = (-1.0 - from) / perStep;
+        double b = (size + 1.0 - from) / perStep;
+        if (a > b)
+            std::swap(a, b);
+        first = std::max(first, static_cast<long long>(std::floor(a)));
+        last = std::min(last, static_cast<long long>(std::ceil(b)));
+    };
+    clip(x1, dx, sx, w);
+    clip(y1, dy, sy, h);
+
+    // Step i lies at x1 + sx * (2 i dx + steps) / (2 steps), and the like for y; the remainders
+    // carry the fractions from step to step.
+    const long long den = 2 * steps;
+    long long x = x1 + sx * ((2 * first * dx + steps) / den);
+    long long y = y1 + sy * ((2 * first * dy + steps) / den);
+    long long rx = (2 * first * dx + steps) % den;
+    long long ry = (2 * first * dy + steps) % den;
+    const quint32 keep = mode == RasterMode::Mask ? penPixel() : 0xffffffffu;
+    const quint32 flip = mode == RasterMode::Invert ? 0x00ffffffu : 0u;
+    for (long long i = first; i <= last; ++i) {
+        if (x >= 0 && y >= 0 && x < w && y < h) {
+            quint32 &px = reinterpret_cast<quint32 *>(pixels + y * stride)[x];
+            px = (px & keep) ^ flip;
+        }
+        rx += 2 * dx;
+        if (rx >= den) {
+            rx -= den;
+            x += sx;
+        }
+        ry += 2 * dy;
+        if (ry >= den) {
+            ry -= den;
+            y += sy;
+        }
+    }
+    return true;
+}
+
+bool QPainterSurface::wideLine(int x1, int y1, int x2, int y2)
+{
+    if (!nearEnough(x1, y1, x2, y2))
+        return false;
+    // The pixels whose centres lie within one pixel of the segment: a two-pixel line with round
+    // ends, row by row. Each pixel is set once, so an inverted line flips each of them once.
+    constexpr double r = 1.0;
+    const double ax = x1, ay = y1, dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;
+    const double length2 = dx * dx + dy * dy;
+    const double length = std::sqrt(length2);
+    const int top = std::max(static_cast<int>(std::floor(std::min(y1, y2) - r)), 0);
+    const int bottom = std::min(static_cast<int>(std::ceil(std::max(y1, y2) + r)), h - 1);
+    for (int y = top; y <= bottom; ++y) {
+        const double yc = y + 0.5;
+        double lo = HUGE_VAL, hi = -HUGE_VAL;
+        // The two round ends.
+        for (const double cx : {ax, ax + dx}) {
+            const double cy = cx == ax ? ay : ay + dy;
+            const double d = r * r - (yc - cy) * (yc - cy);
+            if (d >= 0.0) {
+                lo = std::min(lo, cx - std::sqrt(d));
+                hi = std::max(hi, cx + std::sqrt(d));
+            }
+        }
+        // The band along the segment: within r of its line and between its two ends.
+        if (length2 > 0.0) {
+            double bandLo = -HUGE_VAL, bandHi = HUGE_VAL;
+            if (dy != 0.0) {
+                const double c = (yc - ay) * dx;
+                const double u = (c - r * length) / dy + ax, v = (c + r * length) / dy + ax;
+                bandLo = std::min(u, v);
+                bandHi = std::max(u, v);
+            } else if (std::fabs(yc - ay) > r) {
+                bandLo = HUGE_VAL;
+            }
+            double endsLo = -HUGE_VAL, endsHi = HUGE_VAL;
+            if (dx != 0.0) {
+                const double c = (yc - ay) * dy;
+                const double u = -c / dx + ax, v = (length2 - c) / dx + ax;
+                endsLo = std::min(u, v);
+                endsHi = std::max(u, v);
+            } else {
+                const double t = (yc - ay) * dy;
+                if (t < 0.0 || t > length2)
+                    endsLo = HUGE_VAL;
+            }
+            const double a = std::max(bandLo, endsLo), b = std::min(bandHi, endsHi);
+            if (a <= b) {
+                lo = std::min(lo, a);
+                hi = std::max(hi, b);
+            }
+        }
+        if (lo <= hi)
+            setPixels(y, static_cast<long long>(std::ceil(lo - 0.5)),
+                      static_cast<long long>(std::floor(hi - 0.5)));
+    }
+    return true;
 }
 
 void QPainterSurface::rectangle(int left, int top, int right, int bottom)
@@ -141,21 +305,99 @@ void QPainterSurface::rectangle(int left, int top, int right, int bottom)
     p->setBrush(Qt::NoBrush);
 }
 
+namespace {
+
+// A text drawn once in a font and colour on a transparent picture, with the margin around it.
+struct DrawnText {
+    QImage picture;
+    int margin = 0;
+};
+
+// The texts image surfaces have drawn, by font, colour and text. A page draws the same texts on
+// every repaint, and laying a text out and blending its glyphs costs some twenty times more than
+// copying its picture.
+struct DrawnTexts {
+    QHash<QString, DrawnText> byKey;
+    qsizetype bytes = 0;
+};
+
+DrawnTexts &drawnTexts()
+{
+    static DrawnTexts known;
+    return known;
+}
+
+const DrawnText &drawnText(const Font &font, const QFont &qfont, Rgb colour, const QString &text)
+{
+    DrawnTexts &known = drawnTexts();
+    const QString key = font.face + QLatin1Char('/') + QString::number(font.height) + QLatin1Char('/') +
+                        QString::number(font.weight) + QLatin1Char('/') +
+                        QString::number((colour.r << 16) | (colour.g << 8) | colour.b) + QLatin1Char('/') +
+                        text;
+    const auto found = known.byKey.constFind(key);
+    if (found != known.byKey.constEnd())
+        return *found;
+    // Changing values make new texts on every test: past a few pages' worth, the pictures are
+    // dropped all at once.
+    if (known.bytes > 16 * 1024 * 1024) {
+        known.byKey.clear();
+        known.bytes = 0;
+    }
+    const QFontMetrics fm(qfont);
+    DrawnText t;
+    // Room for glyphs that reach beyond their advance or the line (fallback faces are taller).
+    t.margin = std::max(2, fm.height() / 4);
+    t.picture = QImage(fm.horizontalAdvance(text) + 2 * t.margin, fm.height() + 2 * t.margin,
+                       QImage::Format_ARGB32_Premultiplied);
+    t.picture.fill(Qt::transparent);
+    {
+        QPainter painter(&t.picture);
+        painter.setFont(qfont);
+        painter.setPen(toQColor(colour));
+        painter.drawText(t.margin, t.margin + fm.ascent(), text);
+    }
+    known.bytes += t.picture.sizeInBytes();
+    return *known.byKey.insert(key, t);
+}
+
+} // namespace
+
+void QPainterSurface::forgetDrawnTexts()
+{
+    drawnTexts().byKey.clear();
+    drawnTexts().bytes = 0;
+}
+
 void QPainterSurface::textOut(int x, int y, const QString &text)
 {
-    // The raster mode governs pens only; text is always copied.
-    p->save();
-    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // The raster mode governs pens only; text is always copied. The pen and mode are put back
+    // by hand: saving the whole painter state costs more than the text.
+    if (mode != RasterMode::Copy)
+        p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     const QFontMetrics fm(qfont, p->device());
     if (background == BackgroundMode::Opaque)
         p->fillRect(x, y, fm.horizontalAdvance(text), fm.height(), toQColor(backgroundColor));
-    p->setPen(toQColor(textColor));
-    p->drawText(x, y + fm.ascent(), text);
-    p->restore();
+    if (own) {
+        const DrawnText &t = drawnText(font, qfont, textColor, text);
+        p->drawImage(x - t.margin, y - t.margin, t.picture);
+    } else {
+        p->setPen(toQColor(textColor));
+        p->drawText(x, y + fm.ascent(), text);
+        applyPen();
+    }
+    applyMode();
 }
 
 void QPainterSurface::erase(Rgb value)
 {
+    if (pixels) {
+        const quint32 colour = 0xff000000u | (quint32(value.r) << 16) | (quint32(value.g) << 8) | value.b;
+        for (int y = 0; y < h; ++y) {
+            quint32 *row = reinterpret_cast<quint32 *>(pixels + y * stride);
+            std::fill(row, row + w, colour);
+        }
+        return;
+    }
     p->save();
     p->setCompositionMode(QPainter::CompositionMode_Source);
     p->fillRect(0, 0, w, h, toQColor(value));

@@ -34,10 +34,21 @@ public:
 
     // The font a fresh surface starts with.
     static Font defaultFont() { return Font{QString(), 18, 400}; }
+    // Image surfaces keep the pictures of the texts they draw, to draw them again at once; this
+    // forgets them (for measuring the first drawing of new texts).
+    static void forgetDrawnTexts();
 
 private:
     void applyPen();
     void applyMode();
+    // Lines the raster engine draws slowly, set pixel by pixel on the image: a thin line in the
+    // mask or invert mode (raster operations have no fast path) and a two-pixel line in any mode
+    // (stroking it costs more than its pixels). Each returns false where it cannot.
+    bool thinLine(int x1, int y1, int x2, int y2);
+    bool wideLine(int x1, int y1, int x2, int y2);
+    // Sets the pixels left to right of one row in the current mode, clipped to the image.
+    void setPixels(int y, long long left, long long right);
+    quint32 penPixel() const;
 
     std::unique_ptr<QPainter> own;
     QPainter *p;
@@ -51,4 +62,7 @@ private:
     Rgb textColor{0, 0, 0};
     Rgb backgroundColor{255, 255, 255};
     int curX = 0, curY = 0;
+    // The image's pixels when the surface owns a painter over a 32-bit image, else null.
+    uchar *pixels = nullptr;
+    qsizetype stride = 0;
 };
