@@ -3,6 +3,7 @@
 #include "control/CommandIds.h"
 #include "control/DisplayPage.h"
 #include "pages/InputPage.h"
+#include "pages/OutputPage.h"
 
 // clang-format off
 std::span<const PageRow> PageTable()
@@ -14,7 +15,7 @@ std::span<const PageRow> PageTable()
          DrawInputPage},
         {PageOutput, Cmd::ViewOutput, SectionOutput,
          {101, 102, 103, 104, 105, 106, 107, 108},
-         nullptr},
+         DrawOutputPage},
         {PageStart, Cmd::ViewStart, SectionStart,
          {101, 102, 103, 104, 105, 106, 107, 108},
          nullptr},

@@ -33,6 +33,11 @@ Rgb Canvas::background() const
 {
     if (whiteBackground())
         return Rgb{255, 255, 255};
+    // The edged text areas of the output and start pages carry white texts (output power,
+    // oscillation frequency, preheat time) and keep the classic dialog grey they were laid out on,
+    // whatever the desktop's palette.
+    if (canvasKind == CanvasKind::EdgedArea)
+        return Rgb{192, 192, 192};
     const QColor c = palette().color(QPalette::Window);
     return Rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
                static_cast<std::uint8_t>(c.blue())};
