@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -118,14 +119,29 @@ void AnalyzeThousandInputFrames(benchmark::State &state)
 {
     run(state, {});
 }
-BENCHMARK(AnalyzeThousandInputFrames)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// On a shared machine the best of several repetitions (--benchmark_repetitions=N) comes nearest
+// to what the tool costs on a bench of its own.
+double fastest(const std::vector<double> &runs)
+{
+    return *std::min_element(runs.begin(), runs.end());
+}
+
+BENCHMARK(AnalyzeThousandInputFrames)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->ComputeStatistics("min", fastest);
 
 // The same on one thread, where std::to_chars sets the pace.
 void AnalyzeThousandInputFramesOneThread(benchmark::State &state)
 {
     run(state, {"--jobs", "1"});
 }
-BENCHMARK(AnalyzeThousandInputFramesOneThread)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(AnalyzeThousandInputFramesOneThread)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->ComputeStatistics("min", fastest);
 
 } // namespace
 

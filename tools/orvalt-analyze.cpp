@@ -22,6 +22,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
@@ -47,7 +48,12 @@ constexpr int kMaxJobs = 8;
 constexpr std::size_t kFramesPerJob = 16;
 // Frames analyzed before their lines are written, per thread: enough to keep every thread busy,
 // few enough that a long run needs little memory.
-constexpr std::size_t kChunkFramesPerJob = 32;
+constexpr std::size_t kChunkFramesPerJob = 8;
+// Frames a thread takes at a time: small enough to share out evenly, large enough that taking
+// them costs nothing beside the work.
+constexpr std::size_t kBlockFrames = 4;
+// Frame files a thread reads at a time.
+constexpr std::size_t kBlockFiles = 16;
 
 const char *const kUsage =
     "usage: orvalt-analyze input|output|start|input-start FRAME... [--dat DIR] [--thd METHOD] [--jobs N]\n"
@@ -56,16 +62,18 @@ const char *const kUsage =
     "                IEC, any other text for CSA\n"
     "  --jobs N      threads to use, 1 to 64 (default: one per processor, at most 8)\n";
 
-// Runs a job over the items 0 to n - 1 on a fixed set of threads, each taking one contiguous
-// block, and returns when every block is done. The calling thread takes the first block.
+// Runs a job over the items 0 to n - 1 on a fixed set of threads. The items go out in small
+// blocks that each thread takes in turn as it is free, so that a thread the system holds back
+// (on a busy machine) leaves the rest of the work to the others. The calling thread takes part;
+// run() returns when every block is done.
 class Workers {
 public:
-    using Job = std::function<void(std::size_t begin, std::size_t end, int worker)>;
+    using Job = std::function<void(std::size_t begin, std::size_t end)>;
 
-    explicit Workers(int count) : count(count)
+    explicit Workers(int count)
     {
         for (int w = 1; w < count; ++w)
-            threads.emplace_back([this, w] { serve(w); });
+            threads.emplace_back([this] { serve(); });
     }
     ~Workers()
     {
@@ -80,33 +88,35 @@ public:
     Workers(const Workers &) = delete;
     Workers &operator=(const Workers &) = delete;
 
-    int size() const { return count; }
-
-    void run(std::size_t n, const Job &work)
+    void run(std::size_t n, std::size_t blockItems, const Job &work)
     {
         {
             std::lock_guard lock(mutex);
             job = &work;
             items = n;
-            pending = count - 1;
+            block = blockItems;
+            next = 0;
+            pending = threads.size();
             ++generation;
         }
         wake.notify_all();
-        runBlock(0);
+        takeBlocks();
         std::unique_lock lock(mutex);
         finished.wait(lock, [this] { return pending == 0; });
         job = nullptr;
     }
 
 private:
-    void runBlock(int w)
+    void takeBlocks()
     {
-        const std::size_t begin = items * static_cast<std::size_t>(w) / static_cast<std::size_t>(count);
-        const std::size_t end = items * static_cast<std::size_t>(w + 1) / static_cast<std::size_t>(count);
-        if (begin < end)
-            (*job)(begin, end, w);
+        for (;;) {
+            const std::size_t begin = next.fetch_add(block);
+            if (begin >= items)
+                return;
+            (*job)(begin, std::min(begin + block, items));
+        }
     }
-    void serve(int w)
+    void serve()
     {
         std::size_t seen = 0;
         for (;;) {
@@ -117,7 +127,7 @@ private:
                     return;
                 seen = generation;
             }
-            runBlock(w);
+            takeBlocks();
             {
                 std::lock_guard lock(mutex);
                 --pending;
@@ -126,19 +136,21 @@ private:
         }
     }
 
-    const int count;
     std::vector<std::thread> threads;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable finished;
     const Job *job = nullptr;
     std::size_t items = 0;
+    std::size_t block = 1;
+    std::atomic<std::size_t> next{0};
     std::size_t generation = 0;
-    int pending = 0;
+    std::size_t pending = 0;
     bool stopping = false;
 };
 
-// The lines one thread writes, on cache lines of their own: the threads append all the time.
+// The lines of one block of frames, on cache lines of their own: threads append to neighbouring
+// blocks at the same time.
 struct alignas(64) Lane {
     JsonWriter json;
 };
@@ -371,7 +383,7 @@ int main(int argc, char **argv)
     const auto frameBytes = static_cast<std::size_t>(kindName->frameBytes);
     std::vector<std::uint8_t> frames(count * frameBytes);
     std::vector<std::string> errors(count);
-    workers.run(count, [&](std::size_t begin, std::size_t end, int) {
+    workers.run(count, kBlockFiles, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i)
             errors[i] = readFrame(positional[i + 1], *kindName, frames.data() + i * frameBytes);
     });
@@ -389,10 +401,10 @@ int main(int argc, char **argv)
     const std::size_t chunk = std::min(count, kChunkFramesPerJob * static_cast<std::size_t>(jobs));
     kind->reserve(chunk);
     std::vector<Slot> inFlight(chunk);
-    std::vector<Lane> lines(static_cast<std::size_t>(jobs));
+    std::vector<Lane> lines((chunk + kBlockFrames - 1) / kBlockFrames);
     for (std::size_t first = 0; first < count; first += chunk) {
         const std::size_t n = std::min(chunk, count - first);
-        workers.run(n, [&](std::size_t begin, std::size_t end, int) {
+        workers.run(n, kBlockFrames, [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i)
                 kind->analyze(i, frames.data() + (first + i) * frameBytes, inFlight[i]);
         });
@@ -400,15 +412,15 @@ int main(int argc, char **argv)
             for (std::size_t i = 0; i < n; ++i)
                 kind->carryOver(i, inFlight[i]);
         }
-        workers.run(n, [&](std::size_t begin, std::size_t end, int w) {
-            JsonWriter &json = lines[static_cast<std::size_t>(w)].json;
+        workers.run(n, kBlockFrames, [&](std::size_t begin, std::size_t end) {
+            JsonWriter &json = lines[begin / kBlockFrames].json;
             for (std::size_t i = begin; i < end; ++i)
                 appendLine(json, *inFlight[i].record, kind->section(), inFlight[i].extras);
         });
-        for (Lane &lane : lines) {
-            if (!writeAll(lane.json.text()))
+        for (std::size_t b = 0; b * kBlockFrames < n; ++b) {
+            if (!writeAll(lines[b].json.text()))
                 return kExitFailure;
-            lane.json.clear();
+            lines[b].json.clear();
         }
     }
     if (std::fflush(stdout) != 0) {
