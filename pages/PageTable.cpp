@@ -4,6 +4,7 @@
 #include "control/DisplayPage.h"
 #include "pages/InputPage.h"
 #include "pages/OutputPage.h"
+#include "pages/StartPage.h"
 
 // clang-format off
 std::span<const PageRow> PageTable()
@@ -18,7 +19,7 @@ std::span<const PageRow> PageTable()
          DrawOutputPage},
         {PageStart, Cmd::ViewStart, SectionStart,
          {101, 102, 103, 104, 105, 106, 107, 108},
-         nullptr},
+         DrawStartPage},
         {PageInputStart, Cmd::ViewInputStart, SectionInputStart,
          {1025, 1026, 1027, 1028, 1029, 1030, 1031, 1032, 1024, 1033},
          nullptr},

@@ -150,14 +150,7 @@ private:
     int depth = 0;
 };
 
-bool hasColor(const QImage &img, QColor color)
-{
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (img.pixelColor(x, y) == color)
-                return true;
-    return false;
-}
+using pagesfixture::HasColor;
 
 } // namespace
 
@@ -390,7 +383,8 @@ TEST(ViewPages, StartOnlyDocumentPutsTheCursorOnTheLampCurrentPeak)
         int index;
     };
     // The single-precision time is multiplied out and truncated: 4.99 is stored as 4.9899998.
-    const Case cases[] = {{0.25f, 25}, {1.37f, 137}, {4.99f, 498}, {0.0f, 0}, {std::nanf(""), 0}};
+    const Case cases[] = {{0.25f, 25},        {1.37f, 137},  {4.99f, 498},   {0.0f, 0},
+                          {std::nanf(""), 0}, {INFINITY, 0}, {-0.287f, -28}, {3.4e38f, 1000000}};
     for (const Case &c : cases) {
         CVelkView view;
         view.state().record.sectionFlags = SectionStart;
@@ -455,13 +449,13 @@ TEST(ViewPages, RedrawingDrawsTheCurrentPageIntoItsCanvases)
     view.InvalidateView();
     // Rendering the view runs its paint handler, as a repaint on screen would.
     view.grab();
-    EXPECT_TRUE(hasColor(view.canvas(1005)->image(), teal));
+    EXPECT_TRUE(HasColor(view.canvas(1005)->image(), teal));
     EXPECT_EQ(view.state().cursorIndex, 64);
 
-    // A page that draws nothing yet leaves the input canvases as they were.
+    // Another page leaves the input canvases as they were.
     view.SwitchToPage(PageOutput);
     view.OnDraw();
-    EXPECT_TRUE(hasColor(view.canvas(1005)->image(), teal));
+    EXPECT_TRUE(HasColor(view.canvas(1005)->image(), teal));
 }
 
 TEST(ViewPages, InputPageRendering)
@@ -480,7 +474,7 @@ TEST(ViewPages, InputPageRendering)
         const QString path = testsupport::outputDir() + (english ? QStringLiteral("input_page_en.png")
                                                                  : QStringLiteral("input_page_zh.png"));
         EXPECT_TRUE(shot.save(path)) << path.toStdString();
-        EXPECT_TRUE(hasColor(view.canvas(1007)->image(), QColor(128, 0, 128)));
-        EXPECT_TRUE(hasColor(view.canvas(1000)->image(), QColor(255, 0, 0)));
+        EXPECT_TRUE(HasColor(view.canvas(1007)->image(), QColor(128, 0, 128)));
+        EXPECT_TRUE(HasColor(view.canvas(1000)->image(), QColor(255, 0, 0)));
     }
 }

@@ -1,6 +1,7 @@
 #include "pages/ui/CVelkView.h"
 
 #include "control/Options.h"
+#include "pages/CursorReadout.h"
 #include "pages/PageTable.h"
 #include "platform/Language.h"
 #include "platform/ui/Canvas.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <algorithm>
 
@@ -30,6 +32,8 @@ QWidget *makeControl(ControlKind kind, const QString &caption, QWidget *parent)
         w = new Canvas(CanvasKindOf(kind), parent);
     }
     w->setFocusPolicy(Qt::NoFocus);
+    // The view handles the pointer over its pages (the cursor readout): no control keeps it.
+    w->setAttribute(Qt::WA_TransparentForMouseEvents);
     w->hide();
     return w;
 }
@@ -125,16 +129,21 @@ void CVelkView::SwitchToPage(int page)
     ShowPageControls(page, true);
 }
 
+PageAreas CVelkView::areasOf(const PageRow &row) const
+{
+    PageAreas areas;
+    for (int id : row.controls)
+        if (Canvas *area = canvas(id))
+            areas.add(id, *area);
+    return areas;
+}
+
 void CVelkView::OnDraw()
 {
     const PageRow *row = FindPage(viewState.displayPage);
     if (!row || !row->draw)
         return;
-    PageAreas areas;
-    for (int id : row->controls)
-        if (Canvas *area = canvas(id))
-            areas.add(id, *area);
-    row->draw(areas, PageContextOf(viewState));
+    row->draw(areasOf(*row), PageContextOf(viewState));
 }
 
 void CVelkView::InvalidateView()
@@ -179,9 +188,62 @@ void CVelkView::OnInitialUpdate()
     ShowPageControls(viewState.displayPage, false);
     viewState.displayPage = PageForSections(viewState.record.sectionFlags);
     if (viewState.displayPage == PageStart)
-        viewState.cursorIndex = TruncPixel(static_cast<double>(viewState.record.startAlPeakTime) * 100.0);
+        viewState.cursorIndex =
+            CursorIndexFrom(static_cast<double>(viewState.record.startAlPeakTime) * 100.0);
     ShowPageControls(viewState.displayPage, true);
     drawPending = false;
     OnDraw();
     update();
+}
+
+unsigned CVelkView::MouseFlagsOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+{
+    unsigned flags = 0;
+    if (buttons & Qt::LeftButton)
+        flags |= MouseLeft;
+    if (buttons & Qt::RightButton)
+        flags |= MouseRight;
+    if (buttons & Qt::MiddleButton)
+        flags |= MouseMiddle;
+    if (buttons & ~(Qt::LeftButton | Qt::RightButton | Qt::MiddleButton))
+        flags |= MouseOtherButton;
+    if (modifiers & Qt::ShiftModifier)
+        flags |= MouseShift;
+    if (modifiers & Qt::ControlModifier)
+        flags |= MouseControl;
+    if (modifiers & (Qt::AltModifier | Qt::MetaModifier))
+        flags |= MouseAlt;
+    return flags;
+}
+
+void CVelkView::OnMouseMove(unsigned flags, QPoint point)
+{
+    // Only a page that is drawn has a cursor to move; the readout knows which pages have one.
+    const PageRow *row = FindPage(viewState.displayPage);
+    if (!row || !row->draw)
+        return;
+    CursorDrag(areasOf(*row), PageContextOf(viewState), viewState.displayPage, flags, point.x(), point.y());
+}
+
+void CVelkView::OnLButtonDown(unsigned, QPoint point)
+{
+    const QRect strip = CursorClick(viewState.displayPage, viewState.cursorIndex, point.x());
+    if (strip.isEmpty())
+        return;
+    // The repaint of the strip draws the whole page again, with the cursor at its new sample.
+    drawPending = true;
+    update(strip);
+}
+
+void CVelkView::mouseMoveEvent(QMouseEvent *event)
+{
+    OnMouseMove(MouseFlagsOf(event->buttons(), event->modifiers()), event->position().toPoint());
+    QWidget::mouseMoveEvent(event);
+}
+
+void CVelkView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        OnLButtonDown(MouseFlagsOf(event->buttons(), event->modifiers()), event->position().toPoint());
+    QWidget::mousePressEvent(event);
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 class Canvas;
+class PageAreas;
+struct PageRow;
 
 // One child control: its tag, its kind, whether it belongs to the form or was created with the
 // window, and the widget itself.
@@ -56,6 +58,14 @@ public:
     // The page chosen for a document with these section flags.
     static int PageForSections(std::uint8_t flags);
 
+    // The cursor readout, given the pointer in view pixels and the MouseFlag bits of the buttons
+    // and keys held: a drag over the start or input-start plots moves the cursor; a click beside
+    // the start plots steps it and has the page drawn again.
+    void OnMouseMove(unsigned flags, QPoint point);
+    void OnLButtonDown(unsigned flags, QPoint point);
+    // The MouseFlag bits of a pointer event.
+    static unsigned MouseFlagsOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+
     TestHost &testHost() { return host; }
     // Called when a test has changed the record, so the document counts as modified.
     void setModifiedHandler(std::function<void()> handler) { host.markModified = std::move(handler); }
@@ -68,9 +78,13 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void createFormControls();
+    // The canvases of a page's row, by their tags.
+    PageAreas areasOf(const PageRow &row) const;
     // The controls made with the window; the stored settings are read after them.
     void OnCreate();
 
