@@ -141,12 +141,10 @@ InputScales DrawInputWaveforms(Surface &dc, const TestRecord &record, int wideBa
     return s;
 }
 
-void DrawEnvelopePlot(Surface &dc, const std::int32_t windowA[300], const std::int32_t windowB[300],
-                      float scale, const Pen &pen, int pairing, int segments)
+void DrawDivisionGrid(Surface &dc)
 {
     const int W = dc.width();
     const int H = dc.height();
-
     const Pen old = dc.selectPen(kGridPen);
     const int gy = TruncPixel(H * 0.2);
     for (int i = 1; i <= 4; ++i) {
@@ -158,8 +156,18 @@ void DrawEnvelopePlot(Surface &dc, const std::int32_t windowA[300], const std::i
         dc.moveTo(j * gx, 0);
         dc.lineTo(j * gx, H);
     }
+    dc.selectPen(old);
+}
 
-    dc.selectPen(pen);
+void DrawEnvelopePlot(Surface &dc, const std::int32_t windowA[300], const std::int32_t windowB[300],
+                      float scale, const Pen &pen, int pairing, int segments)
+{
+    const int W = dc.width();
+    const int H = dc.height();
+
+    DrawDivisionGrid(dc);
+
+    const Pen old = dc.selectPen(pen);
     const RasterMode oldMode = dc.setRasterMode(RasterMode::Mask);
     const double xs = W * 0.0033333333333333335;
     const int hh = TruncPixel((H - 10) * 0.5);

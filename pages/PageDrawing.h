@@ -112,6 +112,10 @@ InputScales ComputeInputScales(const TestRecord &record, int wideBand);
 // Two mains cycles of the input voltage (teal) and current (purple) on a five-line grid.
 InputScales DrawInputWaveforms(Surface &dc, const TestRecord &record, int wideBand);
 
+// The dashed grid of 5 by 10 divisions over a whole area: four rows at multiples of
+// trunc(H × 0.2), nine columns at multiples of trunc(W × 0.1).
+void DrawDivisionGrid(Surface &dc);
+
 // One output channel: window A above the middle line, window B mirrored below, joined sample by
 // sample. pairing is 0 or 1 and segments 299 or 300; no sample past 299 is read whatever is given.
 void DrawEnvelopePlot(Surface &dc, const std::int32_t windowA[300], const std::int32_t windowB[300],

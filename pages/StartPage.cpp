@@ -52,20 +52,10 @@ void drawPlot(Surface &dc, const StartTrace &t, int c)
     const int W = dc.width();
     const int H = dc.height();
 
-    const Pen old = dc.selectPen(kGridPen);
-    const int gy = TruncPixel(H * 0.2);
-    for (int i = 1; i <= 4; ++i) {
-        dc.moveTo(0, i * gy);
-        dc.lineTo(W, i * gy);
-    }
-    const int gx = TruncPixel(W * 0.1);
-    for (int j = 1; j <= 9; ++j) {
-        dc.moveTo(j * gx, 0);
-        dc.lineTo(j * gx, H);
-    }
+    DrawDivisionGrid(dc);
 
     const float q = StartSamplesPerPixel(W);
-    dc.selectPen(t.pen);
+    const Pen old = dc.selectPen(t.pen);
     dc.moveTo(0, StartValueY(H, t.samples[0], t.fullScale));
     for (int j = 1; j < kStartSamples; ++j)
         dc.lineTo(StartSampleX(j, q), StartValueY(H, t.samples[j], t.fullScale));

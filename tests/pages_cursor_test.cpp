@@ -12,11 +12,12 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
-constexpr Rgb kBlack{0, 0, 0};
-constexpr Rgb kWhite{255, 255, 255};
+using namespace pagesfixture::colours;
+
 const Pen kInvertPen{PenStyle::Solid, 2, Rgb{255, 0, 0}};
 
 std::unique_ptr<TestRecord> startRecord()
@@ -83,41 +84,60 @@ void expectInvertingLines(const RecordingSurface &dc, std::size_t count)
 
 } // namespace
 
-TEST(CursorReadout, DragOnTheStartPageByPointerAndFlags)
+TEST(CursorReadout, DragByPointerAndFlags)
 {
     struct Case {
+        int page;
         unsigned flags;
         int x, y;
         bool acts;
         int index;
     };
-    // The plots run from x = 10 to 450 in the view; the sample is (x - 10) / 440 × 500.
+    // The start plots run from x = 10 to 450 in the view, the sample is (x - 10) / 440 × 500;
+    // the input-start plot from x = 10 to 770 and y = 70 to 470, the sample (x - 10) / 760 × 525.
+    // Without a move the cursor stays at 7.
     const Case cases[] = {
-        {MouseLeft, 230, 200, true, 250},
-        {MouseLeft, 11, 200, true, 1},
-        {MouseLeft, 449, 200, true, 498},
-        {MouseLeft, 10, 200, false, 7},
-        {MouseLeft, 450, 200, false, 7},
-        {MouseLeft, 600, 200, false, 7},
+        {PageStart, MouseLeft, 230, 200, true, 250},
+        {PageStart, MouseLeft, 11, 200, true, 1},
+        {PageStart, MouseLeft, 449, 200, true, 498},
+        {PageStart, MouseLeft, 10, 200, false, 7},
+        {PageStart, MouseLeft, 450, 200, false, 7},
+        {PageStart, MouseLeft, 600, 200, false, 7},
         // The start page knows no vertical bounds.
-        {MouseLeft, 230, 550, true, 250},
-        {MouseLeft | MouseShift, 230, 200, false, 7},
-        {MouseLeft | MouseControl, 230, 200, false, 7},
-        {MouseLeft | MouseAlt, 230, 200, false, 7},
-        {MouseLeft | MouseRight, 230, 200, false, 7},
-        {MouseLeft | MouseMiddle, 230, 200, false, 7},
-        {MouseLeft | MouseOtherButton, 230, 200, false, 7},
-        {MouseRight, 230, 200, false, 7},
-        {0, 230, 200, false, 7},
+        {PageStart, MouseLeft, 230, 550, true, 250},
+        {PageStart, MouseLeft | MouseShift, 230, 200, false, 7},
+        {PageStart, MouseLeft | MouseControl, 230, 200, false, 7},
+        {PageStart, MouseLeft | MouseAlt, 230, 200, false, 7},
+        {PageStart, MouseLeft | MouseRight, 230, 200, false, 7},
+        {PageStart, MouseLeft | MouseMiddle, 230, 200, false, 7},
+        {PageStart, MouseLeft | MouseOtherButton, 230, 200, false, 7},
+        {PageStart, MouseRight, 230, 200, false, 7},
+        {PageStart, 0, 230, 200, false, 7},
+        {PageInputStart, MouseLeft, 390, 270, true, 262},
+        {PageInputStart, MouseLeft, 11, 270, true, 0},
+        {PageInputStart, MouseLeft, 769, 270, true, 524},
+        {PageInputStart, MouseLeft, 10, 270, false, 7},
+        {PageInputStart, MouseLeft, 770, 270, false, 7},
+        {PageInputStart, MouseLeft, 390, 70, false, 7},
+        {PageInputStart, MouseLeft, 390, 470, false, 7},
+        {PageInputStart, MouseLeft, 390, 71, true, 262},
+        {PageInputStart, MouseLeft, 390, 469, true, 262},
+        {PageInputStart, MouseLeft, 390, 20, false, 7},
+        {PageInputStart, MouseLeft, 390, 500, false, 7},
+        {PageInputStart, MouseLeft | MouseShift, 390, 270, false, 7},
+        {PageInputStart, MouseLeft | MouseRight, 390, 270, false, 7},
     };
     const auto r = startRecord();
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::to_string(c.flags) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
-        Plots plots(PageStart, 7);
-        EXPECT_EQ(plots.drag(*r, PageStart, c.flags, c.x, c.y), c.acts);
+        SCOPED_TRACE(std::to_string(c.page) + ": " + std::to_string(c.flags) + " at " + std::to_string(c.x) +
+                     "," + std::to_string(c.y));
+        Plots plots(c.page, 7);
+        EXPECT_EQ(plots.drag(*r, c.page, c.flags, c.x, c.y), c.acts);
         EXPECT_EQ(plots.recorded.cursorIndex, c.index);
-        EXPECT_EQ(plots.overlays(), c.acts ? 4 : 0);
-        for (int id : {101, 102, 103, 104}) {
+        const std::vector<int> plotAreas =
+            c.page == PageStart ? std::vector<int>{101, 102, 103, 104} : std::vector<int>{1024};
+        EXPECT_EQ(plots.overlays(), c.acts ? static_cast<int>(plotAreas.size()) : 0);
+        for (int id : plotAreas) {
             EXPECT_EQ(plots.recorded.areas[id]->timesOverlaid(), c.acts ? 1 : 0) << id;
             for (const auto &call : plots.recorded.dc(id).calls())
                 EXPECT_NE(call.op, RecordingSurface::Op::Erase) << id;
@@ -186,40 +206,6 @@ TEST(CursorReadout, AnOldCursorPastTheStartSamplesIsNotErased)
     ASSERT_TRUE(last.drag(*r, PageStart, MouseLeft, 230, 200));
     expectInvertingLines(last.recorded.dc(101), 2);
     EXPECT_EQ(last.recorded.dc(101).lines()[0].x1, 435);
-}
-
-TEST(CursorReadout, DragOnTheInputStartPageByPointerAndFlags)
-{
-    struct Case {
-        unsigned flags;
-        int x, y;
-        bool acts;
-        int index;
-    };
-    // The plot runs from x = 10 to 770 and y = 70 to 470; the sample is (x - 10) / 760 × 525.
-    const Case cases[] = {
-        {MouseLeft, 390, 270, true, 262},
-        {MouseLeft, 11, 270, true, 0},
-        {MouseLeft, 769, 270, true, 524},
-        {MouseLeft, 10, 270, false, 9},
-        {MouseLeft, 770, 270, false, 9},
-        {MouseLeft, 390, 70, false, 9},
-        {MouseLeft, 390, 470, false, 9},
-        {MouseLeft, 390, 71, true, 262},
-        {MouseLeft, 390, 469, true, 262},
-        {MouseLeft, 390, 20, false, 9},
-        {MouseLeft, 390, 500, false, 9},
-        {MouseLeft | MouseShift, 390, 270, false, 9},
-        {MouseLeft | MouseRight, 390, 270, false, 9},
-    };
-    const auto r = startRecord();
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::to_string(c.flags) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
-        Plots plots(PageInputStart, 9);
-        EXPECT_EQ(plots.drag(*r, PageInputStart, c.flags, c.x, c.y), c.acts);
-        EXPECT_EQ(plots.recorded.cursorIndex, c.index);
-        EXPECT_EQ(plots.overlays(), c.acts ? 1 : 0);
-    }
 }
 
 TEST(CursorReadout, DragOnTheInputStartPageRunsFromTheZeroLine)

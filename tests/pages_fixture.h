@@ -23,6 +23,17 @@
 
 namespace pagesfixture {
 
+// The colours of the pages, as the documents give them.
+namespace colours {
+inline constexpr Rgb kBlack{0, 0, 0};
+inline constexpr Rgb kWhite{255, 255, 255};
+inline constexpr Rgb kRed{255, 0, 0};
+inline constexpr Rgb kGreen{0, 128, 0};
+inline constexpr Rgb kBlue{0, 0, 255};
+inline constexpr Rgb kPurple{128, 0, 128};
+inline constexpr Rgb kTeal{0, 128, 128};
+} // namespace colours
+
 // Sets the running language for the length of a scope; make it before the page.
 struct Language {
     explicit Language(int english) : saved(g_english) { g_english = english; }

@@ -12,15 +12,11 @@
 
 namespace {
 
+using namespace pagesfixture::colours;
+
 using Text = RecordingSurface::Text;
 using pagesfixture::ExpectTexts;
 using pagesfixture::Language;
-
-constexpr Rgb kRed{255, 0, 0};
-constexpr Rgb kTeal{0, 128, 128};
-constexpr Rgb kPurple{128, 0, 128};
-constexpr Rgb kBlack{0, 0, 0};
-constexpr Rgb kWhite{255, 255, 255};
 
 // The record every exact expectation below is worked out from.
 std::unique_ptr<TestRecord> fixedRecord()

@@ -1,9 +1,8 @@
 #include "control/DisplayPage.h"
 #include "platform/RecordingSurface.h"
 #include "platform/ui/Canvas.h"
-#include "record/DocumentFile.h"
 #include "tests/pages_fixture.h"
-#include "tests/support/TestSupport.h"
+#include "tests/pages_rendering.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,14 +12,10 @@
 
 namespace {
 
+using namespace pagesfixture::colours;
+
 using pagesfixture::ExpectTexts;
 using pagesfixture::Language;
-
-constexpr Rgb kRed{255, 0, 0};
-constexpr Rgb kGreen{0, 128, 0};
-constexpr Rgb kBlue{0, 0, 255};
-constexpr Rgb kPurple{128, 0, 128};
-constexpr Rgb kWhite{255, 255, 255};
 
 // The record the exact texts below are worked out from.
 std::unique_ptr<TestRecord> fixedRecord()
@@ -260,28 +255,9 @@ TEST(OutputPage, ExtremeRecordDrawsWithinBounds)
 
 TEST(OutputPage, RenderingOfSimulatedBallasts)
 {
-    // Pictures of the page for a person to look at: both ballasts of the simulated bench, in both
-    // languages.
-    for (BallastKind kind : {BallastKind::Healthy, BallastKind::Poor}) {
-        int cursor = 0;
-        auto record = pagesfixture::SimulatedBallastRecord(kind, cursor);
-        if (kind == BallastKind::Healthy) {
-            // A document of this section alone, to open in the program.
-            auto alone = std::make_unique<TestRecord>(*record);
-            alone->sectionFlags = SectionOutput;
-            ProductRecord product;
-            EXPECT_TRUE(
-                testsupport::writeFile(testsupport::outputDir() + QStringLiteral("simulated_output.vlk"),
-                                       DocumentFile::write(product, *alone)));
-        }
-        for (int english : {0, 1}) {
-            Language lang(english);
-            pagesfixture::ShownPage shown(PageOutput, *record, cursor);
-            const QString name =
-                QStringLiteral("output_page_%1_%2.png")
-                    .arg(kind == BallastKind::Healthy ? QStringLiteral("healthy") : QStringLiteral("poor"))
-                    .arg(english ? QStringLiteral("en") : QStringLiteral("zh"));
-            EXPECT_TRUE(shown.picture().save(testsupport::outputDir() + name)) << name.toStdString();
+    pagesfixture::RenderSimulatedBallasts(
+        PageOutput, QStringLiteral("output_page"), SectionOutput,
+        [](pagesfixture::ShownPage &shown, BallastKind, const QString &) {
             // The white figures stand on the grey of the text areas.
             for (int id : {107, 108}) {
                 const Canvas *area = shown.view.canvas(id);
@@ -290,6 +266,5 @@ TEST(OutputPage, RenderingOfSimulatedBallasts)
             }
             EXPECT_TRUE(pagesfixture::HasColor(shown.view.canvas(101)->image(), QColor(255, 0, 0)));
             EXPECT_TRUE(pagesfixture::HasColor(shown.view.canvas(103)->image(), QColor(0, 0, 255)));
-        }
-    }
+        });
 }

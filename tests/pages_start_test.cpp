@@ -3,9 +3,8 @@
 #include "pages/StartPage.h"
 #include "platform/RecordingSurface.h"
 #include "platform/ui/Canvas.h"
-#include "record/DocumentFile.h"
 #include "tests/pages_fixture.h"
-#include "tests/support/TestSupport.h"
+#include "tests/pages_rendering.h"
 
 #include <climits>
 #include <cmath>
@@ -14,15 +13,10 @@
 
 namespace {
 
+using namespace pagesfixture::colours;
+
 using pagesfixture::ExpectTexts;
 using pagesfixture::Language;
-
-constexpr Rgb kBlack{0, 0, 0};
-constexpr Rgb kRed{255, 0, 0};
-constexpr Rgb kGreen{0, 128, 0};
-constexpr Rgb kBlue{0, 0, 255};
-constexpr Rgb kPurple{128, 0, 128};
-constexpr Rgb kWhite{255, 255, 255};
 
 // A cold start: the filament is heated from 0.20 s, the lamp voltage strikes at 0.35 s, the lamp
 // ignites at 1.50 s and carries 0.42 A from there on; so the preheat time is 1.30 s.
@@ -307,28 +301,10 @@ TEST(StartPage, PreheatTimeOfNoIgnitionIsZero)
 
 TEST(StartPage, RenderingOfSimulatedBallasts)
 {
-    // Pictures of the page for a person to look at, with the cursor on the lamp-current peak as
-    // after a start test, in both languages; the healthy ballast also after a drag of the cursor.
-    for (BallastKind kind : {BallastKind::Healthy, BallastKind::Poor}) {
-        int cursor = 0;
-        auto record = pagesfixture::SimulatedBallastRecord(kind, cursor);
-        if (kind == BallastKind::Healthy) {
-            // A document of this section alone, to open in the program.
-            auto alone = std::make_unique<TestRecord>(*record);
-            alone->sectionFlags = SectionStart;
-            ProductRecord product;
-            EXPECT_TRUE(
-                testsupport::writeFile(testsupport::outputDir() + QStringLiteral("simulated_start.vlk"),
-                                       DocumentFile::write(product, *alone)));
-        }
-        const QString ballast =
-            kind == BallastKind::Healthy ? QStringLiteral("healthy") : QStringLiteral("poor");
-        for (int english : {0, 1}) {
-            Language lang(english);
-            pagesfixture::ShownPage shown(PageStart, *record, cursor);
-            const QString language = english ? QStringLiteral("en") : QStringLiteral("zh");
-            const QString name = QStringLiteral("start_page_%1_%2.png").arg(ballast, language);
-            EXPECT_TRUE(shown.picture().save(testsupport::outputDir() + name)) << name.toStdString();
+    // The healthy ballast's page also after a drag of the cursor.
+    pagesfixture::RenderSimulatedBallasts(
+        PageStart, QStringLiteral("start_page"), SectionStart,
+        [](pagesfixture::ShownPage &shown, BallastKind kind, const QString &language) {
             EXPECT_EQ(shown.view.canvas(107)->background(), (Rgb{192, 192, 192}));
             EXPECT_TRUE(pagesfixture::HasColor(shown.view.canvas(107)->image(), QColor(255, 255, 255)));
             EXPECT_TRUE(pagesfixture::HasColor(shown.view.canvas(102)->image(), QColor(0, 128, 0)));
@@ -337,6 +313,5 @@ TEST(StartPage, RenderingOfSimulatedBallasts)
                 const QString dragged = QStringLiteral("start_page_drag_%1.png").arg(language);
                 EXPECT_TRUE(shown.picture().save(testsupport::outputDir() + dragged));
             }
-        }
-    }
+        });
 }
