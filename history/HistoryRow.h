@@ -80,6 +80,9 @@ struct HistoryEntry {
     HistoryRow row;
     QString path;
     QStringList uids;
+    // Where the writer reads the calibration files for the row's checksum, so that the reading
+    // is not the window's; never stored, the checksum is there before the row is kept anywhere.
+    QString calibrationFolder;
 };
 
 QJsonObject HistoryEntryToJson(const HistoryEntry &entry);

@@ -11,6 +11,9 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,6 +83,12 @@ public:
 
     void cycle(std::vector<HistoryEntry> entries, bool stopping)
     {
+        for (HistoryEntry &e : entries) {
+            if (!e.calibrationFolder.isEmpty()) {
+                e.row.calibration = CalibrationChecksum(e.calibrationFolder);
+                e.calibrationFolder.clear();
+            }
+        }
         entries.insert(entries.begin(), unsaved.begin(), unsaved.end());
         unsaved.clear();
         const bool first = firstCycle;
@@ -205,6 +214,9 @@ ResultsHistory::ResultsHistory(const Options &opts)
             target, [this, text] { deliver(text); }, Qt::QueuedConnection);
     };
     writer = std::thread([this, notify] {
+        // The writer gives way to the window and the link thread when the processor is busy; on
+        // Linux a thread's nice value is its own.
+        [[maybe_unused]] const int niced = ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 10);
         Writer w(options, notify);
         Shared &s = *shared;
         std::unique_lock lock(s.mutex);
@@ -250,18 +262,28 @@ void ResultsHistory::deliver(const QString &text)
 QString ResultsHistory::recordTest(SectionFlags section, const TestRecord &record,
                                    const ProductRecord &product, const QString &port)
 {
-    const HistoryRow row = MakeHistoryRow(section, record, product, port, CalibrationChecksum(g_appDir));
-    append(row);
+    HistoryEntry entry;
+    entry.row = MakeHistoryRow(section, record, product, port, QString());
+    // The files are read by the writer a moment later: the same files, unless they are edited in
+    // that millisecond.
+    entry.calibrationFolder = g_appDir;
+    const QString uid = entry.row.uid;
+    handOver(std::move(entry));
     // The input-start results are never stored in a document, so saving gives their row no path.
     if (section != SectionInputStart)
-        documentRows[section] = row.uid;
-    return row.uid;
+        documentRows[section] = uid;
+    return uid;
 }
 
 void ResultsHistory::append(const HistoryRow &row)
 {
     HistoryEntry entry;
     entry.row = row;
+    handOver(std::move(entry));
+}
+
+void ResultsHistory::handOver(HistoryEntry entry)
+{
     {
         std::lock_guard lock(shared->mutex);
         shared->pending.push_back(std::move(entry));
@@ -283,11 +305,7 @@ void ResultsHistory::documentSaved(const QString &path)
     entry.path = path;
     for (const auto &[section, uid] : documentRows)
         entry.uids << uid;
-    {
-        std::lock_guard lock(shared->mutex);
-        shared->pending.push_back(std::move(entry));
-    }
-    shared->wake.notify_one();
+    handOver(std::move(entry));
 }
 
 bool ResultsHistory::waitUntilIdle(int timeoutMs)

@@ -47,7 +47,8 @@ public:
 
     // A test of `section` has completed and its results are in the record: one row, handed to the
     // writer. Every test command, the window's and a batch run's, ends a completed step with this
-    // call (through TestHost::testCompleted). Returns the row's uid.
+    // call (through TestHost::testCompleted). The calibration files are read by the writer.
+    // Returns the row's uid.
     QString recordTest(SectionFlags section, const TestRecord &record, const ProductRecord &product,
                        const QString &port);
     // Hands a row to the writer; returns at once.
@@ -68,6 +69,7 @@ public:
 private:
     struct Shared;
     void deliver(const QString &text);
+    void handOver(HistoryEntry entry);
 
     Options options;
     std::unique_ptr<Shared> shared;

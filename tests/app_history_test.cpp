@@ -45,20 +45,6 @@ private:
     QTimer timer;
 };
 
-template <typename Condition>
-bool waitFor(Condition condition, int timeoutMs = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
-    return true;
-}
-
 // The program against the simulated mainframe on COM1, keeping its data folder (and so its
 // SQLite history and queue) in a folder of the test's own.
 struct Bench {
@@ -211,7 +197,7 @@ TEST(AppHistory, AHistoryThatCannotBeWrittenCostsNoTestAndIsSaidOnce)
     CMainFrame &f = bench.frame();
     ASSERT_TRUE(f.commands().execute(Cmd::TestInput));
     EXPECT_EQ(f.view().state().record.sectionFlags, SectionInput);
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(testsupport::processEventsUntil([&] {
         return f.messagePaneText().startsWith(QStringLiteral("无法写入测试结果历史记录"));
     })) << f.messagePaneText().toStdString();
     const QString notice = f.messagePaneText();
@@ -219,7 +205,7 @@ TEST(AppHistory, AHistoryThatCannotBeWrittenCostsNoTestAndIsSaidOnce)
     f.showReady();
     ASSERT_TRUE(f.commands().execute(Cmd::TestInput));
     ASSERT_TRUE(bench.history().waitUntilIdle(20000));
-    waitFor([] { return false; }, 300);
+    testsupport::processEventsUntil([] { return false; }, 300);
     EXPECT_EQ(f.messagePaneText(), QStringLiteral("就绪"));
     EXPECT_TRUE(bench.sink.boxes.empty());
     EXPECT_EQ(HistoryQueue(bench.history().settings().queuePath()).read().size(), 2u);
@@ -252,8 +238,8 @@ TEST(AppHistory, PostgreSqlFromTheSettingsTakesThePasswordFromTheEnvironmentOrPg
         ASSERT_TRUE(bench.frame().commands().execute(Cmd::TestInput));
         ASSERT_TRUE(bench.history().waitUntilIdle(20000));
         if (bench.history().failing())
-            waitFor([&] { return !bench.frame().messagePaneText().startsWith(QStringLiteral("就绪")); },
-                    5000);
+            testsupport::processEventsUntil(
+                [&] { return !bench.frame().messagePaneText().startsWith(QStringLiteral("就绪")); }, 5000);
         *notice = bench.frame().messagePaneText();
         // The test's own look into the database knows the password.
         const QByteArray environment = qgetenv(kHistoryPasswordVariable);

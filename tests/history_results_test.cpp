@@ -24,22 +24,6 @@ struct RecordedNotices : HistoryNotices {
     QStringList texts;
 };
 
-// Lets queued notices arrive and waits for the condition, a few seconds at most.
-template <typename Condition>
-bool waitFor(Condition condition, int timeoutMs = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
-    QCoreApplication::processEvents();
-    return true;
-}
-
 // Every scalar the history keeps holds a value of its own, so a value in the wrong column shows.
 TestRecord filledRecord()
 {
@@ -266,7 +250,7 @@ TEST_P(HistoryResults, AFailedDatabaseKeepsTheRowsAndWritesEachOnceWhenItIsBack)
     // More tests while it is down: still said only once.
     uids << history.recordTest(SectionInput, filledRecord(), product(103), "COM1");
     ASSERT_TRUE(history.waitUntilIdle(20000));
-    waitFor([] { return false; }, 300);
+    testsupport::processEventsUntil([] { return false; }, 300);
     ASSERT_EQ(notices.texts.size(), 1) << notices.texts.join('\n').toStdString();
     EXPECT_TRUE(notices.texts[0].startsWith(QStringLiteral("无法写入测试结果历史记录")))
         << notices.texts[0].toStdString();
@@ -277,8 +261,8 @@ TEST_P(HistoryResults, AFailedDatabaseKeepsTheRowsAndWritesEachOnceWhenItIsBack)
     } else {
         ASSERT_TRUE(backend.server->restart()) << backend.server->why().toStdString();
     }
-    ASSERT_TRUE(waitFor([&] { return !history.failing() && !queue.exists(); }));
-    ASSERT_TRUE(waitFor([&] { return notices.texts.size() == 2; }));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !history.failing() && !queue.exists(); }));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return notices.texts.size() == 2; }));
     EXPECT_EQ(notices.texts[1], QStringLiteral("测试结果历史记录已恢复，已补写 4 条保存在本机的结果。"));
     EXPECT_EQ(count(), 4);
     expectEachRowOnce();
@@ -339,7 +323,7 @@ TEST_P(HistoryResults, ARowTheDatabaseRefusesIsSetAsideAndTheOthersAreWritten)
         ResultsHistory history(options());
         history.setNotices(&notices);
         ASSERT_TRUE(history.waitUntilIdle(20000));
-        waitFor([&] { return notices.texts.size() >= 2; }, 2000);
+        testsupport::processEventsUntil([&] { return notices.texts.size() >= 2; }, 2000);
     }
     EXPECT_EQ(count(), 2);
     EXPECT_EQ(count(QStringLiteral("WHERE uid = '%1'").arg(bad.row.uid)), 0);
@@ -371,7 +355,7 @@ TEST(HistoryKeeping, RowsThatNothingCanKeepWaitInMemoryUntilTheFolderIsBack)
     history.recordTest(SectionInput, filledRecord(), product(1), "COM1");
     history.recordTest(SectionInput, filledRecord(), product(2), "COM1");
     ASSERT_TRUE(history.waitUntilIdle(20000));
-    ASSERT_TRUE(waitFor([&] { return notices.texts.size() >= 2; }));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return notices.texts.size() >= 2; }));
     EXPECT_TRUE(history.failing());
     EXPECT_TRUE(notices.texts[0].startsWith("The results history cannot be written ("))
         << notices.texts[0].toStdString();
@@ -379,12 +363,12 @@ TEST(HistoryKeeping, RowsThatNothingCanKeepWaitInMemoryUntilTheFolderIsBack)
         << notices.texts[1].toStdString();
 
     ASSERT_TRUE(QFile::remove(blocker));
-    ASSERT_TRUE(waitFor([&] { return !history.failing(); }));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !history.failing(); }));
     ASSERT_TRUE(history.waitUntilIdle(20000));
     HistoryBackend probe;
     probe.settings = o.settings;
     EXPECT_EQ(probe.value("SELECT COUNT(*) FROM results").toInt(), 2);
-    ASSERT_TRUE(waitFor([&] { return notices.texts.size() == 3; }));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return notices.texts.size() == 3; }));
     EXPECT_EQ(notices.texts[2], "The results history can be written again; 2 kept results were added.");
     g_english = 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "history/HistoryDatabase.h"
 #include "history/HistorySettings.h"
+#include "tests/support/PostgresHistory.h"
 #include "tests/support/TempPostgres.h"
 
 #include <QSqlError>
@@ -43,16 +44,7 @@ public:
         if (backend == Backend::Sqlite)
             return true;
         server = std::make_unique<TempPostgres>();
-        if (!server->start() || (settings.database = server->createDatabase()).isEmpty()) {
-            *why = server->why();
-            return false;
-        }
-        settings.driver = QStringLiteral("QPSQL");
-        settings.host = server->host();
-        settings.port = server->port();
-        settings.user = server->user();
-        qputenv(kHistoryPasswordVariable, server->password().toUtf8());
-        return true;
+        return UsePostgresHistory(*server, &settings, why);
     }
 
     // The rows a statement gives, read on a connection of the test's own that leaves the schema
