@@ -108,6 +108,10 @@ TEST_P(HistoryResults, EveryCompletedTestBecomesOneRowWithTheScalarsOfItsSection
     }
     const QString after = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     ASSERT_EQ(count(), 4);
+    // The SQLite file was made on first use, in write-ahead-log mode.
+    if (GetParam() == Backend::Sqlite) {
+        EXPECT_EQ(backend.value("PRAGMA journal_mode").toString(), "wal");
+    }
 
     const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"));
     const std::map<SectionFlags, QString> kinds = {{SectionInput, "input"},
