@@ -19,6 +19,7 @@
 #include "record/ProductRecord.h"
 #include "record/TestRecord.h"
 #include "record/ui/DocumentUi.h"
+#include "report/ui/ReportPrinting.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -27,8 +28,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPageSetupDialog>
-#include <QPrinter>
 #include <QProgressBar>
 #include <QShortcut>
 #include <QStatusBar>
@@ -212,12 +211,6 @@ void CMainFrame::defineCommands()
     t.define(Cmd::HelpContentsB, help);
     t.define(Cmd::ContextHelp, [] { QWhatsThis::enterWhatsThisMode(); });
     t.define(Cmd::PortDevices, [this] { EditPortDevices(this); });
-    t.define(Cmd::FilePrintSetup, [this] {
-        if (!printer)
-            printer = std::make_unique<QPrinter>();
-        QPageSetupDialog dlg(printer.get(), this);
-        dlg.exec();
-    });
     // The commands of the document, the view and the tests are defined by their own folders
     // below this line; until then they show disabled.
     documents =
@@ -244,6 +237,10 @@ void CMainFrame::defineCommands()
     t.define(Cmd::ViewHistory, [this] { showHistoryWindow(); });
     DefineDocumentCommands(t, documents->controller());
     t.define(Cmd::FileExport, [this] { documents->exportData(); });
+    ReportPrinting::Hooks printHooks;
+    printHooks.editProductRecord = [this] { documents->controller().editProductRecord(); };
+    printing = std::make_unique<ReportPrinting>(this, velkView->state(), std::move(printHooks));
+    printing->defineCommands(t);
     DefineViewCommands(t, *velkView, [this](const QString &text) {
         setMessagePaneText(text);
         statusBar()->repaint();

@@ -15,8 +15,8 @@ class DocumentSession;
 class LockKeyReader;
 class QLabel;
 class QMenu;
-class QPrinter;
 class QProgressBar;
+class ReportPrinting;
 class QShortcut;
 class QTimer;
 
@@ -106,7 +106,7 @@ private:
     QString shownType;
     QLabel *indicators[3] = {};
     std::unique_ptr<LockKeyReader> lockKeys;
-    std::unique_ptr<QPrinter> printer;
+    std::unique_ptr<ReportPrinting> printing;
     QTimer *idleTimer = nullptr;
     std::multimap<int, QAction *> menuActions;
     std::multimap<int, QAction *> toolActions;

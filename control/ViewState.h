@@ -29,4 +29,7 @@ struct ViewState {
     int showMAW = 0;
     QString commPort = QStringLiteral("COM1");
     ContinuousState continuous;
+    // Set by the print job while it prepares and draws a report: a repeat tick then leaves the
+    // record alone and waits for the next tick, so every page of the report shows one run.
+    bool printing = false;
 };

@@ -148,16 +148,22 @@ void RecordingSurface::erase(Rgb value)
 FontMetrics RecordingSurface::fontMetrics() const
 {
     FontMetrics m;
-    m.height = font.height;
-    m.ascent = font.height * 4 / 5;
+    if (font.characterHeight) {
+        m.height = font.height + font.height / 8;
+        m.externalLeading = font.height / 16;
+        m.averageCharWidth = font.height * 3 / 5;
+    } else {
+        m.height = font.height;
+        m.averageCharWidth = font.height / 2;
+    }
+    m.ascent = m.height * 4 / 5;
     m.descent = m.height - m.ascent;
-    m.averageCharWidth = font.height / 2;
     return m;
 }
 
 int RecordingSurface::textWidth(const QString &text) const
 {
-    return static_cast<int>(text.size()) * (font.height / 2);
+    return static_cast<int>(text.size()) * fontMetrics().averageCharWidth;
 }
 
 std::vector<RecordingSurface::Line> RecordingSurface::lines() const

@@ -5,7 +5,10 @@
 #include <vector>
 
 // A surface that draws nothing and keeps every call, so tests can assert coordinates, texts,
-// pens and colours exactly. Its font metrics are a fixed function of the font height.
+// pens and colours exactly. Its font metrics are a fixed function of the font: a font given by its
+// cell is that tall and its characters half as wide; a font given by its character height (as the
+// reports use) has a cell an eighth taller than that, an external leading of a sixteenth of it and
+// characters three fifths of it wide, so that a layout that confuses the three shows it.
 class RecordingSurface : public Surface {
 public:
     enum class Op {

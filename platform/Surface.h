@@ -27,11 +27,13 @@ enum class RasterMode { Copy, Mask, Invert };
 enum class BackgroundMode { Transparent, Opaque };
 
 // A font by face name, pixel height of its character cell and weight (400 normal, 700 bold).
-// An empty face is the user-interface font.
+// An empty face is the user-interface font. With characterHeight the height is that of the
+// characters themselves (the em, without the internal leading above them), so the cell is taller.
 struct Font {
     QString face;
     int height = 18;
     int weight = 400;
+    bool characterHeight = false;
     friend bool operator==(const Font &, const Font &) = default;
 };
 
@@ -40,6 +42,8 @@ struct FontMetrics {
     int ascent = 0;
     int descent = 0;
     int averageCharWidth = 0;
+    // The space the font asks for between one line's cell and the next.
+    int externalLeading = 0;
 };
 
 // The drawing interface of pages and report bodies: a small device context. Coordinates are

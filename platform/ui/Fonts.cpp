@@ -35,8 +35,9 @@ QFont toQFont(const Font &font)
     static QHash<QString, QFont> made;
     const int height = std::clamp(font.height, 1, 2000);
     const int weight = std::clamp(font.weight, 100, 900);
-    const QString key =
-        font.face + QLatin1Char('/') + QString::number(height) + QLatin1Char('/') + QString::number(weight);
+    const QString key = font.face + QLatin1Char('/') + QString::number(height) + QLatin1Char('/') +
+                        QString::number(weight) +
+                        (font.characterHeight ? QLatin1String("/em") : QLatin1String());
     const auto found = made.constFind(key);
     if (found != made.constEnd())
         return *found;
@@ -44,6 +45,11 @@ QFont toQFont(const Font &font)
     QFont f;
     f.setFamilies(fontFamiliesFor(font.face));
     f.setWeight(static_cast<QFont::Weight>(weight));
+    if (font.characterHeight) {
+        f.setPixelSize(height);
+        made.insert(key, f);
+        return f;
+    }
     // The height is that of the character cell (ascent plus descent), as the device-context fonts
     // the pages were laid out for; faces with tall line spacing get a smaller em to fit it.
     int pixels = height;

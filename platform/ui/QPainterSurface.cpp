@@ -412,6 +412,7 @@ FontMetrics QPainterSurface::fontMetrics() const
     m.ascent = fm.ascent();
     m.descent = fm.descent();
     m.averageCharWidth = fm.averageCharWidth();
+    m.externalLeading = fm.leading();
     return m;
 }
 

@@ -1,0 +1,163 @@
+#include "report/ReportFrame.h"
+
+#include "pages/PageDrawing.h"
+#include "platform/Language.h"
+#include "record/ProductRecord.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kReportFace = QStringLiteral("Courier New");
+
+Font reportFont(int characterHeight, int weight)
+{
+    return Font{kReportFace, characterHeight, weight, true};
+}
+
+// Ten thirteenths of the unit, the footer's and the small body font's height.
+int tenThirteenths(int u)
+{
+    return TruncPixel(u * 0.7692307692307692);
+}
+
+QString footerDate(const QDate &date)
+{
+    return g_english ? QString::asprintf("%d-%02d-%02d", date.year(), date.month(), date.day())
+                     : QString::asprintf("%d年 %02d月 %02d日", date.year(), date.month(), date.day());
+}
+
+} // namespace
+
+ReportFrame MakeReportFrame(int width, int height)
+{
+    ReportFrame f;
+    const int twelfthW = std::max(width, 0) / 12;
+    const int twelfthH = std::max(height, 0) / 12;
+    f.left = twelfthW;
+    f.top = twelfthH;
+    f.right = 11 * twelfthW;
+    f.bottom = 11 * twelfthH;
+    f.W = f.right - f.left;
+    f.H = f.bottom - f.top;
+    f.u = f.H / 52;
+    f.title = reportFont(f.H / 51, 600);
+    f.footer = reportFont(tenThirteenths(f.u), 600);
+    f.body = reportFont(f.u, 600);
+    f.bodyBold = reportFont(f.u, 900);
+    f.heading = reportFont(TruncPixel(f.u * 1.2), 900);
+    f.bodySmall = reportFont(tenThirteenths(f.u), 600);
+    return f;
+}
+
+FontMeasure MeasureFont(const Surface &dc)
+{
+    const FontMetrics metrics = dc.fontMetrics();
+    return FontMeasure{metrics.height + metrics.externalLeading, metrics.averageCharWidth};
+}
+
+FontMeasure UseFont(Surface &dc, const Font &font)
+{
+    dc.selectFont(font);
+    return MeasureFont(dc);
+}
+
+SurfaceStateScope::SurfaceStateScope(Surface &surface)
+    : dc(surface), pen(surface.selectPen(ReportPen(1))), font(surface.selectFont(Font{})),
+      mode(surface.setRasterMode(RasterMode::Copy)),
+      background(surface.setBackgroundMode(BackgroundMode::Opaque))
+{
+    // Selecting returned what was there; it goes back until the body selects its own.
+    dc.selectPen(pen);
+    dc.selectFont(font);
+    dc.setRasterMode(mode);
+    dc.setBackgroundMode(background);
+}
+
+SurfaceStateScope::~SurfaceStateScope()
+{
+    dc.selectPen(pen);
+    dc.selectFont(font);
+    dc.setRasterMode(mode);
+    dc.setBackgroundMode(background);
+}
+
+FontMeasure DrawPageHeading(Surface &dc, const ReportFrame &frame, const QString &english,
+                            const QString &chinese, int n, int k, int divisor)
+{
+    const FontMeasure h = UseFont(dc, frame.heading);
+    const int chineseX = frame.left + (frame.W - n * h.m) / divisor;
+    const int y = frame.top + h.L;
+    if (g_english)
+        dc.textOut(chineseX - k * h.m, y, english);
+    else
+        dc.textOut(chineseX, y, chinese);
+    return h;
+}
+
+void DrawTitleBand(Surface &dc, const ReportFrame &frame)
+{
+    SurfaceStateScope keep(dc);
+    const FontMeasure t = UseFont(dc, frame.title);
+    if (g_english)
+        dc.textOut(frame.left, frame.top - t.L, QStringLiteral("Electronic Ballast Test Report"));
+    else
+        dc.textOut(frame.left + 4 * t.m, frame.top - t.L, QStringLiteral("电子镇流器性能分析报告"));
+    dc.selectPen(ReportPen(3));
+    dc.moveTo(frame.left, frame.top);
+    dc.lineTo(frame.right, frame.top);
+}
+
+void DrawFooter(Surface &dc, const ReportFrame &frame, const ProductRecord &product, const QDate &today)
+{
+    SurfaceStateScope keep(dc);
+    const FontMeasure f = UseFont(dc, frame.footer);
+    const int y0 = frame.H + f.L / 2;
+    auto row = [&](int i) { return y0 + i * f.L; };
+    const int x1 = frame.left + 4 * f.m;
+    const int x2 = frame.left + frame.W / 2;
+    // The number is the record's signed 32-bit value.
+    const QString number = QString::number(product.number);
+
+    if (g_english) {
+        dc.textOut(x1, row(0), QStringLiteral("Test Instrument:Kestrum Orvalt System"));
+        dc.textOut(x1, row(1), QStringLiteral("Manufacturer:") + product.manufacturer);
+        dc.textOut(x1, row(2), QStringLiteral("Type:") + product.type);
+        dc.textOut(x2, row(2), QStringLiteral("Number:") + number);
+        dc.textOut(x1, row(3), QStringLiteral("Temperature:") + product.temperature + QStringLiteral("deg"));
+        dc.textOut(x2, row(3), QStringLiteral("Humidity:") + product.humidity + QStringLiteral("%"));
+        dc.textOut(x1, row(4), QStringLiteral("Operater:"));
+        dc.textOut(x2, row(4), QStringLiteral("Inspector:"));
+    } else {
+        dc.textOut(x1, row(0), QStringLiteral("产品型号:") + product.type);
+        dc.textOut(x2, row(0), QStringLiteral("产品编号:") + number);
+        dc.textOut(x1, row(1), QStringLiteral("制造厂商:") + product.manufacturer);
+        dc.textOut(x1, row(2), QStringLiteral("环境温度:") + product.temperature + QStringLiteral("℃"));
+        dc.textOut(x2, row(2), QStringLiteral("环境湿度:") + product.humidity + QStringLiteral("%"));
+        dc.textOut(x1, row(3), QStringLiteral("测试仪器:KestrumOrvalt系统"));
+        dc.textOut(x1, row(4), QStringLiteral("检 定 员:"));
+        dc.textOut(x2, row(4), QStringLiteral("核 验 员:"));
+    }
+
+    const int y4 = row(4);
+    if (product.printNames == 1) {
+        const QString date = footerDate(today);
+        // A name too wide for its place pushes its date to the right, one blank after it.
+        auto signature = [&](int nameX, int dateX, const QString &name) {
+            dc.textOut(nameX, y4, name);
+            if (!name.isEmpty())
+                dateX = std::max(dateX, nameX + dc.textWidth(name) + f.m);
+            dc.textOut(dateX, y4, date);
+        };
+        signature(frame.left + 14 * f.m, frame.left + 21 * f.m, product.inspector);
+        signature(x2 + 10 * f.m, x2 + 17 * f.m, product.checker);
+    } else {
+        const QString blank = tx("y    m    d", "年    月    日");
+        dc.textOut(frame.left + 24 * f.m, y4, blank);
+        dc.textOut(x2 + 20 * f.m, y4, blank);
+    }
+
+    dc.selectPen(ReportPen(2));
+    dc.moveTo(frame.left, frame.H);
+    dc.lineTo(frame.right, frame.H);
+}

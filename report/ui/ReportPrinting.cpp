@@ -1,0 +1,132 @@
+#include "report/ui/ReportPrinting.h"
+
+#include "control/CommandIds.h"
+#include "control/CommandTable.h"
+#include "control/ViewState.h"
+#include "platform/Language.h"
+#include "platform/MessageSink.h"
+#include "report/PrintJob.h"
+#include "report/ui/ReportPrinter.h"
+
+#include <QDir>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <algorithm>
+
+namespace {
+
+// The pages the print dialog asked for, in the order it asked for them.
+std::vector<int> printerPages(const QPrinter &printer, int count)
+{
+    int from = 1;
+    int to = count;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        from = std::max(1, printer.fromPage());
+        to = printer.toPage() > 0 ? std::min(count, printer.toPage()) : count;
+    }
+    std::vector<int> pages;
+    for (int page = from; page <= to; ++page)
+        pages.push_back(page);
+    if (printer.pageOrder() == QPrinter::LastPageFirst)
+        std::reverse(pages.begin(), pages.end());
+    return pages;
+}
+
+// The preparation of a job in the window: the product record dialog, then what `prepare` asks.
+class WindowPrintHost : public PrintHost {
+public:
+    WindowPrintHost(const ReportPrinting::Hooks &hooks, std::function<bool(int)> prepare)
+        : hooks(hooks), prepare(std::move(prepare))
+    {}
+    void editProductRecord() override { hooks.editProductRecord(); }
+    bool preparePrinting(int pageCount) override { return prepare(pageCount); }
+
+private:
+    const ReportPrinting::Hooks &hooks;
+    std::function<bool(int)> prepare;
+};
+
+} // namespace
+
+ReportPrinting::ReportPrinting(QWidget *window, ViewState &state, Hooks hooks)
+    : window(window), state(state), hooks(std::move(hooks))
+{}
+
+ReportPrinting::~ReportPrinting() = default;
+
+QPrinter &ReportPrinting::printer()
+{
+    if (!shared) {
+        shared = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        shared->setDocName(tx("Electronic Ballast Test Report", "电子镇流器性能分析报告"));
+    }
+    // Pens and fonts are in device units: every job is drawn at the same resolution, whatever the
+    // printer chosen.
+    shared->setResolution(kReportResolution);
+    return *shared;
+}
+
+void ReportPrinting::defineCommands(CommandTable &table)
+{
+    const auto hasResults = [this] { return state.record.sectionFlags != 0; };
+    table.define(
+        Cmd::FilePrint, [this] { OnFilePrint(); }, hasResults);
+    table.define(
+        Cmd::FilePrintPreview, [this] { OnFilePrintPreview(); }, hasResults);
+    table.define(Cmd::FilePrintSetup, [this] { OnFilePrintSetup(); });
+}
+
+void ReportPrinting::OnFilePrint()
+{
+    PrintingScope printing(state);
+    QPrinter &p = printer();
+    WindowPrintHost host(hooks, [&](int count) {
+        QPrintDialog dialog(&p, window);
+        dialog.setMinMax(1, count);
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+        dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+        dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+        return dialog.exec() == QDialog::Accepted;
+    });
+    const std::optional<ReportJob> job = OnPreparePrinting(state, host);
+    if (!job)
+        return;
+    p.setResolution(kReportResolution);
+    if (!PaintReport(p, *job, printerPages(p, job->pageCount()), QDate::currentDate())) {
+        const QString where =
+            p.outputFileName().isEmpty() ? p.printerName() : QDir::toNativeSeparators(p.outputFileName());
+        showMessage(tx("The report could not be printed on %1.", "无法在 %1 上打印报告。").arg(where),
+                    QString(), MsgIcon::Error, MsgButtons::Ok);
+    }
+}
+
+void ReportPrinting::OnFilePrintPreview()
+{
+    PrintingScope printing(state);
+    WindowPrintHost host(hooks, [](int) { return true; });
+    const std::optional<ReportJob> job = OnPreparePrinting(state, host);
+    if (!job)
+        return;
+    QPrinter &p = printer();
+    // A range chosen for an earlier print is no reason to hide pages from the preview.
+    p.setPrintRange(QPrinter::AllPages);
+    QPrintPreviewDialog preview(&p, window);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter *target) {
+        target->setResolution(kReportResolution);
+        PaintReport(*target, *job, printerPages(*target, job->pageCount()), QDate::currentDate());
+    });
+    if (window && window->screen()) {
+        const QSize room = window->screen()->availableSize();
+        preview.resize(std::min(room.width(), 1000), std::min(room.height(), 800));
+    }
+    preview.exec();
+}
+
+void ReportPrinting::OnFilePrintSetup()
+{
+    QPageSetupDialog dialog(&printer(), window);
+    dialog.exec();
+}
