@@ -386,3 +386,23 @@ TEST(CursorReadout, TheViewsHandlersMoveTheCursorAndRedrawThePage)
     press(QPoint(600, 300));
     EXPECT_EQ(view.state().cursorIndex, 251);
 }
+
+TEST(CursorReadout, TheViewDragsTheInputStartCursor)
+{
+    if (!FindPage(PageInputStart)->draw)
+        GTEST_SKIP() << "the input-start page is not written yet";
+    const auto r = startRecord();
+    pagesfixture::ShownPage shown(PageInputStart, *r, 600);
+    CVelkView &view = shown.view;
+    const QImage before = view.canvas(1024)->image();
+    // Above the plot nothing moves; over it the cursor goes to the sample under the pointer.
+    view.OnMouseMove(MouseLeft, QPoint(390, 60));
+    EXPECT_EQ(view.state().cursorIndex, 600);
+    EXPECT_EQ(view.canvas(1024)->image(), before);
+    view.OnMouseMove(MouseLeft, QPoint(390, 270));
+    EXPECT_EQ(view.state().cursorIndex, 262);
+    EXPECT_NE(view.canvas(1024)->image(), before);
+    // A click does nothing on this page.
+    view.OnLButtonDown(MouseLeft, QPoint(780, 270));
+    EXPECT_EQ(view.state().cursorIndex, 262);
+}
