@@ -1,14 +1,16 @@
 #include "report/PrintJob.h"
 
 #include "control/ViewState.h"
+#include "report/InputReport1.h"
+#include "report/InputReport2.h"
 
 namespace {
 
 // A body not written yet has no function: its page prints the title band and the footer.
 // clang-format off
 const ReportBodyRow kBodies[] = {
-    {"input (I)", SectionInput, nullptr},
-    {"input (II)", SectionInput, nullptr},
+    {"input (I)", SectionInput, DrawInputReport1},
+    {"input (II)", SectionInput, DrawInputReport2},
     {"output", SectionOutput, nullptr},
     {"start", SectionStart, nullptr},
     {"input start", SectionInputStart, nullptr},

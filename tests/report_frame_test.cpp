@@ -6,6 +6,7 @@
 #include "platform/ui/QPainterSurface.h"
 #include "report/PrintJob.h"
 #include "report/ReportFrame.h"
+#include "tests/report_fixture.h"
 
 #include <QFontInfo>
 #include <QImage>
@@ -17,32 +18,11 @@
 
 namespace {
 
+using reportfixture::expectText;
+using reportfixture::kPageHeight;
+using reportfixture::kPageWidth;
+using reportfixture::Language;
 using Text = RecordingSurface::Text;
-
-// An A4 sheet at 600 dpi, as the PDF files have it: 4960 x 7016 device units.
-constexpr int kPageWidth = 4960;
-constexpr int kPageHeight = 7016;
-
-struct Language {
-    explicit Language(int english) : saved(g_english) { g_english = english; }
-    ~Language() { g_english = saved; }
-    int saved;
-};
-
-// The text drawn with exactly this content; fails the test when there is none.
-Text textOf(const RecordingSurface &dc, const QString &text)
-{
-    const auto found = dc.findText(text);
-    EXPECT_TRUE(found.has_value()) << text.toStdString();
-    return found.value_or(Text{-1, -1, {}, {}, {}, BackgroundMode::Opaque, {}});
-}
-
-void expectAt(const RecordingSurface &dc, const QString &text, int x, int y)
-{
-    const Text t = textOf(dc, text);
-    EXPECT_EQ(t.x, x) << text.toStdString();
-    EXPECT_EQ(t.y, y) << text.toStdString();
-}
 
 ProductRecord product()
 {
@@ -116,9 +96,9 @@ TEST(ReportFrame, TitleBandInEitherLanguage)
         const auto texts = dc.texts();
         ASSERT_EQ(texts.size(), 1u);
         if (english)
-            expectAt(dc, QStringLiteral("Electronic Ballast Test Report"), 413, 584 - 135);
+            expectText(dc, QStringLiteral("Electronic Ballast Test Report"), 413, 584 - 135);
         else
-            expectAt(dc, QStringLiteral("电子镇流器性能分析报告"), 413 + 4 * 68, 584 - 135);
+            expectText(dc, QStringLiteral("电子镇流器性能分析报告"), 413 + 4 * 68, 584 - 135);
         EXPECT_EQ(texts[0].font.height, 114);
         const auto lines = dc.lines();
         ASSERT_EQ(lines.size(), 1u);
@@ -164,7 +144,7 @@ TEST(ReportFrame, FooterRowsInBothLanguages)
         RecordingSurface dc(kPageWidth, kPageHeight);
         DrawFooter(dc, MakeReportFrame(kPageWidth, kPageHeight), product(), QDate(2026, 3, 9));
         for (const auto &[text, x, y] : c.texts)
-            expectAt(dc, QString::fromUtf8(text), x, y);
+            expectText(dc, QString::fromUtf8(text), x, y);
         const auto lines = dc.lines();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].pen, (Pen{PenStyle::Solid, 2, Rgb{0, 0, 0}}));
