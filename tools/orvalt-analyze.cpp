@@ -60,7 +60,8 @@ const char *const kUsage =
     "  --dat DIR     the folder with dat1.dat, dat2.dat and dat3.dat (default: the tool's own)\n"
     "  --thd METHOD  the THD method as the settings store it: exactly \"IEC\" (the default) for\n"
     "                IEC, any other text for CSA\n"
-    "  --jobs N      threads to use, 1 to 64 (default: one per processor, at most 8)\n";
+    "  --jobs N      threads to use, 1 to 64 (default: one per processor that other programs\n"
+    "                leave free, at most 8)\n";
 
 // Runs a job over the items 0 to n - 1 on a fixed set of threads. The items go out in small
 // blocks that each thread takes in turn as it is free, so that a thread the system holds back
@@ -317,6 +318,20 @@ QString programDirectory(const char *argv0)
     return QFileInfo(self.isEmpty() ? QFile::decodeName(argv0) : self).absolutePath();
 }
 
+// The processors that other programs leave free, by the load of the last minute: threads beyond
+// them only wait for a processor, and on a busy machine they cost more than they bring.
+int freeProcessors()
+{
+    const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    double load = 0;
+    if (std::FILE *f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1 || !(load >= 0 && load < 1e6))
+            load = 0;
+        std::fclose(f);
+    }
+    return std::max(1, processors - static_cast<int>(load));
+}
+
 bool writeAll(const std::string &text)
 {
     if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size())
@@ -370,10 +385,8 @@ int main(int argc, char **argv)
         return usageError(std::string("unknown kind '") + positional[0] + "'");
 
     const std::size_t count = positional.size() - 1;
-    if (jobs == 0) {
-        const auto processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        jobs = std::min(processors, kMaxJobs);
-    }
+    if (jobs == 0)
+        jobs = std::min(freeProcessors(), kMaxJobs);
     jobs =
         static_cast<int>(std::clamp<std::size_t>(count / kFramesPerJob, 1, static_cast<std::size_t>(jobs)));
     Workers workers(jobs);
