@@ -36,6 +36,7 @@ bool HistoryTableModel::requery(QString *message)
     pages.clear();
     pageAge.clear();
     reads = 0;
+    readBroken = false;
     uids.clear();
     bool ok = db->open(message);
     if (ok)
@@ -74,11 +75,20 @@ const QVariantList *HistoryTableModel::rowAt(int row) const
     const int page = row / kPageRows;
     auto it = pages.find(page);
     if (it == pages.end()) {
-        std::vector<QVariantList> rows;
-        QString ignored;
-        if (!db->fetchRows(uids.mid(qsizetype(page) * kPageRows, kPageRows), &rows, &ignored))
+        if (readBroken)
             return nullptr;
+        std::vector<QVariantList> rows;
+        QString message;
         ++reads;
+        if (!db->fetchRows(uids.mid(qsizetype(page) * kPageRows, kPageRows), &rows, &message)) {
+            readBroken = true;
+            db->close();
+            // Not from inside a paint: the window hears of it once the view is done.
+            auto *self = const_cast<HistoryTableModel *>(this);
+            QMetaObject::invokeMethod(
+                self, [self, message] { emit self->readFailed(message); }, Qt::QueuedConnection);
+            return nullptr;
+        }
         if (pages.size() >= kCachedPages) {
             pages.erase(pageAge.front());
             pageAge.pop_front();

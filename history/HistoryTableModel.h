@@ -35,8 +35,13 @@ public:
     QVariantList rowValues(int row) const;
     // The document the row's results were saved in, empty when there is none.
     QString documentPath(int row) const;
-    // How many pages were read from the database since the last select.
+    // How many times a page was asked of the database since the last select.
     int pagesRead() const { return reads; }
+
+signals:
+    // A page could not be read: the rows not read yet stay empty until the next select, so a
+    // database that went away costs the window one wait, not one for every cell it paints.
+    void readFailed(const QString &error);
 
 private:
     const QVariantList *rowAt(int row) const;
@@ -51,6 +56,7 @@ private:
     mutable std::map<int, std::vector<QVariantList>> pages;
     mutable std::deque<int> pageAge;
     mutable int reads = 0;
+    mutable bool readBroken = false;
 };
 
 // A stored number as text: the shortest form that reads back as the same 32-bit float, which is

@@ -2,6 +2,7 @@
 #include "history/HistoryTableModel.h"
 #include "platform/Language.h"
 #include "tests/support/HistoryBackend.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
@@ -199,6 +200,44 @@ TEST_P(HistoryModel, ExportWritesTheRowsShownWithTheStoredValues)
                             ",input,\"B,\"\"x\"\"\n\",3,Kestrum,王工,COM1,/dev/ttyS0,bench1,,218" +
                             QByteArray(scalars - 1, ',') + ",abc,r5";
     EXPECT_EQ(HistoryCsv(model).toStdString(), (header + "\r\n" + line + "\r\n").toStdString());
+}
+
+TEST(HistoryModelServer, AServerThatGoesAwayCostsTheWindowOneWaitAndIsSaidOnce)
+{
+    HistoryBackend backend;
+    QString why;
+    if (!backend.start(Backend::Postgres, &why))
+        GTEST_SKIP() << "PostgreSQL server could not be started: " << why.toStdString();
+    std::vector<HistoryEntry> entries;
+    for (int i = 0; i < 500; ++i) {
+        Row r{"", "2025-04-01 10:00:00", "input", "M", i, 200.0 + i, ""};
+        HistoryEntry e = entryOf(r);
+        e.row.uid = QStringLiteral("m%1").arg(i, 4, 10, QLatin1Char('0'));
+        entries.push_back(e);
+    }
+    {
+        HistoryDatabase db(backend.settings, "fill");
+        ASSERT_TRUE(db.write(entries).ok);
+    }
+    HistoryTableModel model(backend.settings);
+    QStringList failures;
+    QObject::connect(&model, &HistoryTableModel::readFailed, [&](const QString &e) { failures << e; });
+    QString error;
+    ASSERT_TRUE(model.select({}, &error));
+    const int vrms = HistoryColumnIndex("Vrms");
+    EXPECT_FALSE(model.index(0, vrms).data().toString().isEmpty());
+    ASSERT_TRUE(backend.server->stop());
+    for (int row = 100; row < 500; row += 7)
+        EXPECT_EQ(model.index(row, vrms).data().toString(), "");
+    // One page read, one asked for in vain, and no more.
+    EXPECT_EQ(model.pagesRead(), 2);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !failures.isEmpty(); }, 5000));
+    testsupport::processEventsUntil([] { return false; }, 100);
+    EXPECT_EQ(failures.size(), 1);
+    // Back again, the next search reads again.
+    ASSERT_TRUE(backend.server->restart());
+    ASSERT_TRUE(model.select({}, &error)) << error.toStdString();
+    EXPECT_FALSE(model.index(300, vrms).data().toString().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HistoryModel, ::testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -21,6 +21,11 @@
 
 namespace {
 
+QString readError(const QString &error)
+{
+    return tx("The results history cannot be read: %1", "无法读取测试结果历史记录：%1").arg(error);
+}
+
 QDateEdit *dateEdit(QWidget *parent)
 {
     auto *edit = new QDateEdit(QDate::currentDate(), parent);
@@ -89,6 +94,8 @@ HistoryWindow::HistoryWindow(const HistorySettings &settings, std::function<bool
 
     status = new QLabel(this);
     status->setTextFormat(Qt::PlainText);
+    connect(&rows, &HistoryTableModel::readFailed, this,
+            [this](const QString &error) { status->setText(readError(error)); });
     exporter = new QPushButton(tx("Export CSV...", "导出 CSV..."), this);
     connect(exporter, &QPushButton::clicked, this, &HistoryWindow::exportRows);
     auto *closeButton = new QPushButton(tx("Close", "关闭"), this);
@@ -138,8 +145,7 @@ void HistoryWindow::find()
         filter.to = to->date();
     QString error;
     if (!rows.select(filter, &error)) {
-        status->setText(
-            tx("The results history cannot be read: %1", "无法读取测试结果历史记录：%1").arg(error));
+        status->setText(readError(error));
         return;
     }
     status->setText(tx("%1 results", "共 %1 条结果").arg(rows.rowCount()));
