@@ -3,6 +3,8 @@
 #include "control/ViewState.h"
 #include "report/InputReport1.h"
 #include "report/InputReport2.h"
+#include "report/OutputReport.h"
+#include "report/StartReport.h"
 
 namespace {
 
@@ -11,8 +13,8 @@ namespace {
 const ReportBodyRow kBodies[] = {
     {"input (I)", SectionInput, DrawInputReport1},
     {"input (II)", SectionInput, DrawInputReport2},
-    {"output", SectionOutput, nullptr},
-    {"start", SectionStart, nullptr},
+    {"output", SectionOutput, DrawOutputReport},
+    {"start", SectionStart, DrawStartReport},
     {"input start", SectionInputStart, nullptr},
     {"input and output", SectionInput | SectionOutput, nullptr},
 };

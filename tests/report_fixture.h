@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace reportfixture {
 
@@ -44,11 +45,19 @@ inline RecordingSurface::Text textOf(const RecordingSurface &dc, const QString &
     return found.value_or(RecordingSurface::Text{-1, -1, {}, {}, {}, BackgroundMode::Opaque, {}});
 }
 
+// A text with this content at (x, y); the failure names where the content stands instead.
 inline void expectText(const RecordingSurface &dc, const QString &content, int x, int y)
 {
-    const RecordingSurface::Text t = textOf(dc, content);
-    EXPECT_EQ(t.x, x) << content.toStdString();
-    EXPECT_EQ(t.y, y) << content.toStdString();
+    std::string elsewhere;
+    for (const RecordingSurface::Text &t : dc.texts()) {
+        if (t.text != content)
+            continue;
+        if (t.x == x && t.y == y)
+            return;
+        elsewhere += " (" + std::to_string(t.x) + ", " + std::to_string(t.y) + ")";
+    }
+    ADD_FAILURE() << "\"" << content.toStdString() << "\" is not at (" << x << ", " << y << ")"
+                  << (elsewhere.empty() ? std::string(" nor anywhere") : " but at" + elsewhere);
 }
 
 // One body drawn on a recording surface of the sheet, in the frame of that sheet.
