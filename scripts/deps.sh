@@ -10,6 +10,7 @@ packages=(
   fonts-noto-cjk fonts-liberation
   clang-format
   dpkg-dev file desktop-file-utils
+  clang libclang-rt-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,247 @@
+// Writes the seed corpus of every fuzz target: make_seeds OUTDIR DATADIR.
+//
+// OUTDIR/document: valid documents with every combination of sections (results from the
+// simulated bench, analyzed with the shipped calibration files of DATADIR), empty, long and
+// Chinese texts, text outside the common code page, and the three length-prefix forms of the
+// archive strings, including the longer forms used for short texts. OUTDIR/calibration: the
+// shipped files and files with NaN, infinities and huge numbers. OUTDIR/settings and
+// OUTDIR/language: files as the program writes them and as a hand may change them.
+#include "analysis/CInStartchar.h"
+#include "analysis/InputAnalyzer.h"
+#include "analysis/OutputAnalyzer.h"
+#include "analysis/StartAnalyzer.h"
+#include "analysis/StoreResults.h"
+#include "platform/Language.h"
+#include "platform/TextCodec.h"
+#include "record/DocumentFile.h"
+#include "sim/FrameSynth.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QString g_out;
+
+void put(const char *folder, const QString &name, const QByteArray &bytes)
+{
+    const QString dir = g_out + QLatin1Char('/') + QLatin1String(folder);
+    QDir().mkpath(dir);
+    QFile file(dir + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "make_seeds: cannot write %s\n", qPrintable(file.fileName()));
+        std::exit(1);
+    }
+}
+
+QByteArray readText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "make_seeds: cannot read %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    return file.readAll();
+}
+
+// A record with all four sections, as a bench run of the input, output and start tests gives it.
+std::unique_ptr<TestRecord> benchRecord(BallastKind kind)
+{
+    SimScenario scenario;
+    scenario.ballast = kind;
+    FrameSynth synth(scenario);
+    std::vector<std::uint8_t> frame(OutputAnalyzer::kFrameBytes);
+    auto record = std::make_unique<TestRecord>();
+    int cursor = 0;
+    synth.inputFrame(frame.data());
+    InputAnalyzer input;
+    input.Analyze(frame.data());
+    StoreInputResults(input, *record);
+    synth.outputFrame(frame.data());
+    OutputAnalyzer output;
+    output.Analyze(frame.data());
+    StoreOutputResults(output, *record);
+    synth.startFrame(frame.data());
+    StartAnalyzer start;
+    start.Analyze(frame.data());
+    StoreStartResults(start, *record, cursor);
+    synth.inputStartFrame(frame.data());
+    CInStartchar inputStart;
+    inputStart.Analyze(frame.data());
+    StoreInputStartResults(inputStart, *record, cursor);
+    return record;
+}
+
+// The prefix forms of an archive string, whatever its length: 1, 3 or 7 bytes.
+QByteArray prefixed(const QByteArray &text, int prefixBytes)
+{
+    QByteArray out;
+    const auto length = std::uint32_t(text.size());
+    if (prefixBytes == 1) {
+        out.append(char(length));
+    } else if (prefixBytes == 3) {
+        out.append('\xFF');
+        out.append(char(length & 0xFF));
+        out.append(char(length >> 8));
+    } else {
+        out.append("\xFF\xFF\xFF", 3);
+        for (int shift = 0; shift < 32; shift += 8)
+            out.append(char(length >> shift));
+    }
+    return out + text;
+}
+
+void documents()
+{
+    const auto healthy = benchRecord(BallastKind::Healthy);
+    const auto poor = benchRecord(BallastKind::Poor);
+
+    ProductRecord ascii;
+    ascii.type = QStringLiteral("EB-236");
+    ascii.number = 17;
+    ascii.inspector = QStringLiteral("Wang");
+    ascii.checker = QStringLiteral("Li");
+    ProductRecord chinese;
+    chinese.type = QStringLiteral("电子镇流器 YZ40");
+    chinese.number = 999999999;
+    chinese.manufacturer = QStringLiteral("杭州照明电器厂");
+    chinese.temperature = QStringLiteral("２５℃");
+    chinese.humidity = QStringLiteral("７５％");
+    chinese.inspector = QStringLiteral("王工");
+    chinese.checker = QStringLiteral("李工");
+    chinese.printNames = 1;
+    ProductRecord empty;
+    empty.manufacturer.clear();
+    empty.temperature.clear();
+    empty.humidity.clear();
+    empty.number = 0;
+    ProductRecord rare;
+    rare.type = QString::fromUcs4(U"€ 𠀀😀 ﹏");
+    rare.manufacturer = QStringLiteral("Kestrum GmbH, Zürich");
+    rare.number = -1;
+
+    // Every combination of the three stored sections; the input-start mark is never written.
+    const ProductRecord *products[] = {&empty, &ascii, &chinese, &rare};
+    for (int flags = 0; flags < 8; ++flags) {
+        TestRecord record = flags % 2 ? *healthy : *poor;
+        record.sectionFlags = std::uint8_t(flags | SectionInputStart);
+        put("document", QStringLiteral("sections-%1.vlk").arg(flags),
+            DocumentFile::write(*products[flags % 4], record));
+    }
+
+    // Texts at the lengths where the prefix changes form: 254 and 255 bytes, 0xFFFD and 0xFFFE.
+    const struct {
+        const char *name;
+        int length;
+    } lengths[] = {{"text-254", 254}, {"text-255", 255}, {"text-65533", 0xFFFD}, {"text-65534", 0xFFFE}};
+    for (const auto &l : lengths) {
+        ProductRecord p = chinese;
+        p.type = QString(l.length / 2, QChar(0x706F)) + (l.length % 2 ? QStringLiteral("A") : QString());
+        p.manufacturer = QString(300, QLatin1Char('M'));
+        TestRecord record = *healthy;
+        record.sectionFlags = SectionInput | SectionOutput;
+        put("document", QLatin1String(l.name) + QStringLiteral(".vlk"), DocumentFile::write(p, record));
+    }
+
+    // Short texts in the two longer prefix forms, which readers accept as well; flag bits beyond
+    // the sections and a print flag other than 1, which a reader must take as set.
+    for (int form : {1, 3, 7}) {
+        QByteArray bytes = prefixed(TextCodec::toGbk(QStringLiteral("镇流器")), form);
+        bytes.append("\x05\x00\x00\x00", 4);
+        for (const char *text : {"Kestrum", "25", "75", "", "Li"})
+            bytes.append(prefixed(text, form));
+        bytes.append("\x02\x00\x00\x00", 4);
+        bytes.append(char(0xF8 | SectionStart));
+        const QByteArray full = DocumentFile::write(ascii, [&] {
+            TestRecord r = *poor;
+            r.sectionFlags = SectionStart;
+            return r;
+        }());
+        bytes.append(full.right(DocumentFile::StartSectionBytes));
+        put("document", QStringLiteral("prefix-form-%1.vlk").arg(form), bytes);
+    }
+}
+
+void calibration(const QString &dataDir)
+{
+    const QByteArray dat1 = readText(dataDir + QStringLiteral("dat1.dat"));
+    const QByteArray dat2 = readText(dataDir + QStringLiteral("dat2.dat"));
+    const QByteArray dat3 = readText(dataDir + QStringLiteral("dat3.dat"));
+    put("calibration", QStringLiteral("shipped-dat1"), dat1);
+    put("calibration", QStringLiteral("shipped-dat2"), dat2);
+    put("calibration", QStringLiteral("shipped-dat3"), dat3);
+
+    // The shipped table with one kind of extreme in every gain, or in every offset.
+    const char *extremes[] = {"nan", "inf", "-inf", "3.4e38", "-3.4e38", "1e39", "1e-45", "0x1p127", "-0"};
+    for (const char *x : extremes) {
+        QByteArray gains, offsets;
+        for (int row = 0; row < 7; ++row) {
+            for (int column = 0; column < 9; ++column) {
+                gains.append(row < 6 ? x : "0").append(' ');
+                offsets.append(row < 6 ? (column < 2 ? "0.2" : "0.001") : x).append(' ');
+            }
+            gains.append('\n');
+            offsets.append('\n');
+        }
+        put("calibration", QStringLiteral("gains-%1").arg(QLatin1String(x)), gains);
+        put("calibration", QStringLiteral("offsets-%1").arg(QLatin1String(x)), offsets);
+    }
+    put("calibration", QStringLiteral("huge-gains-huge-offsets"),
+        "1e30 1e30 1e30 0 1e30 -1e30 1e30 0 " + dat2);
+    put("calibration", QStringLiteral("short"), "0.25 0.001");
+    put("calibration", QStringLiteral("not-a-number"), "0.25 x 0.01");
+
+    // With a frame after the NUL: full-scale, zero and alternating ADC words.
+    put("calibration", QStringLiteral("frame-full-scale"), dat2 + QByteArray("\0\xFF\x0F", 3));
+    put("calibration", QStringLiteral("frame-zero"), dat2 + QByteArray("\0\x00\x00", 3));
+    put("calibration", QStringLiteral("frame-words-max"), dat1 + QByteArray("\0\xFF\xFF", 3));
+    put("calibration", QStringLiteral("frame-alternating"), dat2 + QByteArray("\0\x00\x08\xFF\x0F\x00\x00", 7));
+}
+
+void settings()
+{
+    put("settings", QStringLiteral("written"),
+        "[INI]\nCommunication%20Port=COM1\nHumidity=75\nManufacturer=Kestrum\nNumber=42\nOperator=\n"
+        "Temperature=25\nType=EB-236\n\n[save]\nCalHarm=IEC\nShowMAW=0\n");
+    put("settings", QStringLiteral("chinese"),
+        "[INI]\nCommunication%20Port=COM2\nHumidity=\"75%\"\nManufacturer=\"杭州照明, Ltd.\"\n"
+        "Number=2100000000\nOperator=王工\nTemperature=\\x4e8c\\x5341\nType=@ByteArray(YZ40)\n\n"
+        "[Save]\nCalHarm=CSA\nShowMAW=1\n\n[Ports]\nCOM1=/dev/ttyUSB0\nCOM2=ttyS5\n");
+    put("settings", QStringLiteral("by-hand"),
+        "; written by hand\n[ini]\nNumber = 2147483647 \nType=a,b,c\nManufacturer=\"quoted\\\"\\ttab\"\n"
+        "[SAVE]\nCalHarm=iec\nShowMAW=-7\nOther=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x1)\n[General]\nkey=value\n"
+        "[Extra]\nlist=1, 2, 3\nempty=\n");
+    put("settings", QStringLiteral("broken"), "[INI\nNumber=12abc\n\x01\xff\n=novalue\n[]\nx=1\n");
+}
+
+void language()
+{
+    const char *lines[] = {"English:0\n", "English:1\n", "English:-1\n", "English: +7\n",
+                           "English:2147483648\n", "English:\n\t-0012"};
+    int i = 0;
+    for (const char *line : lines)
+        put("language", QStringLiteral("set-%1.lang").arg(i++), line);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_seeds OUTDIR DATADIR\n");
+        return 2;
+    }
+    g_out = QString::fromLocal8Bit(argv[1]);
+    const QString dataDir = QDir(QString::fromLocal8Bit(argv[2])).absolutePath() + QLatin1Char('/');
+    g_appDir = dataDir;
+    documents();
+    calibration(dataDir);
+    settings();
+    language();
+    return 0;
+}
