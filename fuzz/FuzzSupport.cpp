@@ -49,8 +49,8 @@ void initialize(int *argc, char ***argv)
     });
     static QCoreApplication *app = new QCoreApplication(*argc, *argv);
     (void)app;
-    const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm")
-                                                                   : QDir::tempPath();
+    const QString base =
+        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     g_scratch = new QTemporaryDir(base + QStringLiteral("/orvalt-fuzz-XXXXXX"));
     if (!g_scratch->isValid())
         fail("no scratch folder", g_scratch->errorString());
@@ -87,7 +87,8 @@ void fail(const char *what, const QString &detail)
         // Control characters (NUL among them) shown as escapes.
         QString shown;
         for (QChar c : detail)
-            shown += c.unicode() < 0x20 ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0')) : QString(c);
+            shown += c.unicode() < 0x20 ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                                        : QString(c);
         std::fprintf(stderr, "     %s\n", shown.toUtf8().constData());
     }
     std::fflush(stderr);
@@ -108,9 +109,9 @@ bool sameBits(const TestRecord &a, const TestRecord &b, Section section)
 
 bool sameBits(const TestRecord &a, const TestRecord &b)
 {
-    return a.sectionFlags == b.sectionFlags &&
-           sameBits(a, b, Section::Input) && sameBits(a, b, Section::Output) &&
-           sameBits(a, b, Section::Start) && sameBits(a, b, Section::InputStart);
+    return a.sectionFlags == b.sectionFlags && sameBits(a, b, Section::Input) &&
+           sameBits(a, b, Section::Output) && sameBits(a, b, Section::Start) &&
+           sameBits(a, b, Section::InputStart);
 }
 
 bool sameProduct(const ProductRecord &a, const ProductRecord &b)

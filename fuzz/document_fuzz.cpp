@@ -3,11 +3,16 @@
 // A rejected file must leave the open document bit for bit as it was. An accepted one must
 // replace the product record and the sections its flags name, keep every other section, and
 // survive a save: the bytes written from what was read read back to the same records, and writing
-// those again gives the same bytes.
+// those again gives the same bytes. An opened input section is also drawn as the input page, with
+// and without the wide band, as the program shows it next: whatever the floats, no coordinate may
+// overflow.
 #include "fuzz/FuzzSupport.h"
+#include "pages/InputPage.h"
+#include "platform/RecordingSurface.h"
 #include "record/CVelkDoc.h"
 
 #include <memory>
+#include <vector>
 
 using namespace fuzzsupport;
 
@@ -35,7 +40,26 @@ QString firstDifference(const QByteArray &a, const QByteArray &b)
     qsizetype i = 0;
     while (i < a.size() && i < b.size() && a[i] == b[i])
         ++i;
-    return QStringLiteral("first difference at byte %1 (lengths %2 and %3)").arg(i).arg(a.size()).arg(b.size());
+    return QStringLiteral("first difference at byte %1 (lengths %2 and %3)")
+        .arg(i)
+        .arg(a.size())
+        .arg(b.size());
+}
+void drawInputPage(const TestRecord &record)
+{
+    // The value boxes and the plots at about the sizes of the view's controls.
+    std::vector<std::unique_ptr<RecordingArea>> boxes;
+    for (int i = 0; i < 6; ++i)
+        boxes.push_back(std::make_unique<RecordingArea>(109, 26));
+    RecordingArea waveText(310, 180), waveforms(436, 166), voltageSpectrum(376, 176),
+        currentSpectrum(376, 176);
+    const InputPageAreas areas{boxes[0].get(),   boxes[1].get(),  boxes[2].get(), boxes[3].get(),
+                               boxes[4].get(),   boxes[5].get(),  &waveText,      &waveforms,
+                               &voltageSpectrum, &currentSpectrum};
+    for (int wideBand : {0, 1}) {
+        int cursorIndex = -1;
+        DrawInputPage(areas, record, wideBand, cursorIndex);
+    }
 }
 } // namespace
 
@@ -73,6 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (!(r.sectionFlags & bit))
             check(sameBits(r, *before.record, section), "opening changed a section the file does not hold");
     }
+
+    if (r.sectionFlags & SectionInput)
+        drawInputPage(r);
 
     const QByteArray saved = open.doc.SerializeStore();
     OpenDocument reopened;

@@ -7,8 +7,8 @@
 #include "fuzz/FuzzSupport.h"
 
 #include <QFile>
-#include <clocale>
 #include <climits>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     WriteLanguageFile(dir, value);
-    check(readFile(dir + QStringLiteral("set.lang")) == QByteArray("English:") + QByteArray::number(value) + '\n',
+    check(readFile(dir + QStringLiteral("set.lang")) ==
+              QByteArray("English:") + QByteArray::number(value) + '\n',
           "the written file is not one line \"English:%d\"");
     check(ReadLanguageFile(dir) == value, "a written choice reads back differently");
     return 0;

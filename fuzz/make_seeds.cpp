@@ -199,7 +199,8 @@ void calibration(const QString &dataDir)
     put("calibration", QStringLiteral("frame-full-scale"), dat2 + QByteArray("\0\xFF\x0F", 3));
     put("calibration", QStringLiteral("frame-zero"), dat2 + QByteArray("\0\x00\x00", 3));
     put("calibration", QStringLiteral("frame-words-max"), dat1 + QByteArray("\0\xFF\xFF", 3));
-    put("calibration", QStringLiteral("frame-alternating"), dat2 + QByteArray("\0\x00\x08\xFF\x0F\x00\x00", 7));
+    put("calibration", QStringLiteral("frame-alternating"),
+        dat2 + QByteArray("\0\x00\x08\xFF\x0F\x00\x00", 7));
 }
 
 void settings()
@@ -220,8 +221,8 @@ void settings()
 
 void language()
 {
-    const char *lines[] = {"English:0\n", "English:1\n", "English:-1\n", "English: +7\n",
-                           "English:2147483648\n", "English:\n\t-0012"};
+    const char *lines[] = {"English:0\n",   "English:1\n",          "English:-1\n",
+                           "English: +7\n", "English:2147483648\n", "English:\n\t-0012"};
     int i = 0;
     for (const char *line : lines)
         put("language", QStringLiteral("set-%1.lang").arg(i++), line);

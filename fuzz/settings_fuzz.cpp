@@ -44,9 +44,17 @@ struct Stored {
 
 QString describe(const Stored &s)
 {
-    return QStringList{s.thdMethod, QString::number(s.showMAW), s.commPort, s.product.manufacturer,
-                       s.product.type, QString::number(s.product.number), s.product.inspector,
-                       s.product.temperature, s.product.humidity, s.com1, s.com2}
+    return QStringList{s.thdMethod,
+                       QString::number(s.showMAW),
+                       s.commPort,
+                       s.product.manufacturer,
+                       s.product.type,
+                       QString::number(s.product.number),
+                       s.product.inspector,
+                       s.product.temperature,
+                       s.product.humidity,
+                       s.com1,
+                       s.com2}
         .join(QStringLiteral(" | "));
 }
 
@@ -79,13 +87,15 @@ QString placeFile(const QByteArray &bytes)
     writeFile(path, bytes);
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite) ||
-        !file.setFileTime(QDateTime::fromSecsSinceEpoch(1000000000 + ++serial), QFileDevice::FileModificationTime))
+        !file.setFileTime(QDateTime::fromSecsSinceEpoch(1000000000 + ++serial),
+                          QFileDevice::FileModificationTime))
         fail("cannot date the settings file", path);
     return path;
 }
 
 // Opens a copy of the bytes as the program's store and hands it to `use`.
-template <class Use> QByteArray withStore(const QByteArray &bytes, Use use)
+template <class Use>
+QByteArray withStore(const QByteArray &bytes, Use use)
 {
     const QString path = placeFile(bytes);
     {
@@ -184,7 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // The next run reads the same and changes the method and the number, as Ctrl+A would.
     Stored second = first;
-    second.thdMethod = first.thdMethod == QLatin1String("IEC") ? QStringLiteral("CSA") : QStringLiteral("IEC");
+    second.thdMethod =
+        first.thdMethod == QLatin1String("IEC") ? QStringLiteral("CSA") : QStringLiteral("IEC");
     second.product.number = first.product.number == INT_MAX ? 1 : first.product.number + 1;
     second.showMAW = first.showMAW == 0 ? 1 : 0;
     const QByteArray afterSecond = withStore(afterFirst, [&](IniSettingsStore &) {

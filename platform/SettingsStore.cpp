@@ -18,6 +18,22 @@ bool parseStoredInt(const QString &text, int *value)
     return true;
 }
 
+namespace {
+// A "\x" escape in an INI file can stand for any 16-bit unit, so a file edited by hand may hold
+// half of a surrogate pair: no file encoding can write that back, and it would change at the end
+// of every run. It reads as the replacement character instead.
+QString validText(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+} // namespace
+
 struct IniSettingsStore::Impl {
     explicit Impl(const QString &path) : ini(path, QSettings::IniFormat) {}
     QSettings ini;
@@ -63,8 +79,8 @@ QString IniSettingsStore::readText(const QString &section, const QString &key, c
         return def;
     // A list (a value with commas written by hand) reads back as the text it was.
     if (v.typeId() == QMetaType::QStringList)
-        return v.toStringList().join(", ");
-    return v.toString();
+        return validText(v.toStringList().join(", "));
+    return validText(v.toString());
 }
 
 int IniSettingsStore::readInt(const QString &section, const QString &key, int def)

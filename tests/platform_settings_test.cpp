@@ -55,6 +55,39 @@ TEST(SettingsStore, GarbageGivesTheCallersDefault)
     EXPECT_EQ(store.readText("INI", "Temperature", "25"), "1, 2, 3");
 }
 
+// "\x" escapes can spell half of a surrogate pair, which no file can hold: such a text must read
+// the same before and after the program writes it back, or a name changes at every run.
+TEST(SettingsStore, HalfASurrogatePairReadsAsTheReplacementAndSurvivesWritingBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Orvalt.ini");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // A lone high half, a lone low half, an escape too long for 16 bits, and a whole pair.
+        f.write("[INI]\nOperator=A\\xd800-Z\nType=\\xdc00\nManufacturer=\\x53dddddd41\n"
+                "Humidity=\\xd83d\\xde00\n");
+    }
+    const QString replacement(QChar::ReplacementCharacter);
+    const struct {
+        const char *key;
+        QString expected;
+    } cases[] = {
+        {"Operator", "A" + replacement + "-Z"},
+        {"Type", replacement},
+        {"Manufacturer", replacement},
+        {"Humidity", QString::fromUcs4(U"😀")},
+    };
+    for (int run = 0; run < 2; ++run) {
+        IniSettingsStore store(path);
+        for (const auto &c : cases) {
+            const QString text = store.readText("INI", c.key, "missing");
+            EXPECT_EQ(text, c.expected) << c.key << " in run " << run;
+            store.writeText("INI", c.key, text);
+        }
+    }
+}
+
 TEST(SettingsStore, ParseStoredInt)
 {
     int v = 0;
