@@ -163,6 +163,14 @@ void checkOthersKept(const std::map<QString, QByteArray> &before, const QByteArr
 
 } // namespace
 
+// The settings library allocates through frames without frame pointers, so the sanitizer sees a
+// new origin stack for almost every allocation and keeps each one: over a long run they would
+// fill the memory. Two frames of an allocation's origin do here; a bad access keeps its whole stack.
+extern "C" const char *__asan_default_options()
+{
+    return "malloc_context_size=2";
+}
+
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     initialize(argc, argv);
