@@ -116,9 +116,13 @@ bool sameBits(const TestRecord &a, const TestRecord &b)
 
 bool sameProduct(const ProductRecord &a, const ProductRecord &b)
 {
-    return a.type == b.type && a.number == b.number && a.manufacturer == b.manufacturer &&
-           a.temperature == b.temperature && a.humidity == b.humidity && a.inspector == b.inspector &&
-           a.checker == b.checker && a.printNames == b.printNames;
+    if (!SameProductFields(a, b))
+        return false;
+    for (std::size_t i = 0; i < a.fromDocument.size(); ++i)
+        if (a.fromDocument[i].text != b.fromDocument[i].text ||
+            a.fromDocument[i].bytes != b.fromDocument[i].bytes)
+            return false;
+    return true;
 }
 
 void fillOpenDocument(ProductRecord &product, TestRecord &record)

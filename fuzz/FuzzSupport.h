@@ -39,6 +39,7 @@ enum class Section { Input, Output, Start, InputStart };
 bool sameBits(const TestRecord &a, const TestRecord &b, Section section);
 // The whole record: the flags and all four sections.
 bool sameBits(const TestRecord &a, const TestRecord &b);
+// The product's fields and the texts with the bytes the last opened document gave them.
 bool sameProduct(const ProductRecord &a, const ProductRecord &b);
 
 // An open document with every section filled: each value is a different bit pattern (NaNs,

@@ -5,17 +5,20 @@
 // the input, repeated, fills every frame; without one, the analyzers get the simulated bench's
 // frames of a healthy and of a poor ballast. Whatever the numbers (NaN, infinities, huge gains
 // or offsets), no analyzer may reach undefined behaviour or an index out of its range, the
-// output waveforms stay non-negative and the preheat time stays within the 5 s recorded.
+// output waveforms stay non-negative, the preheat time stays within the 5 s recorded, and the
+// pages draw the results without an overflowing coordinate.
 #include "analysis/CInStartchar.h"
 #include "analysis/InputAnalyzer.h"
 #include "analysis/OutputAnalyzer.h"
 #include "analysis/StartAnalyzer.h"
 #include "analysis/StoreResults.h"
 #include "analysis/ThdMethod.h"
+#include "fuzz/DrawPages.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Language.h"
 #include "sim/FrameSynth.h"
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -64,8 +67,13 @@ void analyze(const Frames &frames, bool iec)
         InputAnalyzer input;
         check(input.Analyze(frames.input.data()), "the input analysis failed");
         check(input.zeroIndex() >= 0 && input.zeroIndex() <= 512, "input zero index out of range");
-        for (int index : {input.startIndex(), input.peakIndex(), input.endIndex()})
-            check(index >= -256 && index < 512, "input pulse index out of range", QString::number(index));
+        // The angles count whole samples (1.40625 degrees each) between indices of the doubled
+        // period, shifted by at most one period.
+        for (float phase : {input.startPhase(), input.peakPhase(), input.endPhase()}) {
+            const float samples = phase / 1.40625f;
+            check(std::isfinite(phase) && samples == std::trunc(samples) && std::fabs(phase) <= 1440.0f,
+                  "an input phase off the sample grid", QString::number(phase));
+        }
         StoreInputResults(input, *record);
     }
 
@@ -94,6 +102,9 @@ void analyze(const Frames &frames, bool iec)
     check(inputStart.ApIndex() >= 0 && inputStart.ApIndex() < CInStartchar::kSamples,
           "input-start current index out of range");
     StoreInputStartResults(inputStart, *record, cursorIndex);
+
+    record->sectionFlags = SectionInput | SectionStart | SectionOutput | SectionInputStart;
+    drawPages(*record);
 }
 } // namespace
 

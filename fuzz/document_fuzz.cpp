@@ -3,16 +3,15 @@
 // A rejected file must leave the open document bit for bit as it was. An accepted one must
 // replace the product record and the sections its flags name, keep every other section, and
 // survive a save: the bytes written from what was read read back to the same records, and writing
-// those again gives the same bytes. An opened input section is also drawn as the input page, with
-// and without the wide band, as the program shows it next: whatever the floats, no coordinate may
+// those again gives the same bytes. A file already in the form the program writes (shortest
+// length prefixes, no extra flag bits) is saved back exactly as it was, whatever its texts' bytes. The pages
+// of the opened sections are drawn as the program shows them next: whatever the floats, no coordinate may
 // overflow.
+#include "fuzz/DrawPages.h"
 #include "fuzz/FuzzSupport.h"
-#include "pages/InputPage.h"
-#include "platform/RecordingSurface.h"
 #include "record/CVelkDoc.h"
 
 #include <memory>
-#include <vector>
 
 using namespace fuzzsupport;
 
@@ -34,6 +33,44 @@ const OpenDocument &original()
     return *doc;
 }
 
+// Whether the file is in the one form the program writes: every text with the shortest length
+// prefix for its length and no flag bits beyond the three sections. Such a file, from whatever
+// program, must come back from a save byte for byte.
+bool writtenForm(const QByteArray &bytes)
+{
+    qsizetype pos = 0;
+    auto byte = [&](qsizetype at) { return std::uint8_t(bytes[at]); };
+    auto word = [&](qsizetype at) { return std::uint32_t(byte(at)) | std::uint32_t(byte(at + 1)) << 8; };
+    auto text = [&] {
+        if (pos >= bytes.size())
+            return false;
+        if (byte(pos) < 0xFF) {
+            pos += 1 + byte(pos);
+            return true;
+        }
+        if (pos + 3 > bytes.size())
+            return false;
+        const std::uint32_t shortLength = word(pos + 1);
+        if (shortLength != 0xFFFF) {
+            pos += 3 + shortLength;
+            return shortLength >= 0xFF && shortLength < 0xFFFE;
+        }
+        if (pos + 7 > bytes.size())
+            return false;
+        const std::uint32_t length = word(pos + 3) | word(pos + 5) << 16;
+        pos += 7 + qsizetype(length);
+        return length >= 0xFFFE;
+    };
+    if (!text())
+        return false;
+    pos += 4; // the number
+    for (int i = 0; i < 5; ++i)
+        if (!text())
+            return false;
+    pos += 4; // the print flag
+    return pos < bytes.size() && byte(pos) < 8;
+}
+
 // Where two byte strings part, for the failure message.
 QString firstDifference(const QByteArray &a, const QByteArray &b)
 {
@@ -44,22 +81,6 @@ QString firstDifference(const QByteArray &a, const QByteArray &b)
         .arg(i)
         .arg(a.size())
         .arg(b.size());
-}
-void drawInputPage(const TestRecord &record)
-{
-    // The value boxes and the plots at about the sizes of the view's controls.
-    std::vector<std::unique_ptr<RecordingArea>> boxes;
-    for (int i = 0; i < 6; ++i)
-        boxes.push_back(std::make_unique<RecordingArea>(109, 26));
-    RecordingArea waveText(310, 180), waveforms(436, 166), voltageSpectrum(376, 176),
-        currentSpectrum(376, 176);
-    const InputPageAreas areas{boxes[0].get(),   boxes[1].get(),  boxes[2].get(), boxes[3].get(),
-                               boxes[4].get(),   boxes[5].get(),  &waveText,      &waveforms,
-                               &voltageSpectrum, &currentSpectrum};
-    for (int wideBand : {0, 1}) {
-        int cursorIndex = -1;
-        DrawInputPage(areas, record, wideBand, cursorIndex);
-    }
 }
 } // namespace
 
@@ -89,7 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const TestRecord &r = *open.record;
     check((r.sectionFlags & ~(SectionInput | SectionStart | SectionOutput)) == 0,
           "flags beyond the three stored sections after opening");
-    check(open.product.printNames == 0 || open.product.printNames == 1, "printNames is not 0 or 1");
     check(sameBits(r, *before.record, Section::InputStart), "opening changed the input-start section");
     const std::pair<std::uint8_t, Section> sections[] = {
         {SectionInput, Section::Input}, {SectionOutput, Section::Output}, {SectionStart, Section::Start}};
@@ -98,10 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             check(sameBits(r, *before.record, section), "opening changed a section the file does not hold");
     }
 
-    if (r.sectionFlags & SectionInput)
-        drawInputPage(r);
+    drawPages(r);
 
     const QByteArray saved = open.doc.SerializeStore();
+    if (writtenForm(bytes))
+        check(saved == bytes, "a document in the written form did not come back byte for byte",
+              firstDifference(bytes, saved));
     OpenDocument reopened;
     reopened.product = before.product;
     *reopened.record = *before.record;

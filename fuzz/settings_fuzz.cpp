@@ -7,6 +7,7 @@
 // settings library's own form; and writing the same values again changes no key.
 #include "analysis/ThdMethod.h"
 #include "control/Options.h"
+#include "control/ViewState.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/PortNames.h"
 #include "platform/SettingsStore.h"
@@ -18,6 +19,7 @@
 #include <QSettings>
 #include <climits>
 #include <map>
+#include <memory>
 
 using namespace fuzzsupport;
 
@@ -60,12 +62,16 @@ QString describe(const Stored &s)
 
 Stored readAll()
 {
+    auto state = std::make_unique<ViewState>();
+    state->wideBand = 1;
+    ReadSaveSettings(*state);
+    check(state->wideBand == 0, "wide band does not start off");
+    ReadIniSettings(*state);
     Stored s;
-    int wideBand = 1;
-    ReadSaveSettings(s.showMAW, wideBand);
-    check(wideBand == 0, "wide band does not start off");
     s.thdMethod = thdMethod;
-    ReadIniSettings(s.commPort, s.product);
+    s.showMAW = state->showMAW;
+    s.commPort = state->commPort;
+    s.product = state->product;
     s.com1 = portDevicePath(QStringLiteral("COM1"));
     s.com2 = portDevicePath(QStringLiteral("COM2"));
     return s;
@@ -73,9 +79,13 @@ Stored readAll()
 
 void writeAll(const Stored &s)
 {
+    auto state = std::make_unique<ViewState>();
     thdMethod = s.thdMethod;
-    WriteSaveSettings(s.showMAW);
-    WriteIniSettings(s.commPort, s.product);
+    state->showMAW = s.showMAW;
+    state->commPort = s.commPort;
+    state->product = s.product;
+    WriteSaveSettings(*state);
+    WriteIniSettings(*state);
 }
 
 // Puts the bytes into the one settings file of the target. Every writing gets a modification
