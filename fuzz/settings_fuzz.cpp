@@ -4,7 +4,8 @@
 // file holds: reading gives the same values whatever the spelling of a section's case; what the
 // program writes is what the next run reads (once unchanged, once with a stepped number and the
 // other method); every key the program does not write keeps its value once the file is in the
-// settings library's own form; and writing the same values again changes no key.
+// settings library's own form; and writing the same values again changes no key. A file with a key
+// that has no name of its own (under "[]" or "[/Save]") is only read and written: see below.
 #include "analysis/ThdMethod.h"
 #include "control/Options.h"
 #include "control/ViewState.h"
@@ -117,22 +118,13 @@ QByteArray withStore(const QByteArray &bytes, Use use)
     return readFile(path);
 }
 
-// A key with an empty part ("[]" or a leading backslash in the file) has no name anyone could ask
-// for; the library moves such keys around from one writing to the next.
-bool addressable(const QString &key)
-{
-    return !key.split(QLatin1Char('/')).contains(QString());
-}
-
-// Every addressable key of the file with its value in a form that compares bit for bit.
+// Every key of the file with its value in a form that compares bit for bit.
 std::map<QString, QByteArray> allValues(const QByteArray &bytes)
 {
     std::map<QString, QByteArray> values;
     {
         QSettings ini(placeFile(bytes), QSettings::IniFormat);
         for (const QString &key : ini.allKeys()) {
-            if (!addressable(key))
-                continue;
             QByteArray form;
             QDataStream out(&form, QIODevice::WriteOnly);
             out << ini.value(key);
@@ -191,6 +183,12 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray file(reinterpret_cast<const char *>(data), qsizetype(size));
+    // A key with an empty part ("[]", "[/Save]" or a leading backslash in the file) has no name
+    // anyone could ask for, and the settings library merges it with another key when it writes
+    // the file ("/Save/CalHarm" becomes "Save/CalHarm"). A file with one is only read and written.
+    bool plain = true;
+    for (const auto &entry : allValues(file))
+        plain = plain && !entry.first.split(QLatin1Char('/')).contains(QString());
 
     // One run that changes nothing.
     Stored first;
@@ -218,21 +216,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     second.showMAW = first.showMAW == 0 ? 1 : 0;
     const QByteArray afterSecond = withStore(afterFirst, [&](IniSettingsStore &) {
         const Stored again = readAll();
-        check(again.sameWritten(first), "the settings read back differently",
+        check(!plain || again.sameWritten(first), "the settings read back differently",
               describe(first) + " / " + describe(again));
         second.com1 = again.com1;
         second.com2 = again.com2;
         writeAll(second);
     });
-    checkOthersKept(others, afterSecond);
+    if (plain)
+        checkOthersKept(others, afterSecond);
 
     // The run after that sees the changes; writing them once more changes nothing.
     const QByteArray afterThird = withStore(afterSecond, [&](IniSettingsStore &) {
         const Stored again = readAll();
-        check(again == second, "changed settings read back differently",
+        check(!plain || again == second, "changed settings read back differently",
               describe(second) + " / " + describe(again));
         writeAll(second);
     });
-    check(allValues(afterThird) == allValues(afterSecond), "writing the same settings again changed a key");
+    check(!plain || allValues(afterThird) == allValues(afterSecond),
+          "writing the same settings again changed a key");
     return 0;
 }
