@@ -5,15 +5,14 @@
 // the input, repeated, fills every frame; without one, the analyzers get the simulated bench's
 // frames of a healthy and of a poor ballast. Whatever the numbers (NaN, infinities, huge gains
 // or offsets), no analyzer may reach undefined behaviour or an index out of its range, the
-// output waveforms stay non-negative, the preheat time stays within the 5 s recorded, and the
-// pages draw the results without an overflowing coordinate.
+// output waveforms stay non-negative and the preheat time stays within the 5 s recorded. (The
+// pages meet every possible float in the document target.)
 #include "analysis/CInStartchar.h"
 #include "analysis/InputAnalyzer.h"
 #include "analysis/OutputAnalyzer.h"
 #include "analysis/StartAnalyzer.h"
 #include "analysis/StoreResults.h"
 #include "analysis/ThdMethod.h"
-#include "fuzz/DrawPages.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Language.h"
 #include "sim/FrameSynth.h"
@@ -102,9 +101,6 @@ void analyze(const Frames &frames, bool iec)
     check(inputStart.ApIndex() >= 0 && inputStart.ApIndex() < CInStartchar::kSamples,
           "input-start current index out of range");
     StoreInputStartResults(inputStart, *record, cursorIndex);
-
-    record->sectionFlags = SectionInput | SectionStart | SectionOutput | SectionInputStart;
-    drawPages(*record);
 }
 } // namespace
 

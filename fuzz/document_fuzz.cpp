@@ -7,11 +7,14 @@
 // length prefixes, no extra flag bits) is saved back exactly as it was, whatever its texts' bytes. The pages
 // of the opened sections are drawn as the program shows them next: whatever the floats, no coordinate may
 // overflow.
-#include "fuzz/DrawPages.h"
 #include "fuzz/FuzzSupport.h"
+#include "pages/PageTable.h"
+#include "pages/ViewLayout.h"
+#include "platform/RecordingSurface.h"
 #include "record/CVelkDoc.h"
 
 #include <memory>
+#include <vector>
 
 using namespace fuzzsupport;
 
@@ -82,6 +85,31 @@ QString firstDifference(const QByteArray &a, const QByteArray &b)
         .arg(a.size())
         .arg(b.size());
 }
+// Every written page whose sections the record holds, as the view would draw it, with both
+// settings of the display options, on recording areas of the view's sizes.
+void drawPages(const TestRecord &record)
+{
+    for (int option : {0, 1}) {
+        // One cursor for all pages, as in the view: the input page sets it from the record, and
+        // the start pages draw it where it was left.
+        int cursorIndex = 0;
+        for (const PageRow &row : PageTable()) {
+            if (!row.draw || (record.sectionFlags & row.sections) != row.sections)
+                continue;
+            std::vector<std::unique_ptr<RecordingArea>> owned;
+            PageAreas areas;
+            for (int id : row.controls) {
+                const QSize size = AreaClientSize(id);
+                if (!size.isValid())
+                    continue;
+                owned.push_back(std::make_unique<RecordingArea>(size.width(), size.height()));
+                areas.add(id, *owned.back());
+            }
+            row.draw(areas, PageContext{record, option, option, cursorIndex});
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
