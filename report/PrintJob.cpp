@@ -1,8 +1,10 @@
 #include "report/PrintJob.h"
 
 #include "control/ViewState.h"
+#include "report/InputOutputSummary.h"
 #include "report/InputReport1.h"
 #include "report/InputReport2.h"
+#include "report/InputStartReport.h"
 #include "report/OutputReport.h"
 #include "report/StartReport.h"
 
@@ -15,8 +17,8 @@ const ReportBodyRow kBodies[] = {
     {"input (II)", SectionInput, DrawInputReport2},
     {"output", SectionOutput, DrawOutputReport},
     {"start", SectionStart, DrawStartReport},
-    {"input start", SectionInputStart, nullptr},
-    {"input and output", SectionInput | SectionOutput, nullptr},
+    {"input start", SectionInputStart, DrawInputStartReport},
+    {"input and output", SectionInput | SectionOutput, DrawInputOutputSummary},
 };
 // clang-format on
 

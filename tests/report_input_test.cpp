@@ -21,42 +21,6 @@ using reportfixture::RecordedBody;
 using reportfixture::solid;
 using Line = RecordingSurface::Line;
 
-// Figures every expectation below is worked out from by hand.
-std::unique_ptr<TestRecord> fixedRecord()
-{
-    auto r = std::make_unique<TestRecord>();
-    ResetTestRecord(*r);
-    r->sectionFlags = SectionInput;
-    r->Vrms = 220.5f;
-    r->Arms = 0.125f;
-    r->Armshf = 0.05f;
-    r->Power = 26.75f;
-    r->Freq = 50.0f;
-    r->Vp = 311.8f;
-    r->Ap = 0.5f;
-    r->startPhase = 12.3f;
-    r->peakPhase = 85.0f;
-    r->endPhase = 160.4f;
-    for (int i = 0; i < 256; ++i)
-        r->inputVoltageWave[i] = static_cast<float>(311.8 * std::sin(2 * 3.14159265358979 * i / 256));
-    r->inputVoltageWave[64] = 311.8f;
-    r->inputCurrentWave[0] = 0.5f;
-    r->inputCurrentWave[128] = -0.4f;
-    for (int k = 0; k <= 40; ++k)
-        r->inputVoltageHarmonics[k] = r->inputCurrentHarmonics[k] = 0.0f;
-    // Entry n + 1 is order n: 0.5 V of DC, the fundamental and the 3rd and 5th harmonics.
-    r->inputVoltageHarmonics[1] = 0.5f;
-    r->inputVoltageHarmonics[2] = 311.8f;
-    r->inputVoltageHarmonics[4] = 6.236f;
-    r->inputVoltageHarmonics[6] = 3.118f;
-    r->inputCurrentHarmonics[2] = 0.3f;
-    r->inputCurrentHarmonics[4] = 0.15f;
-    r->inputCurrentHarmonics[6] = 0.09f;
-    r->inputCurrentHarmonics[8] = 0.03f;
-    r->inputCurrentHarmonics[10] = 0.012f;
-    return r;
-}
-
 bool hasLine(const std::vector<Line> &lines, int x1, int y1, int x2, int y2, const Pen &pen)
 {
     for (const Line &l : lines)
@@ -67,7 +31,7 @@ bool hasLine(const std::vector<Line> &lines, int x1, int y1, int x2, int y2, con
 
 TEST(InputReport1, HeadingValueRowAndLegendsInBothLanguages)
 {
-    const auto r = fixedRecord();
+    const auto r = reportfixture::InputRecord();
     const struct {
         int english;
         int wideBand;
@@ -164,7 +128,7 @@ TEST(InputReport1, HeadingValueRowAndLegendsInBothLanguages)
 TEST(InputReport1, BoxesGridTracesAndBars)
 {
     Language language(1);
-    const auto r = fixedRecord();
+    const auto r = reportfixture::InputRecord();
     RecordedBody page;
     page.draw(DrawInputReport1, *r);
 
@@ -210,7 +174,7 @@ TEST(InputReport1, BoxesGridTracesAndBars)
 
 TEST(InputReport1, ThdSuffixAndFormulaFollowTheMethodText)
 {
-    const auto r = fixedRecord();
+    const auto r = reportfixture::InputRecord();
     const struct {
         const char *method;
         const char *voltage, *current;
@@ -233,7 +197,7 @@ TEST(InputReport1, ThdSuffixAndFormulaFollowTheMethodText)
 TEST(InputReport1, EmptyMeasurementsFallBack)
 {
     Language language(1);
-    auto r = fixedRecord();
+    auto r = reportfixture::InputRecord();
     for (int i = 0; i < 256; ++i)
         r->inputVoltageWave[i] = r->inputCurrentWave[i] = 0.0f;
     r->Vp = 0.0f;
@@ -264,7 +228,7 @@ TEST(InputReport1, EmptyMeasurementsFallBack)
 
 TEST(InputReport2, SummariesAndTableHeadingsInBothLanguages)
 {
-    const auto r = fixedRecord();
+    const auto r = reportfixture::InputRecord();
     const struct {
         int english;
         int wideBand;
@@ -353,7 +317,7 @@ std::vector<std::pair<QString, int>> tableRow(const RecordedBody &page, int k)
 TEST(InputReport2, EveryOrderFromDcTo39)
 {
     Language language(1);
-    auto r = fixedRecord();
+    auto r = reportfixture::InputRecord();
     RecordedBody page;
     page.draw(DrawInputReport2, *r);
     using Row = std::vector<std::pair<QString, int>>;

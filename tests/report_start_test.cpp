@@ -1,8 +1,9 @@
-// The start page of the report on a recording surface of an A4 sheet at 600 dpi.
+// The start and input-start pages of the report on a recording surface of an A4 sheet at 600 dpi.
 //
 // Frame: left 413, top 584, W 4130, H 5840. Recording metrics: heading L 158 and m 80, body L 133
 // and m 67. The boxes start at 1058, 1195 apart and 1049 high, from xa = 413 + 80 = 493 to 2891,
 // so Wp = 2398 and a sample s lies at 493 + trunc(s / (500 / 2398 in single precision)).
+#include "report/InputStartReport.h"
 #include "report/StartReport.h"
 #include "tests/report_fixture.h"
 
@@ -195,6 +196,102 @@ TEST(StartReport, ACursorPastTheCurvesIsHeldOnTheirLastSample)
     }
     EXPECT_EQ(StartReportCursor(524), 499);
     EXPECT_EQ(StartReportCursor(-3), 0);
+}
+
+std::unique_ptr<TestRecord> inputStartRecord()
+{
+    auto r = std::make_unique<TestRecord>();
+    ResetTestRecord(*r);
+    r->sectionFlags = SectionInputStart;
+    r->inStartVp = 311.0f;
+    r->inStartVpTime = 5.03f;
+    r->inStartAp = 14.68f;
+    r->inStartApTime = 5.2f;
+    r->inStartVoltageWave[100] = 311.0f;
+    r->inStartCurrentWave[110] = 14.68f;
+    return r;
+}
+
+TEST(InputStartReport, ValueRowInBothLanguages)
+{
+    const auto r = inputStartRecord();
+    const struct {
+        int english;
+        Expected texts;
+    } cases[] = {
+        {1,
+         {{"Input Start Characteristics", 958, 742},
+          {"Vp", 813, 1058},
+          {"Time to Vp", 1570, 1058},
+          {"Ap", 2848, 1058},
+          {"Time to Ap", 3491, 1058},
+          {"   311.0(V)", 413, 1216},
+          // The English voltage time stands 50 units right of the Chinese one.
+          {"    5.0(ms)", 1380, 1216},
+          {"14.680(A)", 2648, 1216},
+          {"   5.2(ms)", 3381, 1216}}},
+        {0,
+         {{"    输入启动特性", 1758, 742},
+          {"  电压峰值", 413, 1058},
+          {"电压达到峰值时间", 1330, 1058},
+          {"电流峰值", 2648, 1058},
+          {"电流达到峰值时间", 3381, 1058},
+          {"   311.0(V)", 413, 1216},
+          {"    5.0(ms)", 1330, 1216},
+          {"14.680(A)", 2648, 1216},
+          {"   5.2(ms)", 3381, 1216}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.english ? "English" : "Chinese");
+        Language language(c.english);
+        RecordedBody page;
+        page.draw(DrawInputStartReport, *r);
+        for (const auto &[text, x, y] : c.texts)
+            page.expectText(text, x, y);
+        EXPECT_EQ(page.text(QStringLiteral("14.680(A)")).font, page.frame.bodyBold);
+    }
+}
+
+// The box from xa = 413 + 2 × 67 = 547 to the right edge 4543, from T = 1590 to 5281: five lines
+// 830 apart from 1774, the centre at 3434, sample i at 547 + trunc(i × 3996 / 525).
+TEST(InputStartReport, OneWideBoxWithBothTracesOnTheirPeaks)
+{
+    Language language(1);
+    auto r = inputStartRecord();
+    RecordedBody page;
+    page.draw(DrawInputStartReport, *r);
+    const auto boxes = page.rectangles();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].x, 547);
+    EXPECT_EQ(boxes[0].y, 1590);
+    EXPECT_EQ(boxes[0].x2, 4543);
+    EXPECT_EQ(boxes[0].y2, 5281);
+    EXPECT_EQ(boxes[0].pen, solid(3));
+
+    const auto lines = page.dc.lines();
+    // Five grid lines, the voltage visiting all 525 samples from its start, the current 524.
+    ASSERT_EQ(lines.size(), 5u + 525u + 524u);
+    for (int j = 0; j < 5; ++j)
+        EXPECT_TRUE(hasLine(lines, 547, 1774 + 830 * j, 4543, 1774 + 830 * j, kDash)) << j;
+    EXPECT_TRUE(hasLine(lines, 547, 3434, 547, 3434, solid(3))) << "the voltage's first visit";
+    // The voltage peak one division up, the current peak two.
+    bool voltagePeak = false, currentPeak = false;
+    for (const Line &l : lines) {
+        voltagePeak |= l.x2 == 1308 && l.y2 == 3434 - 830;
+        currentPeak |= l.x2 == 1384 && l.y2 == 3434 - 1660;
+    }
+    EXPECT_TRUE(voltagePeak);
+    EXPECT_TRUE(currentPeak);
+    EXPECT_EQ(lines.back().x2, 547 + 524 * 3996 / 525);
+
+    // Without an inrush peak the current's scale is 2 A: 1 A lies one division up.
+    r->inStartAp = 0.0f;
+    r->inStartCurrentWave[110] = 1.0f;
+    page.draw(DrawInputStartReport, *r);
+    bool oneAmpere = false;
+    for (const Line &l : page.dc.lines())
+        oneAmpere |= l.x2 == 1384 && l.y2 == 3434 - 830;
+    EXPECT_TRUE(oneAmpere);
 }
 
 } // namespace
