@@ -5,6 +5,7 @@
 #include "control/CommandIds.h"
 #include "control/CommandTable.h"
 #include "control/DisplayPage.h"
+#include "limits/Verdict.h"
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
 
@@ -92,6 +93,7 @@ void OnTestInput(TestHost &host)
     if (failure != StepFailure::None)
         return;
     Finish(host, SectionInput, PageInput);
+    host.showVerdict(JudgeTest(host.state().record, host.state().product.type, SectionInput));
     RearmRepeatTimer(host, state);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "limits/Verdict.h"
 #include "link/LinkRunner.h"
 #include "record/TestRecord.h"
 
@@ -24,6 +25,9 @@ public:
     // A test of `section` has completed and its results are in the record: the host adds it to
     // the results history. RunTestStep makes this call for every step that stores results.
     virtual void testCompleted(SectionFlags section) = 0;
+    // A test has completed and been judged by its product type's limits: the host shows the
+    // verdict (the window in its status bar and verdict strip) or keeps it (a batch run).
+    virtual void showVerdict(const Verdict &) {}
     // Window timer 1 of the view: returns its handle, 0 when it could not be armed.
     virtual int setTimer(int id, int milliseconds) = 0;
     virtual void killTimer(int handle) = 0;

@@ -5,6 +5,8 @@
 #include "control/Options.h"
 #include "control/TestCommands.h"
 #include "control/ViewState.h"
+#include "limits/LimitsStore.h"
+#include "limits/Verdict.h"
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
 #include "platform/SettingsStore.h"
@@ -65,6 +67,11 @@ public:
         return timerWorks ? 1 : 0;
     }
     void killTimer(int handle) override { calls.push_back("kill " + std::to_string(handle)); }
+    void showVerdict(const Verdict &verdict) override
+    {
+        verdicts.push_back(verdict);
+        callsBeforeVerdict = calls;
+    }
 
     std::unique_ptr<ViewState> view = std::make_unique<ViewState>();
     bool linkAnswers = true;
@@ -73,6 +80,8 @@ public:
     bool modified = false;
     int waitDepth = 0;
     std::vector<std::string> calls;
+    std::vector<Verdict> verdicts;
+    std::vector<std::string> callsBeforeVerdict;
     FrameSynth synth;
     // The boxes shown before the link check, when a sink is given.
     const RecordingMessageSink *sink = nullptr;
@@ -270,6 +279,46 @@ TEST_F(TestCommandsTest, TestCommandIsDisabledWhileTheRepeatTimerIsArmed)
     state.testTimer = 0;
     EXPECT_TRUE(table.execute(Cmd::TestInput));
     EXPECT_EQ(host.view->record.sectionFlags, SectionInput);
+}
+
+TEST_F(TestCommandsTest, ACompletedTestIsJudgedOnceByItsProductTypesLimits)
+{
+    const QTemporaryDir dir;
+    LimitsStore limits(dir.filePath("Orvalt-limits.json"));
+    setLimitsStore(&limits);
+    LimitProfiles set;
+    LimitProfile t8;
+    t8.type = QStringLiteral("T8-36W");
+    t8.limit(LimitQuantity::PowerFactor).min = 0.99;
+    set.profiles.push_back(t8);
+    QString reason;
+    ASSERT_TRUE(limits.save(set, &reason)) << reason.toStdString();
+
+    // The simulated ballast's power factor of 0.98 fails the type's limit; any other type is judged
+    // by the default profile, whose harmonic check it passes.
+    host.view->product.type = QStringLiteral("T8-36W");
+    OnTestInput(host);
+    ASSERT_EQ(host.verdicts.size(), 1u);
+    EXPECT_TRUE(host.verdicts[0].failed());
+    EXPECT_EQ(host.verdicts[0].profileType, QStringLiteral("T8-36W"));
+    EXPECT_EQ(host.verdicts[0].summary(), QStringLiteral("FAIL: PF 0.98 < 0.99"));
+    // Judged once the page shows the results.
+    EXPECT_EQ(host.callsBeforeVerdict.back(), "draw 1");
+
+    host.view->product.type = QStringLiteral("T5-28W");
+    OnTestInput(host);
+    ASSERT_EQ(host.verdicts.size(), 2u);
+    EXPECT_TRUE(host.verdicts[1].passed());
+    EXPECT_TRUE(host.verdicts[1].profileType.isEmpty());
+
+    // A test that did not complete has no verdict.
+    host.linkAnswers = false;
+    OnTestInput(host);
+    host.linkAnswers = true;
+    host.acquisitionSucceeds = false;
+    OnTestInput(host);
+    EXPECT_EQ(host.verdicts.size(), 2u);
+    setLimitsStore(nullptr);
 }
 
 struct OptionsFixture : ::testing::Test {

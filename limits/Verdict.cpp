@@ -1,0 +1,196 @@
+#include "limits/Verdict.h"
+
+#include "limits/HarmonicCheck.h"
+#include "limits/LimitsStore.h"
+#include "platform/Language.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A verdict's numbers never need more; beyond it a float has nothing more to say.
+constexpr int kMostDecimals = 6;
+// The share of a limit within which a single-precision value counts as at the limit.
+constexpr double kTolerance = 1e-6;
+
+QString number(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("*****");
+    return QString::number(value, 'f', decimals);
+}
+
+// The decimals a limit was given with, as its shortest form shows them.
+int decimalsOf(double limit)
+{
+    QString text = QString::number(limit, 'f', kMostDecimals);
+    while (text.endsWith('0'))
+        text.chop(1);
+    const qsizetype point = text.indexOf('.');
+    return point < 0 ? 0 : int(text.size() - point - 1);
+}
+
+} // namespace
+
+bool AboveMaximum(double value, double maximum)
+{
+    return !(value <= maximum + std::fabs(maximum) * kTolerance);
+}
+
+bool BelowMinimum(double value, double minimum)
+{
+    return !(value >= minimum - std::fabs(minimum) * kTolerance);
+}
+
+VerdictItem MakeVerdictItem(const QString &name, double value, double limit, bool overMaximum,
+                            const QString &unit, int decimals, bool limitDecimals)
+{
+    VerdictItem item{name, value, limit, overMaximum, unit, decimals};
+    if (limitDecimals)
+        item.decimals = std::min(kMostDecimals, std::max(decimals, decimalsOf(limit)));
+    while (item.decimals < kMostDecimals && std::isfinite(value) &&
+           number(value, item.decimals) == number(limit, item.decimals))
+        ++item.decimals;
+    return item;
+}
+
+QString VerdictItem::text() const
+{
+    const QString limitText = number(limit, decimals) + unit;
+    if (!std::isfinite(value))
+        return QStringLiteral("%1 ***** (%2 %3)").arg(name, overMaximum ? "max" : "min", limitText);
+    return QStringLiteral("%1 %2%3 %4 %5").arg(name, number(value, decimals), unit, overMaximum ? ">" : "<", limitText);
+}
+
+QString Verdict::summary() const
+{
+    switch (outcome) {
+    case VerdictOutcome::NoLimits: return QString();
+    case VerdictOutcome::Pass: return QStringLiteral("PASS");
+    case VerdictOutcome::Fail: break;
+    }
+    QStringList items;
+    for (const VerdictItem &item : failures)
+        items << item.text();
+    return QStringLiteral("FAIL: ") + items.join(QStringLiteral("; "));
+}
+
+Verdict Judge(const LimitProfile &profile, const TestRecord &record, std::uint8_t sections)
+{
+    Verdict v;
+    v.profileType = profile.type;
+    for (const LimitQuantityInfo &q : LimitQuantities()) {
+        const Limit &limit = profile.limit(q.quantity);
+        if (!(sections & q.section) || !limit.isSet())
+            continue;
+        ++v.limitsChecked;
+        const double value = QuantityValue(q.quantity, record);
+        const QString name = QString::fromLatin1(q.key);
+        const QString unit = QString::fromUtf8(q.unit);
+        if (limit.min && BelowMinimum(value, *limit.min))
+            v.failures.push_back(MakeVerdictItem(name, value, *limit.min, false, unit, q.decimals, true));
+        else if (limit.max && AboveMaximum(value, *limit.max))
+            v.failures.push_back(MakeVerdictItem(name, value, *limit.max, true, unit, q.decimals, true));
+    }
+    if (profile.harmonicCheck && (sections & SectionInput)) {
+        HarmonicCheck h = CheckLightingHarmonics(record);
+        v.harmonics = h.range;
+        v.perWattMet = h.perWattMet;
+        v.alternativeMet = h.alternativeMet;
+        v.failures.insert(v.failures.end(), h.failures.begin(), h.failures.end());
+    }
+    const bool harmonicLimitsApplied =
+        v.harmonics == HarmonicRange::UpTo25Watts || v.harmonics == HarmonicRange::Above25Watts;
+    if (!v.failures.empty())
+        v.outcome = VerdictOutcome::Fail;
+    else if (v.limitsChecked > 0 || harmonicLimitsApplied)
+        v.outcome = VerdictOutcome::Pass;
+    return v;
+}
+
+Verdict JudgeTest(const TestRecord &record, const QString &productType, std::uint8_t sections)
+{
+    LimitsStore &store = limitsStore();
+    store.refresh();
+    store.reportProblemOnce();
+    Verdict v = Judge(store.profiles().forType(productType), record, sections);
+    v.limitsFileDamaged = store.state() == LimitsFileState::Damaged;
+    return v;
+}
+
+QString VerdictBadgeText(const Verdict &verdict)
+{
+    switch (verdict.outcome) {
+    case VerdictOutcome::Pass: return tx("PASS", "合格");
+    case VerdictOutcome::Fail: return tx("FAIL", "不合格");
+    case VerdictOutcome::NoLimits: break;
+    }
+    return tx("NO LIMITS", "无限值");
+}
+
+QString VerdictProfileText(const Verdict &verdict)
+{
+    if (!verdict.profileType.isEmpty())
+        return verdict.profileType;
+    if (verdict.limitsFileDamaged)
+        return tx("default limits, the limits file is damaged", "默认限值，限值文件有误");
+    return tx("default limits", "默认限值");
+}
+
+QString VerdictStatusText(const Verdict &verdict, int items)
+{
+    const QString head = tx("%1 (%2)", "%1（%2）").arg(VerdictBadgeText(verdict), VerdictProfileText(verdict));
+    if (verdict.outcome == VerdictOutcome::NoLimits)
+        return head + tx(": no limits apply to this test", "：本次测试没有适用的限值");
+    if (verdict.outcome == VerdictOutcome::Pass)
+        return head;
+    QStringList shown;
+    const int count = int(verdict.failures.size());
+    for (int i = 0; i < count && i < items; ++i)
+        shown << verdict.failures[std::size_t(i)].text();
+    QString text = head + tx(": ", "：") + shown.join(tx("; ", "；"));
+    if (count > items)
+        text += tx(" (and %1 more)", "（另有 %1 项）").arg(count - items);
+    return text;
+}
+
+QString HarmonicCheckNote()
+{
+    return tx("The harmonic check is an indication from one frame, not a compliance measurement.",
+              "谐波预检只是根据一帧测量数据所作的参考判断，不是符合性测量。");
+}
+
+QString VerdictDetails(const Verdict &verdict)
+{
+    QStringList lines;
+    lines << tx("%1, by the limits of %2", "%1，按“%2”的限值判定")
+                 .arg(VerdictBadgeText(verdict), VerdictProfileText(verdict));
+    for (const VerdictItem &item : verdict.failures)
+        lines << QStringLiteral("  ") + item.text();
+    lines << tx("Limits checked: %1", "检查的限值：%1 项").arg(verdict.limitsChecked);
+    switch (verdict.harmonics) {
+    case HarmonicRange::NotChecked: break;
+    case HarmonicRange::BelowFiveWatts:
+        lines << tx("Harmonic check: below 5 W no limits apply.", "谐波预检：功率低于 5 W，不适用限值。");
+        break;
+    case HarmonicRange::UpTo25Watts:
+        lines << (verdict.perWattMet
+                      ? tx("Harmonic check, 5 W to 25 W: the per-watt limits are met.",
+                           "谐波预检（5 W 至 25 W）：符合每瓦限值。")
+                  : verdict.alternativeMet
+                      ? tx("Harmonic check, 5 W to 25 W: the 3rd and 5th harmonics and the pulse phases are met.",
+                           "谐波预检（5 W 至 25 W）：3 次、5 次谐波和电流脉冲相位符合要求。")
+                      : tx("Harmonic check, 5 W to 25 W: neither the per-watt limits nor the alternative are met.",
+                           "谐波预检（5 W 至 25 W）：既不符合每瓦限值，也不符合替代要求。"));
+        break;
+    case HarmonicRange::Above25Watts:
+        lines << tx("Harmonic check, above 25 W: percentages of the fundamental.",
+                    "谐波预检（25 W 以上）：相对基波的百分比。");
+        break;
+    }
+    if (verdict.harmonics != HarmonicRange::NotChecked)
+        lines << HarmonicCheckNote();
+    return lines.join('\n');
+}
