@@ -9,8 +9,12 @@
 #include "control/CommandIds.h"
 #include "control/DocumentCommands.h"
 #include "history/ui/HistoryWindow.h"
+#include "limits/Verdict.h"
+#include "limits/ui/LimitsDialog.h"
+#include "limits/ui/VerdictStrip.h"
 #include "link/ui/PortDevicesDialog.h"
 #include "link/ui/QtLinkUi.h"
+#include "pages/ViewLayout.h"
 #include "pages/ui/CVelkView.h"
 #include "pages/ui/ViewCommands.h"
 #include "platform/Language.h"
@@ -34,6 +38,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWhatsThis>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -42,6 +47,32 @@ constexpr int kIdleRefreshMs = 250;
 // The product pane shows at most this much of the type, in at most this many characters.
 constexpr int kProductPaneTypeWidth = 200;
 constexpr int kProductPaneChars = 200;
+
+// The verdict strip: across the view's right part, from just under the lowest control any page
+// has there to just above the status bar, at most a line of text high. The left part is left to
+// the input-start page's caption, which reaches lower.
+constexpr int kStripLeft = 220;
+constexpr int kStripRight = 790;
+constexpr int kStripGap = 3;
+constexpr int kStripMostHeight = 22;
+
+QRect verdictStripPlace(const QSize &view)
+{
+    int top = 0;
+    const auto lower = [&top](const QRect &r) {
+        if (r.right() >= kStripLeft && r.left() < kStripRight)
+            top = std::max(top, r.bottom() + 1);
+    };
+    for (const FormControlDef &d : FormControls())
+        lower(d.rect);
+    for (const CreatedControlDef &d : CreatedControls()) {
+        lower(d.english.rect());
+        lower(d.chinese.rect());
+    }
+    top += kStripGap;
+    const int height = std::clamp(view.height() - kStripGap - top, 0, kStripMostHeight);
+    return QRect(kStripLeft, top, kStripRight - kStripLeft, height);
+}
 } // namespace
 
 CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
@@ -60,6 +91,7 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
 
     velkView = new CVelkView(this);
     setCentralWidget(velkView);
+    verdict = new VerdictStrip(velkView, verdictStripPlace);
 
     progress = new QProgressBar(this);
     progress->setObjectName(QStringLiteral("ProgressWindow"));
@@ -230,6 +262,7 @@ void CMainFrame::defineCommands()
     documents->controller().saved = [this](const QString &path) { history->documentSaved(path); };
     documents->controller().recordsReplaced = [this] {
         history->documentReplaced();
+        verdict->clear();
         velkView->OnInitialUpdate();
         refreshCommandUi();
         refreshProductPane();
@@ -246,6 +279,13 @@ void CMainFrame::defineCommands()
         statusBar()->repaint();
     });
     velkView->setModifiedHandler([this] { doc.setModifiedFlag(true); });
+    velkView->setVerdictHandler([this](const Verdict &v) {
+        verdict->showVerdict(v);
+        setMessagePaneText(VerdictStatusText(v));
+    });
+    t.define(
+        Cmd::AcceptanceLimits, [this] { EditAcceptanceLimits(this, velkView->state().product.type); },
+        [this] { return velkView->state().continuous.testTimer == 0; });
     canClose = [this] { return documents->controller().saveModified(); };
 }
 

@@ -19,6 +19,7 @@ class QProgressBar;
 class ReportPrinting;
 class QShortcut;
 class QTimer;
+class VerdictStrip;
 
 // The program's only top-level window: fixed 800 x 600 at the top-left corner, with the menu bar,
 // the keys, the tool bar, the status bar and the hidden progress bar. It holds the one document
@@ -73,6 +74,8 @@ public:
     QLabel *indicatorPane(int index) const { return indicators[index]; }
     // The pane before CAP with the product's type and number.
     QLabel *productRecordPane() const { return productPane; }
+    // The last test's verdict under the page.
+    VerdictStrip *verdictStrip() const { return verdict; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -100,6 +103,7 @@ private:
     CVelkView *velkView = nullptr;
     QProgressBar *progress = nullptr;
     QLabel *productPane = nullptr;
+    VerdictStrip *verdict = nullptr;
     // What the product pane shows, so that an unchanged record costs nothing.
     bool productShown = false;
     int shownNumber = 0;

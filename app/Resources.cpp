@@ -65,6 +65,8 @@ const MenuEntry kMenu[] = {
     {K::Item, Cmd::ProductRecord, QT_TRANSLATE_NOOP("Menu", "产品记录(&M)\tCTRL+M")},
     {K::Separator, 0, nullptr},
     {K::Item, Cmd::NumberPlusOne, QT_TRANSLATE_NOOP("Menu", "编号加一(&A)\t CTRL+A")},
+    {K::Separator, 0, nullptr},
+    {K::Item, Cmd::AcceptanceLimits, QT_TRANSLATE_NOOP("Menu", "验收限值...")},
     {K::End, 0, nullptr},
 
     {K::Popup, 0, QT_TRANSLATE_NOOP("Menu", "帮助(&H)")},
@@ -153,6 +155,7 @@ const Prompt kPrompts[] = {
     {Cmd::ViewHistory, QT_TRANSLATE_NOOP("Strings", "按型号、编号和日期查找所有测试结果\n历史记录")},
     {Cmd::ProductRecord, QT_TRANSLATE_NOOP("Strings", "记录产品的型号、编号、厂商等\n记录产品特征")},
     {Cmd::NumberPlusOne, QT_TRANSLATE_NOOP("Strings", "产品编号加一\n产品编号加一")},
+    {Cmd::AcceptanceLimits, QT_TRANSLATE_NOOP("Strings", "为每种产品型号设置验收限值和谐波预检\n验收限值")},
 };
 // clang-format on
 } // namespace

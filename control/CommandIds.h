@@ -50,5 +50,7 @@ enum : int {
     FileExport = 32818,
     // The results history window.
     ViewHistory = 32820,
+    // The acceptance limits of each product type.
+    AcceptanceLimits = 32825,
 };
 }

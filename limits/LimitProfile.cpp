@@ -2,6 +2,7 @@
 
 #include "analysis/StartAnalyzer.h"
 
+#include <QLocale>
 #include <cmath>
 #include <limits>
 
@@ -18,13 +19,13 @@ const LimitQuantityInfo kQuantities[] = {
     {LimitQuantity::LampVoltage, "Vlrms", " V", 1, SectionOutput, "Lamp voltage", "灯管电压"},
     {LimitQuantity::LampCurrent, "Alrms", " A", 3, SectionOutput, "Lamp current", "灯管电流"},
     {LimitQuantity::OutputPower, "Pout", " W", 1, SectionOutput, "Output power", "输出功率"},
-    {LimitQuantity::OscillationFrequency, "oscFreq", " kHz", 2, SectionOutput, "Oscillation frequency", "振荡频率"},
-    {LimitQuantity::LampCrestFactor, "Alcf", "", 2, SectionOutput, "Lamp current crest factor", "灯电流波峰比"},
+    {LimitQuantity::OscillationFrequency, "oscFreq", " kHz", 2, SectionOutput, "Osc. frequency", "振荡频率"},
+    {LimitQuantity::LampCrestFactor, "Alcf", "", 2, SectionOutput, "Lamp current CF", "灯电流波峰比"},
     {LimitQuantity::FilamentCurrent, "Afrms", " A", 3, SectionOutput, "Filament current", "灯丝电流"},
     {LimitQuantity::CathodeCurrent, "Akrms", " A", 3, SectionOutput, "Cathode current", "阴极电流"},
     {LimitQuantity::StartPeakVoltage, "startVlPeak", " V", 1, SectionStart, "Start peak voltage", "启动峰值电压"},
     {LimitQuantity::PreheatTime, "preheatTime", " s", 3, SectionStart, "Preheat time", "预热启动时间"},
-    {LimitQuantity::InrushCurrent, "inStartAp", " A", 2, SectionInputStart, "Inrush peak current", "输入冲击电流"},
+    {LimitQuantity::InrushCurrent, "inStartAp", " A", 2, SectionInputStart, "Inrush current", "输入冲击电流"},
 };
 // clang-format on
 static_assert(std::size(kQuantities) == kLimitQuantityCount);
@@ -111,6 +112,26 @@ double QuantityValue(LimitQuantity quantity, const TestRecord &r)
     case LimitQuantity::InrushCurrent: return r.inStartAp;
     }
     return std::numeric_limits<double>::quiet_NaN();
+}
+
+QString LimitText(const std::optional<double> &value)
+{
+    return value ? QString::number(*value, 'g', QLocale::FloatingPointShortest) : QString();
+}
+
+bool ParseLimitText(const QString &text, std::optional<double> *value)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        value->reset();
+        return true;
+    }
+    bool ok = false;
+    const double number = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(number))
+        return false;
+    *value = number;
+    return true;
 }
 
 LimitProfile BuiltInDefaultProfile()

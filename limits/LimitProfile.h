@@ -59,6 +59,12 @@ struct Limit {
     bool operator==(const Limit &) const = default;
 };
 
+// A limit as a box shows it: blank for none, else the number in its shortest form with a point.
+QString LimitText(const std::optional<double> &value);
+// Reads a limit's box: blank is no limit, else a number with a decimal point ("0.95", "1e-3"). False
+// for any other text ("0,95" included, which could be meant either way) and for infinities.
+bool ParseLimitText(const QString &text, std::optional<double> *value);
+
 // The limits of one product type. An empty type is the default profile, used for every type
 // without a profile of its own.
 struct LimitProfile {

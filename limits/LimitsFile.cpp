@@ -44,7 +44,8 @@ QString positionOf(const QByteArray &bytes, int offset)
     return tx("line %1, column %2", "第 %1 行第 %2 列").arg(line).arg(column);
 }
 
-bool readLimit(const QJsonValue &value, const QString &place, const QString &key, Limit *limit, QString *problem)
+bool readLimit(const QJsonValue &value, const QString &place, const QString &key, Limit *limit,
+               QString *problem)
 {
     if (!value.isObject()) {
         *problem = tx("%1: the limit \"%2\" is no object with \"min\" and \"max\".",
@@ -95,7 +96,8 @@ bool readProfile(const QJsonValue &value, int index, bool isDefault, LimitProfil
             continue;
         if (key == QLatin1String("harmonicCheck")) {
             if (!it.value().isBool()) {
-                *problem = tx("%1: \"harmonicCheck\" is neither true nor false.", "%1：“harmonicCheck”不是 true 或 false。")
+                *problem = tx("%1: \"harmonicCheck\" is neither true nor false.",
+                              "%1：“harmonicCheck”不是 true 或 false。")
                                .arg(place);
                 return false;
             }
@@ -149,7 +151,8 @@ QString checkProfile(const LimitProfile &p, int index)
 {
     const QString place = placeOf(index, p.type);
     if (index >= 0 && p.type.trimmed().isEmpty())
-        return tx("%1 has no product type.", "%1没有产品型号。").arg(tx("profile %1", "第 %1 个型号").arg(index + 1));
+        return tx("%1 has no product type.", "%1没有产品型号。")
+            .arg(tx("profile %1", "第 %1 个型号").arg(index + 1));
     for (const LimitQuantityInfo &q : LimitQuantities()) {
         const Limit &l = p.limit(q.quantity);
         if ((l.min && !std::isfinite(*l.min)) || (l.max && !std::isfinite(*l.max)))
@@ -165,7 +168,8 @@ QString checkProfile(const LimitProfile &p, int index)
 
 QString DefaultLimitsFilePath()
 {
-    return QFileInfo(IniSettingsStore::defaultPath()).absolutePath() + QLatin1Char('/') + QLatin1String(kFileName);
+    return QFileInfo(IniSettingsStore::defaultPath()).absolutePath() + QLatin1Char('/') +
+           QLatin1String(kFileName);
 }
 
 QString CheckLimitProfiles(const LimitProfiles &profiles)
@@ -207,7 +211,8 @@ bool ParseLimitsFile(const QByteArray &bytes, LimitProfiles *profiles, QString *
         const QString &key = it.key();
         if (key == QLatin1String("version")) {
             if (!it.value().isDouble() || it.value().toDouble() != kVersion) {
-                *problem = tx("version %1 of the file is not one this program reads.", "本程序无法读取版本为 %1 的文件。")
+                *problem = tx("version %1 of the file is not one this program reads.",
+                              "本程序无法读取版本为 %1 的文件。")
                                .arg(it.value().toVariant().toString());
                 return false;
             }

@@ -32,6 +32,12 @@ int decimalsOf(double limit)
     return point < 0 ? 0 : int(text.size() - point - 1);
 }
 
+// Whether the harmonic check had limits to apply (it has none below 5 W).
+bool harmonicLimitsApplied(const Verdict &v)
+{
+    return v.harmonics == HarmonicRange::UpTo25Watts || v.harmonics == HarmonicRange::Above25Watts;
+}
+
 } // namespace
 
 bool AboveMaximum(double value, double maximum)
@@ -61,7 +67,8 @@ QString VerdictItem::text() const
     const QString limitText = number(limit, decimals) + unit;
     if (!std::isfinite(value))
         return QStringLiteral("%1 ***** (%2 %3)").arg(name, overMaximum ? "max" : "min", limitText);
-    return QStringLiteral("%1 %2%3 %4 %5").arg(name, number(value, decimals), unit, overMaximum ? ">" : "<", limitText);
+    return QStringLiteral("%1 %2%3 %4 %5")
+        .arg(name, number(value, decimals), unit, overMaximum ? ">" : "<", limitText);
 }
 
 QString Verdict::summary() const
@@ -101,11 +108,9 @@ Verdict Judge(const LimitProfile &profile, const TestRecord &record, std::uint8_
         v.alternativeMet = h.alternativeMet;
         v.failures.insert(v.failures.end(), h.failures.begin(), h.failures.end());
     }
-    const bool harmonicLimitsApplied =
-        v.harmonics == HarmonicRange::UpTo25Watts || v.harmonics == HarmonicRange::Above25Watts;
     if (!v.failures.empty())
         v.outcome = VerdictOutcome::Fail;
-    else if (v.limitsChecked > 0 || harmonicLimitsApplied)
+    else if (v.limitsChecked > 0 || harmonicLimitsApplied(v))
         v.outcome = VerdictOutcome::Pass;
     return v;
 }
@@ -141,7 +146,8 @@ QString VerdictProfileText(const Verdict &verdict)
 
 QString VerdictStatusText(const Verdict &verdict, int items)
 {
-    const QString head = tx("%1 (%2)", "%1（%2）").arg(VerdictBadgeText(verdict), VerdictProfileText(verdict));
+    const QString head =
+        tx("%1 (%2)", "%1（%2）").arg(VerdictBadgeText(verdict), VerdictProfileText(verdict));
     if (verdict.outcome == VerdictOutcome::NoLimits)
         return head + tx(": no limits apply to this test", "：本次测试没有适用的限值");
     if (verdict.outcome == VerdictOutcome::Pass)
@@ -154,6 +160,29 @@ QString VerdictStatusText(const Verdict &verdict, int items)
     if (count > items)
         text += tx(" (and %1 more)", "（另有 %1 项）").arg(count - items);
     return text;
+}
+
+QString VerdictStripText(const Verdict &verdict)
+{
+    const QString head = VerdictProfileText(verdict) + tx(": ", "：");
+    if (verdict.outcome == VerdictOutcome::NoLimits)
+        return head + tx("no limits apply to this test", "本次测试没有适用的限值");
+    if (verdict.outcome == VerdictOutcome::Fail) {
+        QStringList items;
+        for (const VerdictItem &item : verdict.failures)
+            items << item.text();
+        return head + items.join(tx("; ", "；"));
+    }
+    const int n = verdict.limitsChecked;
+    if (n == 0)
+        return head + tx("the harmonic check is met", "符合谐波预检");
+    if (harmonicLimitsApplied(verdict))
+        return head + (n == 1
+                           ? tx("the limit and the harmonic check are met", "1 项限值和谐波预检全部符合")
+                           : tx("all %1 limits and the harmonic check are met", "%1 项限值和谐波预检全部符合")
+                                 .arg(n));
+    return head + (n == 1 ? tx("the limit is met", "1 项限值符合")
+                          : tx("all %1 limits are met", "%1 项限值全部符合").arg(n));
 }
 
 QString HarmonicCheckNote()
@@ -176,14 +205,14 @@ QString VerdictDetails(const Verdict &verdict)
         lines << tx("Harmonic check: below 5 W no limits apply.", "谐波预检：功率低于 5 W，不适用限值。");
         break;
     case HarmonicRange::UpTo25Watts:
-        lines << (verdict.perWattMet
-                      ? tx("Harmonic check, 5 W to 25 W: the per-watt limits are met.",
-                           "谐波预检（5 W 至 25 W）：符合每瓦限值。")
-                  : verdict.alternativeMet
-                      ? tx("Harmonic check, 5 W to 25 W: the 3rd and 5th harmonics and the pulse phases are met.",
-                           "谐波预检（5 W 至 25 W）：3 次、5 次谐波和电流脉冲相位符合要求。")
-                      : tx("Harmonic check, 5 W to 25 W: neither the per-watt limits nor the alternative are met.",
-                           "谐波预检（5 W 至 25 W）：既不符合每瓦限值，也不符合替代要求。"));
+        lines
+            << (verdict.perWattMet ? tx("Harmonic check, 5 W to 25 W: the per-watt limits are met.",
+                                        "谐波预检（5 W 至 25 W）：符合每瓦限值。")
+                : verdict.alternativeMet
+                    ? tx("Harmonic check, 5 W to 25 W: the 3rd and 5th harmonics and the pulse phases are met.",
+                         "谐波预检（5 W 至 25 W）：3 次、5 次谐波和电流脉冲相位符合要求。")
+                    : tx("Harmonic check, 5 W to 25 W: neither the per-watt limits nor the alternative are met.",
+                         "谐波预检（5 W 至 25 W）：既不符合每瓦限值，也不符合替代要求。"));
         break;
     case HarmonicRange::Above25Watts:
         lines << tx("Harmonic check, above 25 W: percentages of the fundamental.",

@@ -86,6 +86,9 @@ QString VerdictProfileText(const Verdict &verdict);
 // The status bar's line, with the first `items` failing items:
 // "FAIL (T8-36W): PF 0.82 < 0.90; H3 34.1 % > 29.4 %".
 QString VerdictStatusText(const Verdict &verdict, int items = 3);
+// The verdict strip's text beside its badge: the profile, then every failing item or what was met:
+// "T8-36W: PF 0.82 < 0.90; H3 34.1 % > 29.4 %", "T8-36W: 3 limits and the harmonic check met".
+QString VerdictStripText(const Verdict &verdict);
 // Every item and what was checked, one line each, for the strip's tool tip.
 QString VerdictDetails(const Verdict &verdict);
 // The harmonic check is no compliance measurement: said wherever it is offered.

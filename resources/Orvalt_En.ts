@@ -187,6 +187,14 @@
         <source>Orvalt 通过串口（19200 波特）控制测试主机，测量电子镇流器，显示测试结果，并把一个产品的结果保存为 .vlk 文档。本页说明目前可以使用的功能。</source>
         <translation>Orvalt drives the tester&apos;s mainframe over a serial line (19200 baud), measures electronic ballasts, shows the results and keeps one product&apos;s results in a .vlk document. This page describes what the program can do today.</translation>
     </message>
+    <message>
+        <source>验收限值</source>
+        <translation>Acceptance Limits</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;每次测试后，页面下方的判定条显示合格（绿色）或不合格（红色），并列出超出限值的项目及其数值和限值，例如“PF 0.82 &amp;lt; 0.90”；状态栏显示同样的判定。测试按当前产品型号的限值判定；没有该型号的限值时按默认限值判定，默认限值最初只作谐波预检。&lt;/p&gt;&lt;p&gt;“编辑”菜单的“验收限值...”为每种产品型号设置限值：每项限值可以只设最小值、只设最大值或两者都设，空白表示无此限值；型号中的“*”代表任意多个字符，“?”代表一个字符。限值保存在设置文件旁的 Orvalt-limits.json 中。&lt;/p&gt;&lt;p&gt;谐波预检按照明设备的谐波限值检查输入电流：25 W 以上按相对基波的百分比，5 W 至 25 W 按每瓦限值，或按 3 次、5 次谐波与电流脉冲相位，5 W 以下不适用。它只是根据一帧测量数据所作的参考判断，不是符合性测量。判定不改变任何测量值、文档和打印的报告。&lt;/p&gt;</source>
+        <translation>&lt;p&gt;After every test the verdict strip under the page shows PASS (green) or FAIL (red) and the items outside their limits, each with its value and limit, such as &quot;PF 0.82 &amp;lt; 0.90&quot;; the status bar says the same. A test is judged by the limits of the current product type; a type without limits of its own is judged by the default limits, which at first hold only the harmonic check.&lt;/p&gt;&lt;p&gt;Edit &amp;gt; Acceptance Limits... sets the limits of each product type: every limit may have a minimum, a maximum or both, and a blank box sets none; in a type, &quot;*&quot; stands for any characters and &quot;?&quot; for one. The limits are kept in Orvalt-limits.json beside the settings file.&lt;/p&gt;&lt;p&gt;The harmonic check applies the harmonic limits of lighting equipment to the input current: above 25 W as percentages of the fundamental, from 5 W to 25 W as the per-watt limits or as the 3rd and 5th harmonics with the current pulse&apos;s phases, and not at all below 5 W. It is an indication from one frame, not a compliance measurement. A verdict changes no measured value, no document and no printed report.&lt;/p&gt;</translation>
+    </message>
 </context>
 <context>
     <name>Menu</name>
@@ -361,6 +369,10 @@
     <message>
         <source>关于Orvalt(&amp;A)...</source>
         <translation>&amp;About Orvalt...</translation>
+    </message>
+    <message>
+        <source>验收限值...</source>
+        <translation>Acceptance &amp;Limits...</translation>
     </message>
 </context>
 <context>
@@ -562,6 +574,12 @@ Next Number</translation>
     <message>
         <source>就绪</source>
         <translation>Ready</translation>
+    </message>
+    <message>
+        <source>为每种产品型号设置验收限值和谐波预检
+验收限值</source>
+        <translation>Set the acceptance limits of each product type and the harmonic check
+Acceptance Limits</translation>
     </message>
 </context>
 </TS>

@@ -206,7 +206,8 @@ TEST(AppHistory, AHistoryThatCannotBeWrittenCostsNoTestAndIsSaidOnce)
     ASSERT_TRUE(f.commands().execute(Cmd::TestInput));
     ASSERT_TRUE(bench.history().waitUntilIdle(20000));
     testsupport::processEventsUntil([] { return false; }, 300);
-    EXPECT_EQ(f.messagePaneText(), QStringLiteral("就绪"));
+    // Said once: after the second test the pane keeps the test's verdict.
+    EXPECT_EQ(f.messagePaneText(), QStringLiteral("合格（默认限值）"));
     EXPECT_TRUE(bench.sink.boxes.empty());
     EXPECT_EQ(HistoryQueue(bench.history().settings().queuePath()).read().size(), 2u);
 }

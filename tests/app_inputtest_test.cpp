@@ -2,6 +2,8 @@
 #include "app/CMainFrame.h"
 #include "app/CVelkApp.h"
 #include "control/CommandIds.h"
+#include "limits/Verdict.h"
+#include "limits/ui/VerdictStrip.h"
 #include "pages/ui/CVelkView.h"
 #include "platform/MessageSink.h"
 #include "platform/PortNames.h"
@@ -81,7 +83,12 @@ TEST(InputTestEndToEnd, F3AgainstTheSimulatedMainframeShowsTheInputPage)
         EXPECT_NEAR(r.Power / (r.Vrms * r.Arms), 0.98f, 0.02f);
         EXPECT_EQ(bench.view().state().displayPage, PageInput);
         EXPECT_TRUE(bench.frame().document().isModified());
-        EXPECT_EQ(bench.frame().messagePaneText(), english ? QString("Ready") : QString::fromUtf8("就绪"));
+        // The healthy simulated ballast passes the default profile's harmonic check.
+        EXPECT_EQ(bench.frame().messagePaneText(),
+                  english ? QString("PASS (default limits)") : QString::fromUtf8("合格（默认限值）"));
+        ASSERT_TRUE(bench.frame().verdictStrip()->isVisible());
+        EXPECT_EQ(bench.frame().verdictStrip()->badge()->text(),
+                  english ? QString("PASS") : QString::fromUtf8("合格"));
         // The page choice of a later open and the Ctrl+M rule follow the new section.
         EXPECT_TRUE(bench.frame().commands().isEnabled(Cmd::ProductRecord));
         EXPECT_TRUE(bench.frame().commands().isEnabled(Cmd::ViewInput));
@@ -276,8 +283,12 @@ TEST(InputTestEndToEnd, TheStatusPaneAroundATest)
         ASSERT_GT(watch.textRight, 0);
         EXPECT_GT(watch.barLeft, watch.textRight) << "the bar covers the end of the text";
 
-        // "Ready" after the test is the idle text, drawn at the same place.
-        EXPECT_EQ(frame.messagePaneText(), english ? QStringLiteral("Ready") : QStringLiteral("就绪"));
+        // The verdict follows the link's "Ready"; the idle text that comes back after it is drawn
+        // at the same place as before the test.
+        EXPECT_EQ(frame.messagePaneText(),
+                  VerdictStatusText(JudgeTest(frame.view().state().record, frame.view().state().product.type,
+                                              SectionInput)));
+        frame.showReady();
         EXPECT_EQ(differentPixels(messagePane(), idle), 0);
         app.ExitInstance(0);
     }

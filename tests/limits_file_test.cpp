@@ -53,7 +53,8 @@ TEST(LimitsFile, WrittenProfilesReadBackAsTheSame)
     EXPECT_LT(bytes.indexOf("T8-36W"), bytes.indexOf("T5-*"));
 
     // A byte order mark and a file without a default profile are fine.
-    const QByteArray minimal = "\xEF\xBB\xBF{\"profiles\": [{\"type\": \"A\", \"limits\": {\"PF\": {\"min\": 0.9, \"max\": null}}}]}";
+    const QByteArray minimal =
+        "\xEF\xBB\xBF{\"profiles\": [{\"type\": \"A\", \"limits\": {\"PF\": {\"min\": 0.9, \"max\": null}}}]}";
     ASSERT_TRUE(ParseLimitsFile(minimal, &read, &problem)) << problem.toStdString();
     EXPECT_EQ(read.defaultProfile, BuiltInDefaultProfile());
     ASSERT_EQ(read.profiles.size(), 1u);
@@ -71,7 +72,7 @@ TEST(LimitsFile, ADamagedFileSaysWhereAndChangesNothing)
         {"empty", "", "empty"},
         {"blank", " \n\t ", "empty"},
         {"cut short", "{\n  \"profiles\": [\n    {\"type\": \"A\",", "line 3, column"},
-        {"not JSON", QByteArray("\x00\xff\xfe garbage", 13), "line 1, column"},
+        {"not JSON", QByteArray("\x00\xff\xfe garbage", sizeof "\x00\xff\xfe garbage" - 1), "line 1, column"},
         {"a list", "[1, 2]", "no JSON object"},
         {"unknown member", "{\"profile\": []}", "\"profile\""},
         {"newer version", "{\"version\": 2}", "version 2"},
@@ -81,13 +82,17 @@ TEST(LimitsFile, ADamagedFileSaysWhereAndChangesNothing)
         {"blank type", "{\"profiles\": [{\"type\": \"  \"}]}", "no product type"},
         {"type a number", "{\"profiles\": [{\"type\": 7}]}", "no product type"},
         {"same type twice", "{\"profiles\": [{\"type\": \"T8\"}, {\"type\": \" t8\"}]}", "profile 2 (t8)"},
-        {"misspelt limit", "{\"profiles\": [{\"type\": \"T8\", \"limits\": {\"PFx\": {\"min\": 1}}}]}", "\"PFx\""},
-        {"misspelt member", "{\"profiles\": [{\"type\": \"T8\", \"harmonicChek\": false}]}", "\"harmonicChek\""},
+        {"misspelt limit", "{\"profiles\": [{\"type\": \"T8\", \"limits\": {\"PFx\": {\"min\": 1}}}]}",
+         "\"PFx\""},
+        {"misspelt member", "{\"profiles\": [{\"type\": \"T8\", \"harmonicChek\": false}]}",
+         "\"harmonicChek\""},
         {"limit no object", "{\"profiles\": [{\"type\": \"T8\", \"limits\": {\"PF\": 0.9}}]}", "\"PF\""},
-        {"min a text", "{\"profiles\": [{\"type\": \"T8\", \"limits\": {\"PF\": {\"min\": \"0.9\"}}}]}", "minimum"},
+        {"min a text", "{\"profiles\": [{\"type\": \"T8\", \"limits\": {\"PF\": {\"min\": \"0.9\"}}}]}",
+         "minimum"},
         {"limit misspelt", "{\"profiles\": [{\"type\": \"T8\", \"limits\": {\"PF\": {\"minimum\": 1}}}]}",
          "\"minimum\""},
-        {"min above max", "{\"default\": {\"limits\": {\"Vrms\": {\"min\": 250, \"max\": 200}}}}", "above its maximum"},
+        {"min above max", "{\"default\": {\"limits\": {\"Vrms\": {\"min\": 250, \"max\": 200}}}}",
+         "above its maximum"},
         {"switch a text", "{\"default\": {\"harmonicCheck\": \"yes\"}}", "harmonicCheck"},
         {"default with a type", "{\"default\": {\"type\": \"X\"}}", "\"type\""},
         {"huge number", "{\"default\": {\"limits\": {\"PF\": {\"max\": 1e999}}}}", ""},
@@ -106,7 +111,8 @@ TEST(LimitsFile, ADamagedFileSaysWhereAndChangesNothing)
     g_english = 0;
     QString problem;
     LimitProfiles profiles;
-    EXPECT_FALSE(ParseLimitsFile("{\"profiles\": [{\"type\": \"T8\", \"limits\": {\"PFx\": {}}}]}", &profiles, &problem));
+    EXPECT_FALSE(ParseLimitsFile("{\"profiles\": [{\"type\": \"T8\", \"limits\": {\"PFx\": {}}}]}", &profiles,
+                                 &problem));
     EXPECT_EQ(problem, QString::fromUtf8("第 1 个型号（T8）：“PFx”不是本程序认识的名称。"));
 }
 
@@ -149,7 +155,10 @@ TEST(LimitsFile, AnyBytesGiveProfilesOrAReason)
 
 class LimitsFiles : public ::testing::Test {
 protected:
-    QString path(const char *name = "Orvalt-limits.json") const { return dir.filePath(QString::fromUtf8(name)); }
+    QString path(const char *name = "Orvalt-limits.json") const
+    {
+        return dir.filePath(QString::fromUtf8(name));
+    }
     QTemporaryDir dir;
     RecordingMessageSink sink;
     ScopedMessageSink scoped{&sink};
@@ -224,7 +233,8 @@ TEST_F(LimitsFiles, TheStoreFollowsTheFileAndReportsADamagedOneOnce)
     store.refresh();
     EXPECT_EQ(store.profiles().profiles.at(1).type, QStringLiteral("T5-?"));
 
-    ASSERT_TRUE(testsupport::writeFile(path(), "{\"profiles\": [{\"type\": \"T8\", \"limits\": {\"PFx\": {}}}]}"));
+    ASSERT_TRUE(
+        testsupport::writeFile(path(), "{\"profiles\": [{\"type\": \"T8\", \"limits\": {\"PFx\": {}}}]}"));
     for (int i = 0; i < 3; ++i) {
         store.refresh();
         store.reportProblemOnce();
@@ -307,7 +317,8 @@ TEST_F(LimitsFiles, SavingReplacesTheFileSafelyAndKeepsADamagedOne)
     EXPECT_EQ(store.profiles(), sampleProfiles());
 
     // Saving over a damaged file keeps it beside the new one.
-    const QByteArray handWritten = "{\"profiles\": [{\"type\": \"T8\", \"limits\": {\"Vlrms\": {\"min\": 95,}}}]}";
+    const QByteArray handWritten =
+        "{\"profiles\": [{\"type\": \"T8\", \"limits\": {\"Vlrms\": {\"min\": 95,}}}]}";
     ASSERT_TRUE(testsupport::writeFile(nested, handWritten));
     ASSERT_TRUE(store.save(LimitProfiles(), &reason)) << reason.toStdString();
     EXPECT_EQ(testsupport::readFile(nested + ".damaged"), handWritten);

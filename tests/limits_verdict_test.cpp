@@ -202,11 +202,11 @@ TEST(Verdict, ProfilesAreMatchedByTheProductType)
         const char *profile; // "" for the default
     } cases[] = {
         {"T8-36W", "T8-36W"},
-        {"  t8-36w ", "T8-36W"},         // trimmed, without regard to case
-        {"T8-18W", "T8-*"},              // the one pattern that matches
-        {"T8-36W-B", "T8-36W-*"},        // the pattern with more of the type in it
-        {"T5-28W", "T5-??W"},            // more fixed characters than "T5-*"
-        {"T5-8W", "T5-*"},               // "?" is exactly one character
+        {"  t8-36w ", "T8-36W"},              // trimmed, without regard to case
+        {"T8-18W", "T8-*"},                   // the one pattern that matches
+        {"T8-36W-B", "T8-36W-*"},             // the pattern with more of the type in it
+        {"T5-28W", "T5-??W"},                 // more fixed characters than "T5-*"
+        {"T5-8W", "T5-*"},                    // "?" is exactly one character
         {"Lamp (28W) [B]", "Lamp (28W) [B]"}, // brackets are plain characters
         {"T58W", ""},
         {"", ""},
@@ -241,8 +241,10 @@ TEST(Verdict, StatusTextsInBothLanguages)
     }
     {
         EnglishScope chinese(0);
-        EXPECT_EQ(VerdictStatusText(v), QString::fromUtf8("不合格（T8-36W）：PF 0.82 < 0.90；H3 34.1 % > 29.4 %"));
-        EXPECT_EQ(VerdictStatusText(v, 1), QString::fromUtf8("不合格（T8-36W）：PF 0.82 < 0.90（另有 1 项）"));
+        EXPECT_EQ(VerdictStatusText(v),
+                  QString::fromUtf8("不合格（T8-36W）：PF 0.82 < 0.90；H3 34.1 % > 29.4 %"));
+        EXPECT_EQ(VerdictStatusText(v, 1),
+                  QString::fromUtf8("不合格（T8-36W）：PF 0.82 < 0.90（另有 1 项）"));
     }
     Verdict pass;
     pass.outcome = VerdictOutcome::Pass;
@@ -255,7 +257,8 @@ TEST(Verdict, StatusTextsInBothLanguages)
     } languages[] = {
         {1, "PASS (default limits)", "NO LIMITS (default limits): no limits apply to this test",
          "PASS (default limits, the limits file is damaged)"},
-        {0, "合格（默认限值）", "无限值（默认限值）：本次测试没有适用的限值", "合格（默认限值，限值文件有误）"},
+        {0, "合格（默认限值）", "无限值（默认限值）：本次测试没有适用的限值",
+         "合格（默认限值，限值文件有误）"},
     };
     for (const auto &l : languages) {
         EnglishScope language(l.english);
@@ -266,6 +269,33 @@ TEST(Verdict, StatusTextsInBothLanguages)
         EXPECT_EQ(VerdictStatusText(damaged), QString::fromUtf8(l.damaged));
         // The details say that the harmonic check is only an indication.
         EXPECT_TRUE(VerdictDetails(pass).endsWith(HarmonicCheckNote()));
+    }
+    // The strip says what was met, or every failing item.
+    Verdict checked = pass;
+    checked.profileType = QStringLiteral("T8-36W");
+    const struct {
+        int limits;
+        HarmonicRange harmonics;
+        const char *english;
+        const char *chinese;
+    } strips[] = {
+        {0, HarmonicRange::Above25Watts, "T8-36W: the harmonic check is met", "T8-36W：符合谐波预检"},
+        {1, HarmonicRange::NotChecked, "T8-36W: the limit is met", "T8-36W：1 项限值符合"},
+        {3, HarmonicRange::BelowFiveWatts, "T8-36W: all 3 limits are met", "T8-36W：3 项限值全部符合"},
+        {3, HarmonicRange::UpTo25Watts, "T8-36W: all 3 limits and the harmonic check are met",
+         "T8-36W：3 项限值和谐波预检全部符合"},
+    };
+    for (const auto &strip : strips) {
+        checked.limitsChecked = strip.limits;
+        checked.harmonics = strip.harmonics;
+        for (int english : {0, 1}) {
+            EnglishScope language(english);
+            EXPECT_EQ(VerdictStripText(checked), QString::fromUtf8(english ? strip.english : strip.chinese));
+        }
+    }
+    {
+        EnglishScope english(1);
+        EXPECT_EQ(VerdictStripText(v), QStringLiteral("T8-36W: PF 0.82 < 0.90; H3 34.1 % > 29.4 %"));
     }
     // What files keep reads the same in either language.
     EXPECT_EQ(v.summary(), QStringLiteral("FAIL: PF 0.82 < 0.90; H3 34.1 % > 29.4 %"));

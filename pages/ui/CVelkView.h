@@ -74,6 +74,11 @@ public:
     {
         host.recordCompleted = std::move(handler);
     }
+    // Called with the verdict of every completed test.
+    void setVerdictHandler(std::function<void(const Verdict &)> handler)
+    {
+        host.verdictShown = std::move(handler);
+    }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

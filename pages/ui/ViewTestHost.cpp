@@ -49,6 +49,12 @@ void ViewTestHost::testCompleted(SectionFlags section)
         recordCompleted(section);
 }
 
+void ViewTestHost::showVerdict(const Verdict &verdict)
+{
+    if (verdictShown)
+        verdictShown(verdict);
+}
+
 int ViewTestHost::setTimer(int id, int milliseconds)
 {
     // Window timers are known by their number; Qt hands out its own, which is never 0 on success.

@@ -19,6 +19,7 @@ public:
     void drawPage(int page) override;
     void setModified() override;
     void testCompleted(SectionFlags section) override;
+    void showVerdict(const Verdict &verdict) override;
     int setTimer(int id, int milliseconds) override;
     void killTimer(int handle) override;
 
@@ -26,6 +27,8 @@ public:
     std::function<void()> markModified;
     // Where a completed test goes: the results history.
     std::function<void(SectionFlags)> recordCompleted;
+    // Where the window shows a completed test's verdict.
+    std::function<void(const Verdict &)> verdictShown;
 
 private:
     CVelkView &view;

@@ -1,0 +1,39 @@
+#pragma once
+#include "limits/Verdict.h"
+
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+
+// The last test's verdict under the page: a badge (green PASS, red FAIL, grey when no limits
+// apply) and the profile with the failing items, every item and what was checked in its tool tip.
+// It is a child of the view and keeps to the rectangle `placement` gives for the view's size, which
+// lies clear of every page's controls. Hidden until the first verdict and after clear().
+class VerdictStrip : public QWidget {
+    Q_OBJECT
+public:
+    VerdictStrip(QWidget *view, std::function<QRect(const QSize &)> placement);
+
+    void showVerdict(const Verdict &verdict);
+    // A new or opened document: the verdict belonged to the results it replaced.
+    void clear();
+
+    QLabel *badge() const { return badgeLabel; }
+    QLabel *details() const { return textLabel; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void place();
+    void elideText();
+
+    std::function<QRect(const QSize &)> placement;
+    QLabel *badgeLabel = nullptr;
+    QLabel *textLabel = nullptr;
+    QString fullText;
+};
