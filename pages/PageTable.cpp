@@ -3,6 +3,7 @@
 #include "control/CommandIds.h"
 #include "control/DisplayPage.h"
 #include "pages/InputPage.h"
+#include "pages/InputStartPage.h"
 #include "pages/OutputPage.h"
 #include "pages/StartPage.h"
 
@@ -22,7 +23,7 @@ std::span<const PageRow> PageTable()
          DrawStartPage},
         {PageInputStart, Cmd::ViewInputStart, SectionInputStart,
          {1025, 1026, 1027, 1028, 1029, 1030, 1031, 1032, 1024, 1033},
-         nullptr},
+         DrawInputStartPage},
         {PageInputOutput, Cmd::ViewInputOutput, SectionInput | SectionOutput,
          // 124 is both the Vrms label and the lamp voltage box.
          {109, 110, 111, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128,

@@ -327,6 +327,10 @@
         <translation>Input &amp;and Output Characteristics</translation>
     </message>
     <message>
+        <source>输入启动特性(&amp;P)</source>
+        <translation>In&amp;put Start Characteristics</translation>
+    </message>
+    <message>
         <source>谐波含量(&amp;H)	Ctrl+H</source>
         <translation>&amp;Harmonic Content	Ctrl+H</translation>
     </message>
@@ -558,6 +562,12 @@ Input and Output Page</translation>
 历史记录</source>
         <translation>Find every test result by type, number and date
 History</translation>
+    </message>
+    <message>
+        <source>观看输入启动特性报告
+输入启动报告</source>
+        <translation>Show the input start characteristics page
+Input Start Page</translation>
     </message>
     <message>
         <source>记录产品的型号、编号、厂商等

@@ -175,6 +175,7 @@ const char kChineseMenu[] = "文件(&F)\n"
                             "  启动特性(&T)\tCtrl+T\n"
                             "  输出特性(&R)\tCtrl+R\n"
                             "  输入和输出特性(W)\tCtrl+W\n"
+                            "  输入启动特性(&P)\n"
                             "  -\n"
                             "  谐波含量(&H)\tCtrl+H\n"
                             "  在谐波窗口显示 每瓦谐波电流(&S)\n"
@@ -230,6 +231,7 @@ const char kEnglishMenu[] = "&File\n"
                             "  &Start Characteristics\tCtrl+T\n"
                             "  &Output Characteristics\tCtrl+R\n"
                             "  Input &and Output Characteristics\n"
+                            "  In&put Start Characteristics\n"
                             "  -\n"
                             "  &Harmonic Content\tCtrl+H\n"
                             "  Harmonic Current per &Watt\n"
@@ -555,9 +557,14 @@ TEST_F(AppFrame, ToolBarOrderImagesAndTips)
     EXPECT_EQ(f.menuAction(Cmd::AppExit)->statusTip(), QStringLiteral("退出应用程序"));
     EXPECT_EQ(f.menuAction(Cmd::LangEnglish)->statusTip(), QStringLiteral("英文版，需要重新启动软件"));
     EXPECT_TRUE(f.menuAction(Cmd::PortCom1)->statusTip().isEmpty());
+    // The input-start page has a menu item only, with its prompt.
+    EXPECT_EQ(f.menuAction(Cmd::ViewInputStart)->statusTip(), QStringLiteral("观看输入启动特性报告"));
+    EXPECT_EQ(f.toolBarAction(Cmd::ViewInputStart), nullptr);
 
     frame.reset();
     CMainFrame &en = make(true);
+    EXPECT_EQ(en.menuAction(Cmd::ViewInputStart)->statusTip(),
+              QStringLiteral("Show the input start characteristics page"));
     EXPECT_EQ(en.toolBarAction(Cmd::FileNew)->toolTip(), QStringLiteral("New"));
     EXPECT_EQ(en.toolBarAction(Cmd::FileNew)->statusTip(), QStringLiteral("Create a new document"));
 }

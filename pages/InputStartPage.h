@@ -1,0 +1,7 @@
+#pragma once
+#include "pages/PageDrawing.h"
+
+// The input-start page from the record's input-start section: the four value boxes, the four
+// labels, then the voltage and inrush current traces with the cursor on the current at
+// cursorIndex and its time and current in a box.
+void DrawInputStartPage(const PageAreas &areas, const PageContext &context);
