@@ -1,14 +1,13 @@
 #include "pages/InputStartPage.h"
 
+#include "analysis/CInStartchar.h"
 #include "platform/Language.h"
 
 #include <algorithm>
 
 namespace {
 
-// The samples of each trace, 25/293 ms apart.
-constexpr int kSamples = 525;
-constexpr double kSampleMs = 0.08532423208191126;
+constexpr int kSamples = CInStartchar::kSamples;
 
 void writeLabel(DrawArea &area, Rgb color, int x, const char *english, int chineseX, const char *chinese)
 {
@@ -74,7 +73,7 @@ void DrawInputStartPage(const PageAreas &areas, const PageContext &context)
     dc.rectangle(330, 10, 430, 60);
     dc.setTextColor(PlotColor::black);
     dc.setBackgroundColor(PlotColor::white);
-    dc.textOut(350, 15, FormatValue("%5.1f(ms)", k * kSampleMs));
+    dc.textOut(350, 15, FormatValue("%5.1f(ms)", k * CInStartchar::kMsPerSample));
     dc.textOut(350, 35, FormatValue("%5.3f(A)", r.inStartCurrentWave[k]));
     dc.selectPen(old);
 }
