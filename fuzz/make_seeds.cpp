@@ -5,12 +5,15 @@
 // Chinese texts, text outside the common code page, and the three length-prefix forms of the
 // archive strings, including the longer forms used for short texts. OUTDIR/calibration: the
 // shipped files and files with NaN, infinities and huge numbers. OUTDIR/settings and
-// OUTDIR/language: files as the program writes them and as a hand may change them.
+// OUTDIR/language: files as the program writes them and as a hand may change them. OUTDIR/limits:
+// limits files as the dialog writes them, by hand, damaged and with extreme numbers.
 #include "analysis/CInStartchar.h"
 #include "analysis/InputAnalyzer.h"
 #include "analysis/OutputAnalyzer.h"
 #include "analysis/StartAnalyzer.h"
 #include "analysis/StoreResults.h"
+#include "limits/LimitProfile.h"
+#include "limits/LimitsFile.h"
 #include "platform/Language.h"
 #include "platform/TextCodec.h"
 #include "record/DocumentFile.h"
@@ -228,6 +231,34 @@ void language()
         put("language", QStringLiteral("set-%1.lang").arg(i++), line);
 }
 
+void limits()
+{
+    LimitProfiles set;
+    set.defaultProfile.limit(LimitQuantity::InputVoltage) = Limit{198.0, 242.0};
+    for (const LimitQuantityInfo &q : LimitQuantities()) {
+        LimitProfile p;
+        p.type = QStringLiteral("T8-%1W").arg(int(q.quantity) + 10);
+        p.harmonicCheck = int(q.quantity) % 2 == 0;
+        p.limit(q.quantity) = Limit{0.5, 1.5e3};
+        set.profiles.push_back(p);
+    }
+    LimitProfile family;
+    family.type = QStringLiteral("电子镇流器 T5-*-?");
+    family.limit(LimitQuantity::PowerFactor).min = 0.95;
+    family.limit(LimitQuantity::LampCrestFactor).max = 1.7;
+    set.profiles.push_back(family);
+    put("limits", QStringLiteral("written.json"), LimitsFileBytes(set));
+    put("limits", QStringLiteral("default-only.json"), LimitsFileBytes(LimitProfiles()));
+    put("limits", QStringLiteral("by-hand.json"),
+        "\xEF\xBB\xBF{\"profiles\": [{\"type\": \" t8 \", \"limits\": {\"PF\": {\"min\": 9e-1, \"max\": null}, "
+        "\"Alcf\": {\"max\": 1.7E0}}}, {\"type\": \"T*\", \"harmonicCheck\": false}], \"version\": 1.0}");
+    put("limits", QStringLiteral("damaged.json"),
+        "{\"profiles\": [{\"type\": \"T8\", \"limits\": {\"Vlrms\": {\"min\": 95,}}}]}");
+    put("limits", QStringLiteral("extremes.json"),
+        "{\"default\": {\"limits\": {\"Vrms\": {\"min\": -1.7976931348623157e308, \"max\": 1.7976931348623157e308}, "
+        "\"PF\": {\"min\": -0.0, \"max\": 5e-324}}}}");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -244,5 +275,6 @@ int main(int argc, char **argv)
     calibration(dataDir);
     settings();
     language();
+    limits();
     return 0;
 }

@@ -62,6 +62,35 @@ TEST(LimitsFile, WrittenProfilesReadBackAsTheSame)
     EXPECT_EQ(read.profiles[0].limit(LimitQuantity::PowerFactor), (Limit{0.9, std::nullopt}));
 }
 
+TEST(LimitsFile, ABoxShowsALimitAsANumberThatReadsBackTheSame)
+{
+    for (double v : {0.95, 0.1, 1e-5, 198.0, -0.0, -40.5, 5e-324, 1.7976931348623157e308}) {
+        const QString text = LimitText(v);
+        EXPECT_FALSE(text.contains(',')) << text.toStdString();
+        std::optional<double> read;
+        ASSERT_TRUE(ParseLimitText(text, &read)) << text.toStdString();
+        EXPECT_EQ(read, v) << text.toStdString();
+    }
+    EXPECT_EQ(LimitText(0.95), QStringLiteral("0.95"));
+    EXPECT_TRUE(LimitText(std::nullopt).isEmpty());
+    const struct {
+        const char *text;
+        bool ok;
+        std::optional<double> value;
+    } boxes[] = {
+        {"", true, std::nullopt},     {"  ", true, std::nullopt},    {" 1.5 ", true, 1.5},
+        {"1e3", true, 1000.0},        {"0,95", false, std::nullopt}, {"1.5V", false, std::nullopt},
+        {"inf", false, std::nullopt}, {"nan", false, std::nullopt},  {"1e999", false, std::nullopt},
+    };
+    for (const auto &b : boxes) {
+        std::optional<double> read = 7.0;
+        EXPECT_EQ(ParseLimitText(QString::fromUtf8(b.text), &read), b.ok) << b.text;
+        if (b.ok) {
+            EXPECT_EQ(read, b.value) << b.text;
+        }
+    }
+}
+
 TEST(LimitsFile, ADamagedFileSaysWhereAndChangesNothing)
 {
     const struct {
