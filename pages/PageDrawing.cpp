@@ -68,6 +68,11 @@ float DisplayedPowerFactor(const TestRecord &record, int wideBand)
     return record.Power / record.Vrms / DisplayedCurrent(record, wideBand);
 }
 
+float Ratio(float numerator, float divisor)
+{
+    return divisor == 0.0f ? 0.0f : numerator / divisor;
+}
+
 void DisplayedCurrentWave(const TestRecord &record, int wideBand, float out[256])
 {
     for (int k = 0; k < 256; ++k) {

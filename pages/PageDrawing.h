@@ -98,6 +98,10 @@ float DisplayedCurrent(const TestRecord &record, int wideBand);
 // Power / Vrms / DisplayedCurrent, unguarded: a zero divisor gives an infinity or NaN.
 float DisplayedPowerFactor(const TestRecord &record, int wideBand);
 
+// numerator / divisor in single precision, or 0 for a zero divisor: a figure of an empty
+// measurement (a crest factor or power factor with Vrms or Arms 0) shows 0.
+float Ratio(float numerator, float divisor);
+
 // The current samples as plotted: a copy of inputCurrentWave, with the wide-band option the
 // high-frequency ripple added to every sample above 0.03 A.
 void DisplayedCurrentWave(const TestRecord &record, int wideBand, float out[256]);

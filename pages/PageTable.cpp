@@ -2,6 +2,7 @@
 
 #include "control/CommandIds.h"
 #include "control/DisplayPage.h"
+#include "pages/HarmonicsPage.h"
 #include "pages/InputPage.h"
 #include "pages/InputStartPage.h"
 #include "pages/OutputPage.h"
@@ -31,7 +32,7 @@ std::span<const PageRow> PageTable()
          nullptr},
         {PageHarmonics, Cmd::ViewHarmonics, SectionInput,
          {149, 148},
-         nullptr},
+         DrawHarmonicsPage},
     };
     return rows;
 }

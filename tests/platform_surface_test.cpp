@@ -202,6 +202,12 @@ TEST(Fonts, MissingFacesFallBackToInstalledOnes)
         EXPECT_GE(cell.height(), 18) << face.toStdString();
     }
     EXPECT_EQ(toQFont(Font{QString(), -5, 99999}).pixelSize(), 1);
+    // A character height is the em: the cell around it is taller.
+    const QFont em = toQFont(Font{QStringLiteral("Courier New"), 15, 600, true});
+    EXPECT_EQ(em.pixelSize(), 15);
+    EXPECT_GT(QFontMetrics(em).height(), 15);
+    EXPECT_EQ(toQFont(Font{QStringLiteral("Courier New"), 15, 600}).pixelSize(), 13);
+    EXPECT_EQ(toQFont(Font{QStringLiteral("Courier New"), -9, 600, true}).pixelSize(), 1);
 }
 
 TEST(Canvas, OwnsAnImageOfItsClientSizeErasedToItsBackground)
