@@ -198,7 +198,8 @@ bool ParseLimitsFile(const QByteArray &bytes, LimitProfiles *profiles, QString *
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError) {
-        *problem = QStringLiteral("%1: %2").arg(positionOf(text, error.offset), error.errorString());
+        // The toolkit's words come without a full stop; every reason here is a sentence.
+        *problem = tx("%1: %2.", "%1：%2。").arg(positionOf(text, error.offset), error.errorString());
         return false;
     }
     if (!doc.isObject()) {
@@ -278,7 +279,7 @@ LimitsFileState ReadLimitsFile(const QString &path, LimitProfiles *profiles, QSt
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *problem = file.errorString();
+        *problem = tx("%1.", "%1。").arg(file.errorString());
         return LimitsFileState::Damaged;
     }
     // The size may have grown since it was looked at; one byte more than allowed is enough to know.

@@ -31,8 +31,8 @@ inline constexpr qint64 kLimitsFileMaxBytes = 1 << 20;
 // maximum. The file's reader and the dialog both hold to it.
 QString CheckLimitProfiles(const LimitProfiles &profiles);
 
-// Reads the file's bytes. On any fault returns false with the reason in the running language,
-// naming the line and column or the profile and the limit, and leaves *profiles untouched.
+// Reads the file's bytes. On any fault returns false with the reason in the running language, a
+// sentence naming the line and column or the profile and the limit, and leaves *profiles untouched.
 bool ParseLimitsFile(const QByteArray &bytes, LimitProfiles *profiles, QString *problem);
 
 // The file's bytes for a set of profiles; ParseLimitsFile reads them back as the same profiles.
