@@ -8,12 +8,12 @@
 #include "tests/support/RecordingMessageSink.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <random>
-#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -257,8 +257,14 @@ TEST_F(LimitsFiles, TheStoreFollowsTheFileAndReportsADamagedOneOnce)
     // An edit by hand counts from the next refresh on, even one that keeps the size.
     QByteArray edited = LimitsFileBytes(sampleProfiles());
     edited.replace("\"T5-*\"", "\"T5-?\"");
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(testsupport::writeFile(path(), edited));
+    {
+        // An editor writes in place, and the clock of file times is coarse: the time moves on.
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(2), QFileDevice::FileModificationTime));
+    }
     store.refresh();
     EXPECT_EQ(store.profiles().profiles.at(1).type, QStringLiteral("T5-?"));
 
