@@ -11,7 +11,7 @@ CInStartchar::CInStartchar()
 {
     float dat[kDat1Count];
     // The eighth number is not needed here.
-    ReadCalibrationFile("dat1.dat", dat, 7);
+    calibrationFound = ReadCalibrationFile("dat1.dat", dat, 7) != kCalibrationFileMissing;
     gV = dat[0];
     gI = dat[2];
     oV = dat[5];

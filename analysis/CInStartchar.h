@@ -15,6 +15,9 @@ public:
 
     // Reads dat1.dat from the program directory (values 1, 3, 6 and 7).
     CInStartchar();
+    // False when dat1.dat could not be opened: its box has been shown and every value is 0, so
+    // what this analyzer measures is no measurement.
+    bool calibrated() const { return calibrationFound; }
 
     bool Analyze(const std::uint8_t *frame);
 
@@ -28,6 +31,7 @@ public:
     float gV = 0, gI = 0, oV = 0, oI = 0;
 
 private:
+    bool calibrationFound = false;
     float voltage[kSamples] = {};
     float current[kSamples] = {};
     float Vmax = 0, Amax = 0;

@@ -36,7 +36,7 @@ int ReadCalibrationFile(const char *fileName, float *values, int count)
     std::FILE *file = QFileInfo(name).isFile() ? std::fopen(path.constData(), "r") : nullptr;
     if (!file) {
         showMessage(missingFileText(fileName), tx("Open file", "打开文件"), MsgIcon::Error);
-        return 0;
+        return kCalibrationFileMissing;
     }
     // The files always use a decimal point, whatever the user's locale says about numbers.
     const locale_t cNumbers = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));

@@ -53,7 +53,9 @@
 
 // Reads up to `count` numbers from the file `fileName` in g_appDir into `values`. Every value
 // not read (missing file, short file, text that is not a number) is 0; a file that cannot be
-// opened shows the "can't be found" box. Returns how many numbers were read.
+// opened shows the "can't be found" box. Returns how many numbers were read, or
+// kCalibrationFileMissing when the file could not be opened.
+constexpr int kCalibrationFileMissing = -1;
 int ReadCalibrationFile(const char *fileName, float *values, int count);
 
 // The number of values each file holds.

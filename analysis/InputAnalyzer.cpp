@@ -161,7 +161,7 @@ void ResetSmoothing()
 InputAnalyzer::InputAnalyzer()
 {
     float dat[kDat1Count];
-    ReadCalibrationFile("dat1.dat", dat, kDat1Count);
+    calibrationFound = ReadCalibrationFile("dat1.dat", dat, kDat1Count) != kCalibrationFileMissing;
     gV = dat[0];
     gA = dat[1];
     gB = dat[2];

@@ -29,6 +29,9 @@ public:
 
     // Reads dat1.dat from the program directory.
     InputAnalyzer();
+    // False when dat1.dat could not be opened: its box has been shown and every value is 0, so
+    // what this analyzer measures is no measurement.
+    bool calibrated() const { return calibrationFound; }
 
     // Decodes the first kFrameBytes bytes of `frame` and computes everything.
     bool Analyze(const std::uint8_t *frame);
@@ -60,6 +63,7 @@ public:
     float gV = 0, gA = 0, gB = 0, gH = 0, oH = 0;
 
 private:
+    bool calibrationFound = false;
     struct Signal {
         float samples[kSamples] = {}; // scaled, without the mean
         float lines[kSamples] = {};   // the amplitude spectrum

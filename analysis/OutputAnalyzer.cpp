@@ -87,7 +87,8 @@ int minimumFrom(const std::int32_t *w, int from, int span)
 
 OutputAnalyzer::OutputAnalyzer()
 {
-    ReadCalibrationFile("dat2.dat", &T[0][0], kDat2Rows * kDat2Columns);
+    calibrationFound =
+        ReadCalibrationFile("dat2.dat", &T[0][0], kDat2Rows * kDat2Columns) != kCalibrationFileMissing;
 }
 
 bool OutputAnalyzer::Analyze(const std::uint8_t *frame)

@@ -24,6 +24,9 @@ public:
 
     // Reads dat2.dat from the program directory.
     OutputAnalyzer();
+    // False when dat2.dat could not be opened: its box has been shown and every value is 0, so
+    // what this analyzer measures is no measurement.
+    bool calibrated() const { return calibrationFound; }
 
     bool Analyze(const std::uint8_t *frame);
 
@@ -62,6 +65,7 @@ public:
     static constexpr int kLeads = 4;
 
 private:
+    bool calibrationFound = false;
     struct LeadValues {
         float rms = 0;       // from the rms word
         float peak = 0;      // the largest sample

@@ -10,7 +10,7 @@
 StartAnalyzer::StartAnalyzer()
 {
     float dat[kDat3Count];
-    ReadCalibrationFile("dat3.dat", dat, kDat3Count);
+    calibrationFound = ReadCalibrationFile("dat3.dat", dat, kDat3Count) != kCalibrationFileMissing;
     for (int j = 0; j < 4; ++j) {
         g[j] = dat[j];
         o[j] = dat[4 + j];

@@ -15,6 +15,9 @@ public:
 
     // Reads dat3.dat from the program directory.
     StartAnalyzer();
+    // False when dat3.dat could not be opened: its box has been shown and every value is 0, so
+    // what this analyzer measures is no measurement.
+    bool calibrated() const { return calibrationFound; }
 
     bool Analyze(const std::uint8_t *frame);
 
@@ -36,6 +39,7 @@ public:
     float o[4] = {};
 
 private:
+    bool calibrationFound = false;
     float w[4][500] = {};
     std::int32_t pc[4] = {};
     std::int32_t pi[4] = {};

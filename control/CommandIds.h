@@ -26,6 +26,7 @@ enum : int {
     TestOutput = 32778,
     TestInputOutput = 32779,
     TestFull = 32780,
+    TestInputStart = 32809,
     ViewInputOutput = 32788,
     // The input-start page, which has no menu item in the Chinese menu.
     ViewInputStart = 32812,

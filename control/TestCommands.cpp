@@ -1,6 +1,9 @@
 #include "control/TestCommands.h"
 
+#include "analysis/CInStartchar.h"
 #include "analysis/InputAnalyzer.h"
+#include "analysis/OutputAnalyzer.h"
+#include "analysis/StartAnalyzer.h"
 #include "analysis/StoreResults.h"
 #include "control/CommandIds.h"
 #include "control/CommandTable.h"
@@ -9,7 +12,165 @@
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
 
+#include <memory>
+#include <vector>
+
 namespace {
+
+enum class Kind { Input, Output, Start, InputStart };
+
+struct Confirmation {
+    const char *english;
+    const char *chinese;
+};
+
+const Confirmation kOutputStartQuestion{
+    "Are you sure of beginning \nthe test of output start characteristics?", "确信要测试输出启动特性吗?"};
+// The full test asks the same with the blank after the line break.
+const Confirmation kFullTestQuestion{"Are you sure of beginning\n the test of output start characteristics?",
+                                     "确信要测试输出启动特性吗?"};
+const Confirmation kInputStartQuestion{"Are you sure of beginning\n the test of input start characteristics?",
+                                       "确信要测试输入启动特性吗?"};
+
+struct LinkFailureBox {
+    const char *english;
+    const char *englishCaption; // null: the application title
+    const char *chinese;
+};
+
+constexpr char kLinkTestCaption[] = "Test Input Characteristics";
+constexpr char kPortCableAndPower[] = "主机未连通!请检查通讯口、通讯线和主机电源.";
+
+struct CommandSpec {
+    const Confirmation *confirmation = nullptr; // null: the test starts at once
+    // Stops the repeat timer while it runs and arms it again when it succeeds.
+    bool continuous = false;
+    // A failed link check or analysis switches continuous testing off; without it every failure
+    // keeps it on (the input-and-output test).
+    bool failureEndsContinuous = false;
+    std::vector<Kind> steps;
+    // The output analyzer is made between the input analysis and the copy of its results, not
+    // before the output acquisition (the input-and-output test).
+    bool outputAnalyzerWithInputAnalysis = false;
+    std::uint8_t sections = 0;
+    int page = PageNone;
+    LinkFailureBox linkFailure;
+};
+
+const CommandSpec kInputTest{
+    .continuous = true,
+    .failureEndsContinuous = true,
+    .steps = {Kind::Input},
+    .sections = SectionInput,
+    .page = PageInput,
+    .linkFailure = {"Can't get touch with Orvalt mainframe! Please Check:\n1.The power supply of Orvalt "
+                    "mainframe ;\n2.The linking of communication cable.",
+                    kLinkTestCaption, kPortCableAndPower},
+};
+
+const CommandSpec kOutputTest{
+    .continuous = true,
+    .failureEndsContinuous = true,
+    .steps = {Kind::Output},
+    .sections = SectionOutput,
+    .page = PageOutput,
+    .linkFailure =
+        {"Communication Failure! Please check:\n1.the communication cable;\n2.the mainframe;\n3.the "
+         "communication port.",
+         nullptr, kPortCableAndPower},
+};
+
+const LinkFailureBox kStartLinkFailure{
+    "Can't get touch with Orvalt mainframe! Please Check:\n1.The power of Orvalt "
+    "mainframe;\n2.The linking of communication cable.",
+    kLinkTestCaption, kPortCableAndPower};
+
+const CommandSpec kStartTest{
+    .confirmation = &kOutputStartQuestion,
+    .steps = {Kind::Start},
+    .sections = SectionStart,
+    .page = PageStart,
+    .linkFailure = kStartLinkFailure,
+};
+
+const CommandSpec kInputOutputTest{
+    .continuous = true,
+    .steps = {Kind::Input, Kind::Output},
+    .outputAnalyzerWithInputAnalysis = true,
+    .sections = SectionInput | SectionOutput,
+    .page = PageInputOutput,
+    .linkFailure = {"Can't get touch with Orvalt mainframe! Please Check:\n1.The power supply of Orvalt "
+                    "mainframe;\n2.The linking of communication cable.",
+                    kLinkTestCaption, "主机未连通!请检查通讯线和主机电源."},
+};
+
+const CommandSpec kFullTest{
+    .confirmation = &kFullTestQuestion,
+    .steps = {Kind::Start, Kind::Output, Kind::Input},
+    .sections = SectionStart | SectionOutput | SectionInput,
+    .page = PageInputOutput,
+    .linkFailure = kStartLinkFailure,
+};
+
+const CommandSpec kInputStartTest{
+    .confirmation = &kInputStartQuestion,
+    .steps = {Kind::InputStart},
+    .sections = SectionInputStart,
+    .page = PageInputStart,
+    .linkFailure = {"Can't get touch with Orvalt mainframe! Please Check:\n1.The power supply of Orvalt "
+                    "mainframe;\n2.The linking of communication line.",
+                    kLinkTestCaption, kPortCableAndPower},
+};
+
+// The analyzers of one command, each made when its step calls for it.
+struct Analyzers {
+    // Makes the analyzer, which reads its calibration file; false when that file was missing.
+    bool make(Kind kind)
+    {
+        switch (kind) {
+        case Kind::Input: input = std::make_unique<InputAnalyzer>(); return input->calibrated();
+        case Kind::Output: output = std::make_unique<OutputAnalyzer>(); return output->calibrated();
+        case Kind::Start: start = std::make_unique<StartAnalyzer>(); return start->calibrated();
+        case Kind::InputStart: inputStart = std::make_unique<CInStartchar>(); return inputStart->calibrated();
+        }
+        return false;
+    }
+
+    std::unique_ptr<InputAnalyzer> input;
+    std::unique_ptr<OutputAnalyzer> output;
+    std::unique_ptr<StartAnalyzer> start;
+    std::unique_ptr<CInStartchar> inputStart;
+};
+
+StepFailure RunStep(TestHost &host, Analyzers &a, Kind kind, bool makeOutputAnalyzer)
+{
+    ViewState &view = host.state();
+    switch (kind) {
+    case Kind::Input:
+        return RunTestStep(
+            host, LinkOperation::AcquireInput,
+            [&](const std::uint8_t *frame) {
+                return a.input->Analyze(frame) && (!makeOutputAnalyzer || a.make(Kind::Output));
+            },
+            [&] { StoreInputResults(*a.input, view.record); });
+    case Kind::Output:
+        return RunTestStep(
+            host, LinkOperation::AcquireOutput,
+            [&](const std::uint8_t *frame) { return a.output->Analyze(frame); },
+            [&] { StoreOutputResults(*a.output, view.record); });
+    case Kind::Start:
+        return RunTestStep(
+            host, LinkOperation::AcquireStart,
+            [&](const std::uint8_t *frame) { return a.start->Analyze(frame); },
+            [&] { StoreStartResults(*a.start, view.record, view.cursorIndex); });
+    case Kind::InputStart:
+        return RunTestStep(
+            host, LinkOperation::AcquireInputStart,
+            [&](const std::uint8_t *frame) { return a.inputStart->Analyze(frame); },
+            [&] { StoreInputStartResults(*a.inputStart, view.record, view.cursorIndex); });
+    }
+    return StepFailure::Analysis;
+}
 
 // Stops the repeat timer while a continuous-aware test runs, so no tick can start a second test.
 void StopRepeatTimer(TestHost &host, ContinuousState &state)
@@ -44,12 +205,90 @@ SectionFlags SectionOf(LinkOperation acquire)
     }
 }
 
-void Finish(TestHost &host, std::uint8_t bits, int page)
+// Marks the whole command, its boxes included, as under way, and tells the host when it is over.
+class TestUnderWay {
+public:
+    explicit TestUnderWay(TestHost &host) : host(host), outer(host.state().testRunning)
+    {
+        host.state().testRunning = true;
+    }
+    ~TestUnderWay()
+    {
+        host.state().testRunning = outer;
+        if (!outer)
+            host.testEnded();
+    }
+    TestUnderWay(const TestUnderWay &) = delete;
+    TestUnderWay &operator=(const TestUnderWay &) = delete;
+
+private:
+    TestHost &host;
+    bool outer;
+};
+
+void RunCommand(TestHost &host, const CommandSpec &spec)
 {
-    host.state().record.sectionFlags |= bits;
-    host.switchToPage(page);
-    host.drawPage(page);
+    TestUnderWay underWay(host);
+    if (spec.confirmation &&
+        showMessage(tx(spec.confirmation->english, spec.confirmation->chinese), tx("MAKE SURE", "动作确定"),
+                    MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
+        return;
+
+    ContinuousState &state = host.state().continuous;
+    if (spec.continuous)
+        StopRepeatTimer(host, state);
+    const auto failureEndsContinuous = [&] {
+        if (spec.continuous && spec.failureEndsContinuous)
+            state.continuousActive = 0;
+    };
+
+    Analyzers analyzers;
+    // Without its calibration file a step would store zeros over valid results: the box has
+    // been shown, and the test ends as a failed analysis.
+    if (!analyzers.make(spec.steps.front())) {
+        failureEndsContinuous();
+        return;
+    }
+    if (!host.runLink(LinkOperation::CheckLink)) {
+        // The operator who cancelled knows why the test ended.
+        if (!host.linkCancelled()) {
+            const LinkFailureBox &box = spec.linkFailure;
+            showMessage(tx(box.english, box.chinese),
+                        g_english ? QString::fromUtf8(box.englishCaption) : QStringLiteral("连接主机 "),
+                        MsgIcon::Error, MsgButtons::Ok);
+            failureEndsContinuous();
+        }
+        return;
+    }
+
+    bool copied = false;
+    for (std::size_t i = 0; i < spec.steps.size(); ++i) {
+        const Kind kind = spec.steps[i];
+        const bool madeAlready = i == 0 || (kind == Kind::Output && spec.outputAnalyzerWithInputAnalysis);
+        const StepFailure failure =
+            !madeAlready && !analyzers.make(kind)
+                ? StepFailure::Analysis
+                : RunStep(host, analyzers, kind, kind == Kind::Input && spec.outputAnalyzerWithInputAnalysis);
+        if (failure != StepFailure::None) {
+            if (failure == StepFailure::Analysis)
+                failureEndsContinuous();
+            // The results of the steps before stay in the record; a close or a new document must
+            // ask before they are lost.
+            if (copied)
+                host.setModified();
+            return;
+        }
+        copied = true;
+    }
+
+    ViewState &view = host.state();
+    view.record.sectionFlags |= spec.sections;
+    host.switchToPage(spec.page);
+    host.drawPage(spec.page);
     host.setModified();
+    host.showVerdict(JudgeTest(view.record, view.product.type, spec.sections));
+    if (spec.continuous)
+        RearmRepeatTimer(host, state);
 }
 
 } // namespace
@@ -74,32 +313,46 @@ StepFailure RunTestStep(TestHost &host, LinkOperation acquire,
 
 void OnTestInput(TestHost &host)
 {
-    ContinuousState &state = host.state().continuous;
-    StopRepeatTimer(host, state);
-    InputAnalyzer analyzer;
-    if (!host.runLink(LinkOperation::CheckLink)) {
-        showMessage(tx("Can't get touch with Orvalt mainframe! Please Check:\n1.The power supply of Orvalt "
-                       "mainframe ;\n2.The linking of communication cable.",
-                       "主机未连通!请检查通讯口、通讯线和主机电源."),
-                    tx("Test Input Characteristics", "连接主机 "), MsgIcon::Error, MsgButtons::Ok);
-        state.continuousActive = 0;
-        return;
-    }
-    const StepFailure failure = RunTestStep(
-        host, LinkOperation::AcquireInput, [&](const std::uint8_t *frame) { return analyzer.Analyze(frame); },
-        [&] { StoreInputResults(analyzer, host.state().record); });
-    if (failure == StepFailure::Analysis)
-        state.continuousActive = 0;
-    if (failure != StepFailure::None)
-        return;
-    Finish(host, SectionInput, PageInput);
-    host.showVerdict(JudgeTest(host.state().record, host.state().product.type, SectionInput));
-    RearmRepeatTimer(host, state);
+    RunCommand(host, kInputTest);
+}
+
+void OnTestOutput(TestHost &host)
+{
+    RunCommand(host, kOutputTest);
+}
+
+void OnTestStart(TestHost &host)
+{
+    RunCommand(host, kStartTest);
+}
+
+void OnTestInputOutput(TestHost &host)
+{
+    RunCommand(host, kInputOutputTest);
+}
+
+void OnTestFull(TestHost &host)
+{
+    RunCommand(host, kFullTest);
+}
+
+void OnTestInputStart(TestHost &host)
+{
+    RunCommand(host, kInputStartTest);
 }
 
 void DefineTestCommands(CommandTable &table, TestHost &host)
 {
-    table.define(
-        Cmd::TestInput, [&host] { OnTestInput(host); },
-        [&host] { return TestCommandsEnabled(host.state().continuous); });
+    const struct {
+        int id;
+        void (*run)(TestHost &);
+    } commands[] = {
+        {Cmd::TestInput, OnTestInput},   {Cmd::TestStart, OnTestStart},
+        {Cmd::TestOutput, OnTestOutput}, {Cmd::TestInputOutput, OnTestInputOutput},
+        {Cmd::TestFull, OnTestFull},     {Cmd::TestInputStart, OnTestInputStart},
+    };
+    for (const auto &c : commands)
+        table.define(
+            c.id, [&host, run = c.run] { run(host); },
+            [&host] { return TestCommandsEnabled(host.state().continuous); });
 }

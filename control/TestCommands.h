@@ -15,8 +15,16 @@ StepFailure RunTestStep(TestHost &host, LinkOperation acquire,
                         const std::function<bool(const std::uint8_t *)> &analyze,
                         const std::function<void()> &store);
 
-// The input test (F3).
-void OnTestInput(TestHost &host);
+// The six tests. Each checks the link, runs its steps and, when all of them succeed, sets its
+// sections, shows its page and marks the document modified. The input, output and input-and-output
+// tests also serve continuous testing: they stop the repeat timer while they run and arm it again
+// when they succeed. A calibration file that cannot be found ends the test as a failed analysis.
+void OnTestInput(TestHost &host);       // F3
+void OnTestOutput(TestHost &host);      // F5
+void OnTestStart(TestHost &host);       // F4, after its confirmation
+void OnTestInputOutput(TestHost &host); // F6
+void OnTestFull(TestHost &host);        // F7: start, output, input, after its confirmation
+void OnTestInputStart(TestHost &host);  // after its confirmation
 
 // All six test commands share this rule: enabled exactly while the repeat timer is not armed.
 inline bool TestCommandsEnabled(const ContinuousState &state)
@@ -24,5 +32,5 @@ inline bool TestCommandsEnabled(const ContinuousState &state)
     return state.testTimer == 0;
 }
 
-// Defines the test commands that exist so far in the command table.
+// Defines the six test commands in the command table.
 void DefineTestCommands(CommandTable &table, TestHost &host);

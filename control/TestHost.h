@@ -15,6 +15,9 @@ public:
     // Runs one link operation (the link check or an acquisition) on the configured port with the
     // transfer indicators; returns the operation's result.
     virtual bool runLink(LinkOperation operation) = 0;
+    // True when the last link operation ended because the operator cancelled it (Esc or the
+    // prompt's Cancel): the test ends without a box.
+    virtual bool linkCancelled() { return false; }
     virtual void beginWaitCursor() = 0;
     virtual void endWaitCursor() = 0;
     // Hides the old page's controls and shows the target's, without drawing.
@@ -31,4 +34,6 @@ public:
     // Window timer 1 of the view: returns its handle, 0 when it could not be armed.
     virtual int setTimer(int id, int milliseconds) = 0;
     virtual void killTimer(int handle) = 0;
+    // A test command has ended, whatever its outcome; the program carries out what waited for it.
+    virtual void testEnded() {}
 };

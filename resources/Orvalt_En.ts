@@ -259,6 +259,10 @@
         <translation>&amp;Full Test (Start, Output, Input)	F7</translation>
     </message>
     <message>
+        <source>输入启动特性(&amp;U)</source>
+        <translation>Inp&amp;ut Start Characteristics</translation>
+    </message>
+    <message>
         <source>总谐波计算</source>
         <translation>Total &amp;Harmonic Distortion</translation>
     </message>
@@ -482,6 +486,12 @@ Input and Output Test</translation>
 全性能测试</source>
         <translation>Test the input, start and output characteristics
 Full Test</translation>
+    </message>
+    <message>
+        <source>仅测试输入启动特性
+输入启动测试</source>
+        <translation>Test the input start characteristics only
+Input Start Test</translation>
     </message>
     <message>
         <source>开始连续测试

@@ -11,6 +11,7 @@
 #include "platform/TermiosSerialPort.h"
 #include "sim/FrameSynth.h"
 #include "sim/PtyServer.h"
+#include "tests/app_fixture.h"
 #include "tests/support/MemorySettingsStore.h"
 #include "tests/support/RecordingMessageSink.h"
 #include "tests/support/ScriptedSerialPort.h"
@@ -30,41 +31,7 @@
 
 namespace {
 
-// The program beside its calibration files, talking to the simulated mainframe over a real
-// pseudo-terminal on COM1.
-struct Bench {
-    explicit Bench(SimFault fault = SimFault::None, int english = 0)
-    {
-        SimOptions options;
-        options.paced = false;
-        options.fault = fault;
-        server = std::make_unique<PtyServer>(options);
-        started = server->start();
-        setPortOverride(QStringLiteral("COM1"), QString::fromStdString(server->slavePath()));
-        // A silent mainframe is waited for a tenth of the real time-outs.
-        const double scale = fault == SimFault::NoAnswer ? 0.1 : 1.0;
-        setSerialPortFactory([scale] { return std::make_unique<TermiosSerialPort>(scale); });
-        ResetSmoothing();
-        app = std::make_unique<CVelkApp>(testsupport::binDir() + "orvalt");
-        ok = app->InitInstance({}, english ? QLocale::German : QLocale::Chinese, &store);
-    }
-    ~Bench()
-    {
-        app->ExitInstance(0);
-        setSerialPortFactory(nullptr);
-        clearPortOverrides();
-    }
-    CMainFrame &frame() { return *app->mainFrame(); }
-    CVelkView &view() { return frame().view(); }
-
-    MemorySettingsStore store;
-    RecordingMessageSink sink;
-    ScopedMessageSink scoped{&sink};
-    std::unique_ptr<PtyServer> server;
-    std::unique_ptr<CVelkApp> app;
-    bool started = false;
-    bool ok = false;
-};
+using Bench = appfixture::SimulatedBench;
 
 TEST(InputTestEndToEnd, F3AgainstTheSimulatedMainframeShowsTheInputPage)
 {

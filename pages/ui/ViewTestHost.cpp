@@ -15,6 +15,11 @@ bool ViewTestHost::runLink(LinkOperation operation)
     return RunLinkOperation(operation, s.commPort, s.receiveBuffer);
 }
 
+bool ViewTestHost::linkCancelled()
+{
+    return linkUi().cancelRequested();
+}
+
 void ViewTestHost::beginWaitCursor()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -65,4 +70,10 @@ int ViewTestHost::setTimer(int id, int milliseconds)
 void ViewTestHost::killTimer(int handle)
 {
     view.killTimer(handle);
+}
+
+void ViewTestHost::testEnded()
+{
+    if (afterTest)
+        afterTest();
 }

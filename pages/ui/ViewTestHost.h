@@ -13,6 +13,7 @@ public:
 
     ViewState &state() override;
     bool runLink(LinkOperation operation) override;
+    bool linkCancelled() override;
     void beginWaitCursor() override;
     void endWaitCursor() override;
     void switchToPage(int page) override;
@@ -22,6 +23,7 @@ public:
     void showVerdict(const Verdict &verdict) override;
     int setTimer(int id, int milliseconds) override;
     void killTimer(int handle) override;
+    void testEnded() override;
 
     // The document whose modified flag a successful test sets.
     std::function<void()> markModified;
@@ -29,6 +31,8 @@ public:
     std::function<void(SectionFlags)> recordCompleted;
     // Where the window shows a completed test's verdict.
     std::function<void(const Verdict &)> verdictShown;
+    // What waited for the end of a test (a close of the main window).
+    std::function<void()> afterTest;
 
 private:
     CVelkView &view;
