@@ -7,6 +7,7 @@
 #include "app/Resources.h"
 #include "app/ToolBarImages.h"
 #include "control/CommandIds.h"
+#include "control/ContinuousTesting.h"
 #include "control/DocumentCommands.h"
 #include "history/ui/HistoryWindow.h"
 #include "limits/Verdict.h"
@@ -268,6 +269,11 @@ void CMainFrame::defineCommands()
         refreshProductPane();
     };
     t.define(Cmd::ViewHistory, [this] { showHistoryWindow(); });
+    // A new or opened document starts without a repetition that would measure into it.
+    documents->controller().leavingDocument = [this] {
+        OnStopContinuous(velkView->testHost());
+        refreshCommandUi();
+    };
     DefineDocumentCommands(t, documents->controller());
     t.define(Cmd::FileExport, [this] { documents->exportData(); });
     ReportPrinting::Hooks printHooks;
@@ -406,6 +412,9 @@ bool CMainFrame::openDocumentFile(const QString &path)
 
 void CMainFrame::closeEvent(QCloseEvent *event)
 {
+    // No tick may start a test under the save question, nor after the answer.
+    OnStopContinuous(velkView->testHost());
+    refreshCommandUi();
     if (canClose && !canClose()) {
         event->ignore();
         return;

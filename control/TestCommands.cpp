@@ -7,6 +7,7 @@
 #include "analysis/StoreResults.h"
 #include "control/CommandIds.h"
 #include "control/CommandTable.h"
+#include "control/ContinuousTesting.h"
 #include "control/DisplayPage.h"
 #include "limits/Verdict.h"
 #include "platform/Language.h"
@@ -172,28 +173,6 @@ StepFailure RunStep(TestHost &host, Analyzers &a, Kind kind, bool makeOutputAnal
     return StepFailure::Analysis;
 }
 
-// Stops the repeat timer while a continuous-aware test runs, so no tick can start a second test.
-void StopRepeatTimer(TestHost &host, ContinuousState &state)
-{
-    if (!state.continuousActive)
-        return;
-    if (state.testTimer != 0)
-        host.killTimer(state.testTimer);
-    state.testTimer = 0;
-}
-
-void RearmRepeatTimer(TestHost &host, ContinuousState &state)
-{
-    if (!state.continuousActive)
-        return;
-    state.testTimer = host.setTimer(1, 50);
-    if (state.testTimer == 0) {
-        showMessage(tx("Sorry! Can't test continue!", "对不起！不能连续测试！"), QString(), MsgIcon::None,
-                    MsgButtons::Ok);
-        state.continuousActive = 0;
-    }
-}
-
 // The record section an acquisition fills.
 SectionFlags SectionOf(LinkOperation acquire)
 {
@@ -235,8 +214,8 @@ void RunCommand(TestHost &host, const CommandSpec &spec)
         return;
 
     ContinuousState &state = host.state().continuous;
-    if (spec.continuous)
-        StopRepeatTimer(host, state);
+    if (spec.continuous && state.continuousActive)
+        StopRepeatTimer(host);
     const auto failureEndsContinuous = [&] {
         if (spec.continuous && spec.failureEndsContinuous)
             state.continuousActive = 0;
@@ -287,8 +266,8 @@ void RunCommand(TestHost &host, const CommandSpec &spec)
     host.drawPage(spec.page);
     host.setModified();
     host.showVerdict(JudgeTest(view.record, view.product.type, spec.sections));
-    if (spec.continuous)
-        RearmRepeatTimer(host, state);
+    if (spec.continuous && state.continuousActive)
+        ArmRepeatTimer(host);
 }
 
 } // namespace
@@ -353,6 +332,5 @@ void DefineTestCommands(CommandTable &table, TestHost &host)
     };
     for (const auto &c : commands)
         table.define(
-            c.id, [&host, run = c.run] { run(host); },
-            [&host] { return TestCommandsEnabled(host.state().continuous); });
+            c.id, [&host, run = c.run] { run(host); }, [&host] { return TestCommandsEnabled(host.state()); });
 }

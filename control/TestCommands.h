@@ -26,10 +26,11 @@ void OnTestInputOutput(TestHost &host); // F6
 void OnTestFull(TestHost &host);        // F7: start, output, input, after its confirmation
 void OnTestInputStart(TestHost &host);  // after its confirmation
 
-// All six test commands share this rule: enabled exactly while the repeat timer is not armed.
-inline bool TestCommandsEnabled(const ContinuousState &state)
+// The six test commands, the start of continuous testing and its three modes share this rule:
+// enabled while the repeat timer is not armed and no test is under way.
+inline bool TestCommandsEnabled(const ViewState &state)
 {
-    return state.testTimer == 0;
+    return state.continuous.testTimer == 0 && !state.testRunning;
 }
 
 // Defines the six test commands in the command table.

@@ -31,7 +31,8 @@ public:
     // A test has completed and been judged by its product type's limits: the host shows the
     // verdict (the window in its status bar and verdict strip) or keeps it (a batch run).
     virtual void showVerdict(const Verdict &) {}
-    // Window timer 1 of the view: returns its handle, 0 when it could not be armed.
+    // Window timer 1 of the view, which ticks every `milliseconds` until it is killed: returns
+    // its handle, 0 when it could not be armed.
     virtual int setTimer(int id, int milliseconds) = 0;
     virtual void killTimer(int handle) = 0;
     // A test command has ended, whatever its outcome; the program carries out what waited for it.

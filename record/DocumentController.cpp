@@ -44,6 +44,12 @@ void DocumentController::notifyRecords()
         recordsReplaced();
 }
 
+void DocumentController::notifyLeaving()
+{
+    if (leavingDocument)
+        leavingDocument();
+}
+
 void DocumentController::startNewDocument()
 {
     doc.OnNewDocument();
@@ -53,6 +59,7 @@ void DocumentController::startNewDocument()
 
 bool DocumentController::fileNew()
 {
+    notifyLeaving();
     if (!saveModified())
         return false;
     startNewDocument();
@@ -61,6 +68,7 @@ bool DocumentController::fileNew()
 
 bool DocumentController::fileOpen()
 {
+    notifyLeaving();
     const QString path = files.askOpenPath();
     if (path.isEmpty())
         return false;
@@ -74,6 +82,7 @@ bool DocumentController::openDocumentFile(const QString &path)
     QByteArray bytes;
     if (!readCheckedDocument(path, &bytes))
         return false;
+    notifyLeaving();
     const int savesBefore = saves;
     if (!saveModified())
         return false;

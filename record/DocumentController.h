@@ -40,6 +40,9 @@ public:
     std::function<void()> recordsReplaced;
     // The document was written to this file (absolute path): Save, Save As or the save question.
     std::function<void(const QString &path)> saved;
+    // New or Open is about to ask its questions and replace the records: nothing may measure
+    // into them any more (continuous testing stops).
+    std::function<void()> leavingDocument;
 
     CVelkDoc &document() { return doc; }
 
@@ -72,6 +75,7 @@ private:
     bool readCheckedDocument(const QString &path, QByteArray *bytes);
     void notifyTitle();
     void notifyRecords();
+    void notifyLeaving();
 
     CVelkDoc &doc;
     FileDialogs &files;

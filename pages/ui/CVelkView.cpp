@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QTimerEvent>
 #include <algorithm>
 
 namespace {
@@ -167,6 +168,15 @@ void CVelkView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     OnActivateView();
+}
+
+void CVelkView::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == viewState.continuous.testTimer && tick) {
+        tick();
+        return;
+    }
+    QWidget::timerEvent(event);
 }
 
 int CVelkView::PageForSections(std::uint8_t flags)

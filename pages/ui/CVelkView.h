@@ -79,12 +79,17 @@ public:
     {
         host.verdictShown = std::move(handler);
     }
+    // Called when a test command has ended: what waited for it is carried out.
+    void setTestEndedHandler(std::function<void()> handler) { host.afterTest = std::move(handler); }
+    // Called on every tick of the repeat timer (window timer 1).
+    void setTickHandler(std::function<void()> handler) { tick = std::move(handler); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
     void createFormControls();
@@ -97,4 +102,5 @@ private:
     ViewTestHost host{*this};
     std::vector<ViewControl> children;
     bool drawPending = false;
+    std::function<void()> tick;
 };

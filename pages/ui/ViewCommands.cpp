@@ -2,6 +2,7 @@
 
 #include "control/CommandIds.h"
 #include "control/CommandTable.h"
+#include "control/ContinuousTesting.h"
 #include "control/Options.h"
 #include "control/TestCommands.h"
 #include "link/Link.h"
@@ -11,7 +12,10 @@
 void DefineViewCommands(CommandTable &table, CVelkView &view,
                         std::function<void(const QString &)> setStatusText)
 {
-    DefineTestCommands(table, view.testHost());
+    TestHost &host = view.testHost();
+    DefineTestCommands(table, host);
+    DefineContinuousCommands(table, host);
+    view.setTickHandler([&host] { OnContinuousTick(host); });
     DefinePageCommands(table, view);
 
     OptionsHost options;

@@ -64,7 +64,8 @@ int ViewTestHost::setTimer(int id, int milliseconds)
 {
     // Window timers are known by their number; Qt hands out its own, which is never 0 on success.
     Q_UNUSED(id);
-    return view.startTimer(milliseconds);
+    // Precise: the pause between two continuous tests is what the operator waits for.
+    return view.startTimer(milliseconds, Qt::PreciseTimer);
 }
 
 void ViewTestHost::killTimer(int handle)
