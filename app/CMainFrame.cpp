@@ -100,7 +100,14 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
     progress->setGeometry(QRect(QPoint(80, 530), QPoint(330, 550) - QPoint(1, 1)));
     progress->hide();
     // Transactions show their progress and prompts on this window.
-    InstallLinkUi(velkView, statusBar(), progress);
+    QtLinkUi *link = InstallLinkUi(velkView, statusBar(), progress);
+    // F9 and the stop button can end continuous testing while a test talks to the mainframe.
+    link->keepLive(QKeyCombination(Qt::Key_F9));
+    if (QAction *stop = toolBarAction(Cmd::StopContinuous))
+        link->keepLive(findChild<QToolBar *>()->widgetForAction(stop));
+    connect(link, &QtLinkUi::closeRequested, this, [this] { closePending = true; });
+    // During a test the tool bar offers what can be used meanwhile: the stop button only.
+    connect(link, &QtLinkUi::transferStarted, this, [this] { refreshActions(toolActions, false); });
 
     defineCommands();
     commandTable.setAfterCommand([this] {
@@ -292,6 +299,13 @@ void CMainFrame::defineCommands()
     t.define(
         Cmd::AcceptanceLimits, [this] { EditAcceptanceLimits(this, velkView->state().product.type); },
         [this] { return velkView->state().continuous.testTimer == 0; });
+    // A close asked during a test is carried out, with its save question, once the test is over.
+    velkView->setTestEndedHandler([this] {
+        if (!closePending)
+            return;
+        closePending = false;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
     canClose = [this] { return documents->controller().saveModified(); };
 }
 
@@ -412,6 +426,11 @@ bool CMainFrame::openDocumentFile(const QString &path)
 
 void CMainFrame::closeEvent(QCloseEvent *event)
 {
+    if (velkView->state().testRunning) {
+        closePending = true;
+        event->ignore();
+        return;
+    }
     // No tick may start a test under the save question, nor after the answer.
     OnStopContinuous(velkView->testHost());
     refreshCommandUi();

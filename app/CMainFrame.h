@@ -114,4 +114,6 @@ private:
     QTimer *idleTimer = nullptr;
     std::multimap<int, QAction *> menuActions;
     std::multimap<int, QAction *> toolActions;
+    // The window was asked to close while a test ran.
+    bool closePending = false;
 };

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QWindow>
+#include <algorithm>
 
 QtLinkUi::QtLinkUi(QWidget *view, QStatusBar *statusBar, QProgressBar *progress, QObject *parent)
     : QObject(parent), view(view), status(statusBar), progress(progress)
@@ -164,6 +165,7 @@ void QtLinkUi::beep()
 void QtLinkUi::beginTransaction()
 {
     cancel = false;
+    emit transferStarted();
     if (!filtering) {
         qApp->installEventFilter(this);
         filtering = true;
@@ -178,6 +180,31 @@ void QtLinkUi::endTransaction()
     }
 }
 
+void QtLinkUi::keepLive(QKeyCombination key)
+{
+    liveKeys.push_back(key);
+}
+
+void QtLinkUi::keepLive(QWidget *control)
+{
+    liveControls.push_back(control);
+}
+
+bool QtLinkUi::isLiveKey(const QEvent *event) const
+{
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    const QKeyCombination pressed(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
+    return std::find(liveKeys.begin(), liveKeys.end(), pressed) != liveKeys.end();
+}
+
+bool QtLinkUi::isLiveControl(const QWidget *w) const
+{
+    for (const QPointer<QWidget> &control : liveControls)
+        if (control && (w == control || control->isAncestorOf(w)))
+            return true;
+    return false;
+}
+
 bool QtLinkUi::eventFilter(QObject *watched, QEvent *event)
 {
     QWidget *mainWindow = view ? view->window() : nullptr;
@@ -185,6 +212,8 @@ bool QtLinkUi::eventFilter(QObject *watched, QEvent *event)
         return false;
     // With no focus widget the shortcut check goes to the main window's platform window itself.
     if (event->type() == QEvent::ShortcutOverride && watched == mainWindow->windowHandle()) {
+        if (isLiveKey(event))
+            return false;
         event->accept();
         return true;
     }
@@ -195,11 +224,15 @@ bool QtLinkUi::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Close:
         if (w == mainWindow) {
             event->ignore();
+            emit closeRequested();
             return true;
         }
         return false;
     case QEvent::ShortcutOverride:
-        // No menu key or accelerator may start another command while the link is busy.
+        // No menu key or accelerator may start another command while the link is busy; a live
+        // key goes on to its shortcut.
+        if (isLiveKey(event))
+            return false;
         event->accept();
         return true;
     case QEvent::StatusTip: // a fly-by prompt would overwrite "Communicating..." in the status pane
@@ -207,7 +240,9 @@ bool QtLinkUi::eventFilter(QObject *watched, QEvent *event)
     case QEvent::DragMove:
     case QEvent::Drop: return true;
     case QEvent::KeyPress:
-        if (prompt && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        // Esc gives up the operation at any point: at a prompt, during the transfer or while
+        // waiting for an answer that does not come.
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
             requestCancel();
             return true;
         }
@@ -223,7 +258,7 @@ bool QtLinkUi::eventFilter(QObject *watched, QEvent *event)
     case QEvent::TouchEnd:
         if (prompt && (w == prompt || prompt->isAncestorOf(w)))
             return false;
-        return true;
+        return !isLiveControl(w);
     default: return false;
     }
 }

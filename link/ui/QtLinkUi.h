@@ -2,10 +2,12 @@
 #include "link/LinkUi.h"
 #include "link/ui/PromptWindow.h"
 
+#include <QKeyCombination>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <atomic>
+#include <vector>
 
 class QProgressBar;
 class QStatusBar;
@@ -13,8 +15,9 @@ class QWidget;
 
 // The link's user interface on the main window: pane 0 of the status bar, the frame's one
 // progress bar and the prompt window in the view. While an operation runs on the link thread it
-// holds back mouse and key input to the main window (the prompt's Cancel and other windows, such
-// as message boxes, still get theirs) and refuses to close the main window.
+// holds back mouse and key input to the main window (the prompt's Cancel, the controls kept live
+// and other windows, such as message boxes, still get theirs); Esc cancels the operation, and a
+// close of the main window is refused and announced by closeRequested().
 class QtLinkUi : public QObject, public LinkUi {
     Q_OBJECT
 public:
@@ -37,16 +40,30 @@ public:
     void beginTransaction() override;
     void endTransaction() override;
 
+    // A key and a control of the main window that keep working during an operation (the stop
+    // command of continuous testing).
+    void keepLive(QKeyCombination key);
+    void keepLive(QWidget *control);
+
     PromptWindow *promptWindow() const { return prompt; }
     QString promptText() const { return text; }
     void requestCancel() { cancel = true; }
     // Pane 0 of the status bar in global coordinates: the bar left of its permanent indicators.
     QRect statusPaneRect() const;
 
+signals:
+    // An operation begins: what the main window offers meanwhile may have changed.
+    void transferStarted();
+    // The main window was asked to close while an operation ran, and stayed open.
+    void closeRequested();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool isLiveKey(const QEvent *event) const;
+    bool isLiveControl(const QWidget *w) const;
+
     QPointer<QWidget> view;
     QPointer<QStatusBar> status;
     QPointer<QProgressBar> progress;
@@ -56,6 +73,8 @@ private:
     std::atomic<bool> cancel{false};
     bool filtering = false;
     bool arrowPushed = false;
+    std::vector<QKeyCombination> liveKeys;
+    std::vector<QPointer<QWidget>> liveControls;
 };
 
 // Makes a QtLinkUi for the main window the one the test commands use (linkUi()); it lives as long
