@@ -13,6 +13,7 @@
 #include "limits/Verdict.h"
 #include "limits/ui/LimitsDialog.h"
 #include "limits/ui/VerdictStrip.h"
+#include "link/LinkRunner.h"
 #include "link/ui/PortDevicesDialog.h"
 #include "link/ui/QtLinkUi.h"
 #include "pages/ViewLayout.h"
@@ -20,6 +21,8 @@
 #include "pages/ui/ViewCommands.h"
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
+#include "platform/PortNames.h"
+#include "platform/PortOpenWatch.h"
 #include "platform/SettingsStore.h"
 #include "record/ProductRecord.h"
 #include "record/TestRecord.h"
@@ -93,6 +96,9 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
     velkView = new CVelkView(this);
     setCentralWidget(velkView);
     verdict = new VerdictStrip(velkView, verdictStripPlace);
+    velkView->WarmUp();
+    // The first test finds out at once whether another program holds its line.
+    PortOpenWatch::instance().lookAhead(portDevicePath(velkView->state().commPort));
 
     progress = new QProgressBar(this);
     progress->setObjectName(QStringLiteral("ProgressWindow"));
@@ -101,6 +107,7 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
     progress->hide();
     // Transactions show their progress and prompts on this window.
     QtLinkUi *link = InstallLinkUi(velkView, statusBar(), progress);
+    StartLinkThread();
     // F9 and the stop button can end continuous testing while a test talks to the mainframe.
     link->keepLive(QKeyCombination(Qt::Key_F9));
     if (QAction *stop = toolBarAction(Cmd::StopContinuous))

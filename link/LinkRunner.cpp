@@ -9,6 +9,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -94,7 +96,87 @@ private:
     LinkUi &target;
 };
 
+// The one thread that every link operation of the run uses. It is started with the first and
+// then waits for the next, so an operation begins without the cost of starting a thread.
+class LinkThread {
+public:
+    static LinkThread &instance()
+    {
+        static LinkThread thread;
+        return thread;
+    }
+    ~LinkThread()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        if (worker.joinable())
+            worker.join();
+    }
+
+    // Starts the thread ahead of the first job.
+    void prepare()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ensureRunning();
+    }
+    // Runs the job on the thread.
+    void start(std::function<void()> job)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ensureRunning();
+        next = std::move(job);
+        done = false;
+        wake.notify_all();
+    }
+    // Waits until the job has returned, so nothing it used is still in use.
+    void waitDone()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [this] { return done; });
+    }
+
+private:
+    LinkThread() = default;
+    // With the mutex held.
+    void ensureRunning()
+    {
+        if (!worker.joinable())
+            worker = std::thread([this] { serve(); });
+    }
+    void serve()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return stopping || next; });
+            if (!next)
+                return;
+            std::function<void()> job = std::move(next);
+            next = nullptr;
+            lock.unlock();
+            job();
+            lock.lock();
+            done = true;
+            wake.notify_all();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::function<void()> next;
+    bool done = true;
+    bool stopping = false;
+    std::thread worker;
+};
+
 } // namespace
+
+void StartLinkThread()
+{
+    LinkThread::instance().prepare();
+}
 
 bool linkBusy()
 {
@@ -129,7 +211,8 @@ bool RunLinkTransaction(LinkUi &ui, const std::function<bool(SerialPort &, LinkU
             });
             cancelWatch.start();
             std::atomic<bool> finished{false};
-            std::thread worker([&] {
+            LinkThread &worker = LinkThread::instance();
+            worker.start([&] {
                 result = body(*raw, marshalled);
                 finished = true;
                 // Posted after every call of the operation, so the loop ends with the screen up to date.
@@ -146,7 +229,7 @@ bool RunLinkTransaction(LinkUi &ui, const std::function<bool(SerialPort &, LinkU
                 while (!finished)
                     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             }
-            worker.join();
+            worker.waitDone();
             // The operation's last screen updates, in case the loop did not get to them.
             QCoreApplication::sendPostedEvents(&marshalled.context);
         }

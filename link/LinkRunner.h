@@ -20,5 +20,8 @@ bool RunLinkOperation(LinkOperation operation, const QString &commPort, std::uin
 // The same for any sequence over a port.
 bool RunLinkTransaction(LinkUi &ui, const std::function<bool(SerialPort &, LinkUi &)> &body);
 
+// Starts the thread that link operations run on ahead of the first one (at start-up).
+void StartLinkThread();
+
 // True while a link operation runs; commands and the main window's close check it.
 bool linkBusy();

@@ -219,6 +219,11 @@ QString permissionText(const QString &devicePath)
 
 } // namespace
 
+PortHolder findPortLockHolder(const QString &devicePath)
+{
+    return lockHolder(devicePath);
+}
+
 PortHolder findPortHolder(const QString &devicePath)
 {
     const PortHolder byDescriptor = descriptorHolder(devicePath);

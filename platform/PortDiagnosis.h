@@ -17,6 +17,8 @@ struct PortHolder {
 // holds its own line), and neither does a process that holds the master side of the
 // pseudo-terminal: on the other end of the line it is the instrument, not a competitor.
 PortHolder findPortHolder(const QString &devicePath);
+// The lock files alone: a quick look for when the descriptors need no look (PortOpenWatch).
+PortHolder findPortLockHolder(const QString &devicePath);
 
 // The results of a failed open, each naming the device and the cause for the operator.
 // `error` is the errno of open(); the reason gives the system's words where they help, the

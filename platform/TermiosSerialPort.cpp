@@ -2,6 +2,7 @@
 
 #include "platform/PortDiagnosis.h"
 #include "platform/PortNames.h"
+#include "platform/PortOpenWatch.h"
 
 #include <QFile>
 
@@ -82,25 +83,38 @@ PortOpenResult TermiosSerialPort::open(const QString &name)
         }
     }
     const QString device = portDevicePath(name);
+    PortOpenWatch &watch = PortOpenWatch::instance();
+    const bool quiet = watch.quietBefore(device);
     const int f = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (f < 0)
+    if (f < 0) {
+        watch.forget();
         return portOpenFailure(device, errno);
+    }
     // A port is a terminal line. A mapping or a stored port name that points at a document, a
     // folder, a pipe or a device of another kind must not have command bytes written into it.
     struct stat st {};
     if (::fstat(f, &st) != 0 || !S_ISCHR(st.st_mode) || !::isatty(f)) {
         ::close(f);
+        watch.forget();
         return notASerialDevice(device, st.st_mode);
     }
     // A program that opened the line without locking it (a terminal program, a logger) would
     // take the mainframe's bytes from under us; the lock files of terminal programs say the same.
-    const PortHolder holder = findPortHolder(device);
+    // Once the line was found free, its descriptors need a look again only when somebody opened
+    // it since; the lock files are read every time.
+    const bool unchanged = quiet && watch.onlyOwnOpen(f);
+    if (!unchanged)
+        watch.watchFrom(device, f);
+    const PortHolder holder = unchanged ? findPortLockHolder(device) : findPortHolder(device);
     // TIOCEXCL keeps other programs out but does not stop a privileged one; the advisory lock
     // also refuses a second open of the same line from any process, this one included.
     if (holder.pid != 0 || ::flock(f, LOCK_EX | LOCK_NB) != 0) {
         ::close(f);
+        watch.forget();
         return portBusy(device, holder);
     }
+    if (!unchanged)
+        watch.foundFree();
     ::ioctl(f, TIOCEXCL);
     // A fresh open starts with empty buffers, as a serial driver's open does.
     ::tcflush(f, TCIOFLUSH);

@@ -132,6 +132,14 @@
         <translation>&lt;p&gt;F3 (or the Input Test button of the tool bar) tests the ballast&apos;s input characteristics: voltage, current, power, power factor and frequency, the waveforms and spectra of voltage and current, and the total harmonic distortion. The results are shown on the input page (Ctrl+I). The total harmonic distortion is computed by the IEC method or the CSA method, as chosen under Test › Total Harmonic Distortion; choosing the other method computes the results shown again at once. View › Wide Band decides whether the input current includes its high-frequency part.&lt;/p&gt;&lt;p&gt;Repeated tests of a steady ballast show the voltage, current and power as the mean of the last four readings; a reading that differs from the one before by 5 % of its own size or more, changes sign, or is 0 starts the mean afresh.&lt;/p&gt;</translation>
     </message>
     <message>
+        <source>其他测试与连续测试</source>
+        <translation>Other tests and continuous testing</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;F4 测试启动特性，F5 测试输出特性，F6 先测输入特性再测输出特性，F7 依次测试启动、输出和输入特性；“测试”菜单的“输入启动特性”测试负载开关接通时的电源电压和冲击电流。启动、全性能和输入启动测试开始前先询问。启动测试时按窗口中的提示熄灭再点亮灯（输入启动测试为断开再接通负载开关）。测试进行中按 Esc 立即放弃测试，结果不变；组合测试中途失败时，已完成的各项结果保留。&lt;/p&gt;&lt;p&gt;工具栏的“开始”按钮连续重复“测试”菜单“连续测试”中选定的测试（启动后为输入特性），选择其中一项则立即开始连续测试该项，每次测试之后停 50 毫秒再测。按 F9 或工具栏的“停止”按钮随时停止，正在进行的测试照常完成。新建、打开文档和关闭窗口前，连续测试先停止。&lt;/p&gt;</source>
+        <translation>&lt;p&gt;F4 tests the start characteristics, F5 the output characteristics, F6 the input and then the output characteristics, F7 the start, output and input characteristics; Test › Input Start Characteristics measures the mains voltage and the inrush current when the load switch closes. The start, full and input-start tests ask before they begin. During the start tests, switch the lamp off and on again as the prompt in the window says (the load switch, for the input-start test). Esc gives up a running test at once and the results stay as they were; a combined test that fails part-way keeps the results of the steps it completed.&lt;/p&gt;&lt;p&gt;The tool bar&apos;s Start button repeats the test chosen under Test › Continuous Testing (the input test after start-up); choosing one of its items starts repeating that test at once. A pause of 50 ms follows every test. F9 or the tool bar&apos;s Stop button ends the repetition at any time; a test under way still ends normally. New, Open and closing the window end it first.&lt;/p&gt;</translation>
+    </message>
+    <message>
         <source>通信口</source>
         <translation>Serial port</translation>
     </message>

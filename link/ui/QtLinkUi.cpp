@@ -32,8 +32,10 @@ void QtLinkUi::setStatusText(const QString &message)
 {
     if (!status)
         return;
+    // The event loop runs while the link talks, so the next paint, which shows the test's page
+    // with it, comes at once.
     status->showMessage(message);
-    status->repaint();
+    status->update();
 }
 
 QRect QtLinkUi::statusPaneRect() const
@@ -77,12 +79,14 @@ void QtLinkUi::placeProgress()
 
 void QtLinkUi::showProgress(bool visible)
 {
-    if (!progress)
+    // The link check hides a bar that is not shown.
+    if (!progress || progress->isVisible() == visible)
         return;
     progress->setVisible(visible);
-    progress->repaint();
-    if (!visible && progress->parentWidget())
-        progress->parentWidget()->repaint(progress->geometry());
+    if (visible)
+        progress->repaint();
+    else if (progress->parentWidget())
+        progress->parentWidget()->update(progress->geometry());
 }
 
 void QtLinkUi::setProgressRange(int low, int high)

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -145,6 +146,23 @@ void CVelkView::OnDraw()
     if (!row || !row->draw)
         return;
     row->draw(areasOf(*row), PageContextOf(viewState));
+}
+
+void CVelkView::WarmUp()
+{
+    for (const PageRow &row : PageTable()) {
+        if (!row.draw)
+            continue;
+        int cursor = viewState.cursorIndex;
+        row.draw(areasOf(row), PageContext{viewState.record, viewState.wideBand, viewState.showMAW, cursor});
+    }
+    // Each page's controls shown as the window will show them, rendered into a scratch picture.
+    QImage scratch(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    for (const PageRow &row : PageTable()) {
+        ShowPageControls(row.page, true);
+        render(&scratch);
+        ShowPageControls(row.page, false);
+    }
 }
 
 void CVelkView::InvalidateView()

@@ -43,6 +43,11 @@ public:
     void OnDraw();
     // Asks for the current page to be drawn again on the next repaint.
     void InvalidateView();
+    // Draws every page once into its hidden controls and renders each page's controls off
+    // screen, so that fonts, glyphs and styles are loaded before the window is shown and the
+    // first test's page comes up as fast as any later one. Changes no state; the pictures are
+    // drawn again whenever a page is shown.
+    void WarmUp();
     // After a document was created or opened: the page its sections call for.
     void OnInitialUpdate();
     // Puts the form controls at their places and has each repainted.
