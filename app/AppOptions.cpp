@@ -22,6 +22,15 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
             }
             parsed.exportFormat = format;
             ++i;
+        } else if (!optionsEnded && arg == QLatin1String("--pdf")) {
+            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
+                *error = tx("The option --pdf needs the name of the PDF file to write.",
+                            "选项 --pdf 需要要写入的 PDF 文件名。");
+                return false;
+            }
+            parsed.pdfPath = arguments[++i];
+        } else if (!optionsEnded && arg == QLatin1String("--print")) {
+            parsed.print = true;
         } else if (!optionsEnded && arg == QLatin1String("--simulate")) {
             parsed.simulate = true;
         } else if (!optionsEnded && (arg == QLatin1String("--com1") || arg == QLatin1String("--com2"))) {
@@ -43,9 +52,22 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
             parsed.documentPath = arg;
         }
     }
-    if (parsed.exportFormat && !parsed.help && parsed.documentPath.isEmpty()) {
-        *error = tx("The option --export needs a document.", "选项 --export 需要一个文档。");
-        return false;
+    if (!parsed.help) {
+        const int outputs =
+            (parsed.exportFormat ? 1 : 0) + (parsed.pdfPath.isEmpty() ? 0 : 1) + (parsed.print ? 1 : 0);
+        if (outputs > 1) {
+            *error = tx("Only one of --export, --pdf and --print can be given.",
+                        "--export、--pdf 和 --print 只能给出其中一个。");
+            return false;
+        }
+        const char *option = parsed.exportFormat         ? "--export"
+                             : !parsed.pdfPath.isEmpty() ? "--pdf"
+                                                         : "--print";
+        if (outputs == 1 && parsed.documentPath.isEmpty()) {
+            *error =
+                tx("The option %1 needs a document.", "选项 %1 需要一个文档。").arg(QLatin1String(option));
+            return false;
+        }
     }
     *options = parsed;
     return true;
@@ -56,7 +78,20 @@ bool IsHeadlessCommandLine(const QStringList &arguments)
     for (const QString &arg : arguments) {
         if (arg == QLatin1String("--"))
             return false;
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h") || arg == QLatin1String("--export"))
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h") ||
+            arg == QLatin1String("--export") || arg == QLatin1String("--pdf") ||
+            arg == QLatin1String("--print"))
+            return true;
+    }
+    return false;
+}
+
+bool IsReportCommandLine(const QStringList &arguments)
+{
+    for (const QString &arg : arguments) {
+        if (arg == QLatin1String("--") || arg == QLatin1String("--help") || arg == QLatin1String("-h"))
+            return false;
+        if (arg == QLatin1String("--pdf") || arg == QLatin1String("--print"))
             return true;
     }
     return false;
@@ -73,6 +108,11 @@ QString CommandLineUsage()
               "  --export json|csv DOCUMENT.vlk\n"
               "                       write the document's data to standard output as JSON or CSV,\n"
               "                       without a window\n"
+              "  --pdf OUT.pdf DOCUMENT.vlk\n"
+              "                       write the document's test report to the PDF file OUT.pdf,\n"
+              "                       without a window\n"
+              "  --print DOCUMENT.vlk print the document's test report on the default printer,\n"
+              "                       without a window\n"
               "  -h, --help           show this help and end\n"
               "  --                   what follows is the document, even if it starts with '-'\n",
               "用法：orvalt [选项]... [文档.vlk]\n"
@@ -83,6 +123,9 @@ QString CommandLineUsage()
               "  --com2 设备          本次运行中 COM2 对应的串口设备\n"
               "  --export json|csv 文档.vlk\n"
               "                       不打开窗口，把文档的数据以 JSON 或 CSV 格式写到标准输出\n"
+              "  --pdf 输出.pdf 文档.vlk\n"
+              "                       不打开窗口，把文档的测试报告写入 PDF 文件 输出.pdf\n"
+              "  --print 文档.vlk     不打开窗口，在默认打印机上打印文档的测试报告\n"
               "  -h, --help           显示本帮助并退出\n"
               "  --                   其后是文档名，即使它以“-”开头\n");
 }

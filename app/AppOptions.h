@@ -15,15 +15,21 @@ struct AppOptions {
     bool help = false;     // --help, -h: print the usage and end
     // --export json|csv: write the document's data to standard output instead of opening a window.
     std::optional<ExportFormat> exportFormat;
+    // --pdf OUT.pdf: write the document's report to a PDF file instead of opening a window.
+    QString pdfPath;
+    // --print: print the document's report on the default printer instead of opening a window.
+    bool print = false;
 };
 
 // Parses the arguments after the program name. On failure returns false and puts the message to
 // show (in the running language) into *error. --help ends the parsing: what follows is not read.
 bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString *error);
 
-// Whether the arguments ask for a run without a window (--help or --export before any "--"), so
-// that the program can decide before it connects to a display.
+// Whether the arguments ask for a run without a window (--help, --export, --pdf or --print before
+// any "--"), so that the program can decide before it connects to a display.
 bool IsHeadlessCommandLine(const QStringList &arguments);
+// Whether such a run draws a report (--pdf or --print), which needs the fonts of a GUI application.
+bool IsReportCommandLine(const QStringList &arguments);
 
 // Every option with what it does, in the running language, for --help.
 QString CommandLineUsage();

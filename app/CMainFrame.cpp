@@ -292,6 +292,7 @@ void CMainFrame::defineCommands()
     t.define(Cmd::FileExport, [this] { documents->exportData(); });
     ReportPrinting::Hooks printHooks;
     printHooks.editProductRecord = [this] { documents->controller().editProductRecord(); };
+    printHooks.askPdfPath = [this] { return documents->askPdfPath(); };
     printing = std::make_unique<ReportPrinting>(this, velkView->state(), std::move(printHooks));
     printing->defineCommands(t);
     DefineViewCommands(t, *velkView, [this](const QString &text) {

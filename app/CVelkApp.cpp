@@ -5,17 +5,22 @@
 #include "app/GuiMessageSink.h"
 #include "app/LanguageFile.h"
 #include "app/ToolBarImages.h"
+#include "control/Options.h"
+#include "control/ViewState.h"
+#include "pages/PageDrawing.h"
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
 #include "platform/PortNames.h"
 #include "platform/SettingsStore.h"
 #include "record/DocumentFile.h"
 #include "record/RecordExport.h"
+#include "report/ui/ReportPrinter.h"
 #include "sim/EmbeddedSimulator.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <cerrno>
@@ -173,6 +178,8 @@ int CVelkApp::runHeadless(const QStringList &arguments)
                              .constData());
             return kExitFailure;
         }
+        if (!options.exportFormat)
+            return reportHeadless(options, product, *record);
         out = ExportDocument(*options.exportFormat, product, *record);
     }
     // A full disk or a closed pipe behind standard output is a failure, not a silent success.
@@ -187,14 +194,51 @@ int CVelkApp::runHeadless(const QStringList &arguments)
     return 0;
 }
 
+int CVelkApp::reportHeadless(const AppOptions &options, const ProductRecord &product,
+                             const TestRecord &record)
+{
+    // The report as the window prints it: with the stored THD method, in narrow band (the option
+    // starts off), the start report's cursor on the lamp current's peak as a start test leaves it.
+    IniSettingsStore store(IniSettingsStore::defaultPath());
+    setSettingsStore(&store);
+    auto state = std::make_unique<ViewState>();
+    ReadSaveSettings(*state);
+    setSettingsStore(nullptr);
+    const int cursor = CursorIndexFrom(static_cast<double>(record.startAlPeakTime) * 100.0);
+    const ReportJob job = MakeReportJob(record, product, state->wideBand, cursor);
+
+    QString reason;
+    if (!options.pdfPath.isEmpty()) {
+        if (WriteReportPdf(options.pdfPath, job, DefaultReportPageLayout(), QDate::currentDate(), &reason))
+            return 0;
+        std::fprintf(stderr, "orvalt: %s\n",
+                     tx("Cannot write the report to \"%1\".\n%2", "无法把报告写入“%1”。\n%2")
+                         .arg(QDir::toNativeSeparators(options.pdfPath), reason)
+                         .toLocal8Bit()
+                         .constData());
+        return kExitFailure;
+    }
+    if (PrintReportOnDefaultPrinter(job, QDate::currentDate(), &reason))
+        return 0;
+    std::fprintf(
+        stderr, "orvalt: %s\n",
+        tx("Cannot print the report.\n%1", "无法打印报告。\n%1").arg(reason).toLocal8Bit().constData());
+    return kExitFailure;
+}
+
 int CVelkApp::run(int argc, char **argv)
 {
     {
-        // --help and --export need no display, so they are settled before any window system is
-        // reached.
+        // --help, --export, --pdf and --print need no display, so they are settled before any
+        // window system is reached; a report needs the fonts, which the offscreen platform has.
         QStringList arguments;
         for (int i = 1; i < argc; ++i)
             arguments << QString::fromLocal8Bit(argv[i]);
+        if (IsReportCommandLine(arguments)) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            QGuiApplication app(argc, argv);
+            return runHeadless(arguments);
+        }
         if (IsHeadlessCommandLine(arguments)) {
             QCoreApplication app(argc, argv);
             return runHeadless(arguments);

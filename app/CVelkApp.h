@@ -5,6 +5,9 @@
 #include <memory>
 
 class CMainFrame;
+struct AppOptions;
+struct ProductRecord;
+struct TestRecord;
 class QTranslator;
 class SettingsStore;
 
@@ -37,12 +40,17 @@ public:
     static QLocale::Language systemLanguage();
     // The whole run of the program.
     static int run(int argc, char **argv);
-    // A run without a window (--help, --export) under an application object of the core only:
-    // the output goes to standard output, messages to standard error. Returns the exit status: 0,
-    // 1 when the work failed, 2 for a wrong command line.
+    // A run without a window (--help, --export, --pdf, --print) under an application object of
+    // the core only, or of the offscreen platform for a report: the output goes to standard
+    // output or the file, messages to standard error. Returns the exit status: 0, 1 when the work
+    // failed, 2 for a wrong command line.
     static int runHeadless(const QStringList &arguments);
 
 private:
+    // --pdf or --print for a document that has been read.
+    static int reportHeadless(const AppOptions &options, const ProductRecord &product,
+                              const TestRecord &record);
+
     bool loadResourceSet();
 
     std::unique_ptr<SettingsStore> ownStore;

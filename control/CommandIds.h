@@ -49,6 +49,8 @@ enum : int {
     LangEnglish = 32817,
     // The open document's data as JSON or CSV.
     FileExport = 32818,
+    // The report as a PDF file.
+    FileExportPdf = 32819,
     // The results history window.
     ViewHistory = 32820,
     // The acceptance limits of each product type.

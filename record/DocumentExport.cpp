@@ -7,12 +7,12 @@
 #include <QDir>
 #include <QFileInfo>
 
-QString ProposedExportPath(const CVelkDoc &doc)
+QString ProposedExportPath(const CVelkDoc &doc, const char *suffix)
 {
     QString base = doc.pathName().isEmpty() ? doc.displayTitle() : doc.pathName();
     if (base.endsWith(QLatin1String(".vlk"), Qt::CaseInsensitive))
         base.chop(4);
-    return base + QStringLiteral(".json");
+    return base + QLatin1String(suffix);
 }
 
 bool WriteExportFile(const QString &path, ExportFormat format, const ProductRecord &product,

@@ -14,9 +14,9 @@ public:
     virtual QString askExportPath(const QString &proposed, ExportFormat *format) = 0;
 };
 
-// The name Export Data proposes: the document's file with ".json" for ".vlk", or the untitled
-// word with ".json".
-QString ProposedExportPath(const CVelkDoc &doc);
+// The name Export Data proposes: the document's file with ".json" (or another suffix) for
+// ".vlk", or the untitled word with it.
+QString ProposedExportPath(const CVelkDoc &doc, const char *suffix = ".json");
 
 // Writes the records in the format to the file at `path`, replacing it only once the whole text
 // is on the disk; false with the system's reason otherwise.

@@ -8,6 +8,28 @@
 
 namespace {
 
+// The legend of a spectrum box in English; the Chinese legend differs only in its title.
+struct SpectrumLegend {
+    const char *title;
+    const char *chineseTitle;
+    const char *iec;
+    const char *csa;
+    const char *harmonics[4]; // the 3rd, 5th, 7th and 9th
+};
+
+const SpectrumLegend kVoltageLegend{"Voltage Spec.",
+                                    "电压频谱",
+                                    "Vthd:  %5.1f%%(IEC)",
+                                    "Vthd:  %5.1f%%(CSA)",
+                                    {"Vh3:  %5.1f%%", "Vh5:  %5.1f%%", "Vh7:  %5.1f%%", "Vh9:  %5.1f%%"}};
+const SpectrumLegend kCurrentLegend{"Current Spec.",
+                                    "电流频谱",
+                                    "Athd:  %5.1f%%(IEC)",
+                                    "Athd:  %5.1f%%(CSA)",
+                                    {"Ah3:  %5.1f%%", "Ah5:  %5.1f%%", "Ah7:  %5.1f%%", "Ah9:  %5.1f%%"}};
+const char *const kChineseHarmonics[4] = {"三次谐波:  %5.1f%%", "五次谐波:  %5.1f%%", "七次谐波:  %5.1f%%",
+                                          "九次谐波:  %5.1f%%"};
+
 // One spectrum box of the page: its bars relative to the largest of orders 0 to 39, and its
 // legend at xl.
 struct SpectrumBox {
@@ -16,7 +38,7 @@ struct SpectrumBox {
     int bottom;
     int baselineShift; // the current box's baseline stands 10 units lower
     float extra;       // the squared term the THD adds to its numerator
-    bool voltage;
+    const SpectrumLegend &legend;
 };
 
 void drawSpectrum(Surface &dc, const SpectrumBox &box, int xa, int xb, int xl, const FontMeasure &body)
@@ -48,28 +70,20 @@ void drawSpectrum(Surface &dc, const SpectrumBox &box, int xa, int xb, int xl, c
     dc.textOut(x0 + 18 * sp - m / 2, yb + 5, QStringLiteral("K"));
     dc.textOut(x0 + 39 * sp - m / 2, yb + 5, QStringLiteral("39"));
 
+    const SpectrumLegend &legend = box.legend;
     const bool iec = ThdMethodIsIec();
-    const double thd = DisplayThd(box.entries, box.extra) * 100.0;
-    auto percent = [&](int k) { return static_cast<double>(h[k]) / hmax * 100.0; };
     const int ys = box.top;
-    if (box.voltage) {
-        dc.textOut(xl, ys + f, tx("Voltage Spec.", "电压频谱"));
-        dc.textOut(xl, ys + 2 * f + f / 2,
-                   iec ? FormatText("Vthd:  %5.1f%%(IEC)", "总 谐 波:  %5.1f%%(IEC)", thd)
-                       : FormatText("Vthd:  %5.1f%%(CSA)", "总 谐 波:  %5.1f%%(CSA)", thd));
-        dc.textOut(xl, ys + 4 * f, FormatText("Vh3:  %5.1f%%", "三次谐波:  %5.1f%%", percent(3)));
-        dc.textOut(xl, ys + 5 * f + f / 2, FormatText("Vh5:  %5.1f%%", "五次谐波:  %5.1f%%", percent(5)));
-        dc.textOut(xl, ys + 7 * f, FormatText("Vh7:  %5.1f%%", "七次谐波:  %5.1f%%", percent(7)));
-        dc.textOut(xl, ys + 8 * f + f / 2, FormatText("Vh9:  %5.1f%%", "九次谐波:  %5.1f%%", percent(9)));
-    } else {
-        dc.textOut(xl, ys + f, tx("Current Spec.", "电流频谱"));
-        dc.textOut(xl, ys + 2 * f + f / 2,
-                   iec ? FormatText("Athd:  %5.1f%%(IEC)", "总 谐 波:  %5.1f%%(IEC)", thd)
-                       : FormatText("Athd:  %5.1f%%(CSA)", "总 谐 波:  %5.1f%%(CSA)", thd));
-        dc.textOut(xl, ys + 4 * f, FormatText("Ah3:  %5.1f%%", "三次谐波:  %5.1f%%", percent(3)));
-        dc.textOut(xl, ys + 5 * f + f / 2, FormatText("Ah5:  %5.1f%%", "五次谐波:  %5.1f%%", percent(5)));
-        dc.textOut(xl, ys + 7 * f, FormatText("Ah7:  %5.1f%%", "七次谐波:  %5.1f%%", percent(7)));
-        dc.textOut(xl, ys + 8 * f + f / 2, FormatText("Ah9:  %5.1f%%", "九次谐波:  %5.1f%%", percent(9)));
+    dc.textOut(xl, ys + f, tx(legend.title, legend.chineseTitle));
+    dc.textOut(xl, ys + 2 * f + f / 2,
+               FormatText(iec ? legend.iec : legend.csa,
+                          iec ? "总 谐 波:  %5.1f%%(IEC)" : "总 谐 波:  %5.1f%%(CSA)",
+                          DisplayThd(box.entries, box.extra) * 100.0));
+    const int rows[4] = {4 * f, 5 * f + f / 2, 7 * f, 8 * f + f / 2};
+    for (int i = 0; i < 4; ++i) {
+        const int order = 3 + 2 * i;
+        dc.textOut(xl, ys + rows[i],
+                   FormatText(legend.harmonics[i], kChineseHarmonics[i],
+                              static_cast<double>(h[order]) / hmax * 100.0));
     }
 }
 
@@ -83,21 +97,15 @@ void DrawInputReport1(Surface &dc, const ReportFrame &frame, const PageContext &
     const int left = frame.left;
     const int W = frame.W;
 
-    const FontMeasure hd =
-        wideBand ? DrawPageHeading(dc, frame, QStringLiteral("Input Characteristics[Wide Band](I)"),
-                                   QStringLiteral("输入特性[宽频](一)"), 18, 10)
-                 : DrawPageHeading(dc, frame, QStringLiteral("Input Characteristics[Narrow Band](I)"),
-                                   QStringLiteral("输入特性[窄频](一)"), 18, 10);
+    const FontMeasure hd = DrawInputHeading(dc, frame, wideBand, 1);
     const int mH = hd.m;
 
     // The value row is set in the bold body font on the heading font's grid.
     const FontMeasure bold = UseFont(dc, frame.bodyBold);
-    const int yq = frame.top + 3 * hd.L;
-    const int yv = yq + hd.L;
-    const int a = TruncPixel(W * 2 / 9.0);
-    const int b = TruncPixel(W * 4 / 9.0);
-    const int c = TruncPixel(W * 0.6);
-    const int d = TruncPixel(W * 0.8);
+    const ValueRow row = ValueRowUnder(frame, hd);
+    const int yq = row.yq;
+    const int yv = row.yv;
+    const int a = row.a, b = row.b, c = row.c, d = row.d;
     if (g_english) {
         dc.textOut(left + 4 * mH, yq, QStringLiteral(" Vrms"));
         dc.textOut(left + 5 * mH + a, yq, QStringLiteral("Arms"));
@@ -150,10 +158,10 @@ void DrawInputReport1(Surface &dc, const ReportFrame &frame, const PageContext &
                FormatText("Peak  Phase: %-5.1f°", "峰值相位:  %-5.1f°", r.peakPhase));
     dc.textOut(xl, T0 + 9 * f, FormatText("End   Phase: %-5.1f°", "终止相位:  %-5.1f°", r.endPhase));
 
-    drawSpectrum(dc, SpectrumBox{r.inputVoltageHarmonics, T0 + t, T0 + 2 * t - g, 0, 0.0f, true}, xa, xb, xl,
-                 body);
+    drawSpectrum(dc, SpectrumBox{r.inputVoltageHarmonics, T0 + t, T0 + 2 * t - g, 0, 0.0f, kVoltageLegend},
+                 xa, xb, xl, body);
     drawSpectrum(dc,
                  SpectrumBox{r.inputCurrentHarmonics, T0 + 2 * t, T0 + 3 * t - g, 10,
-                             WideBandExtra(r, wideBand), false},
+                             WideBandExtra(r, wideBand), kCurrentLegend},
                  xa, xb, xl, body);
 }

@@ -24,11 +24,7 @@ void DrawInputReport2(Surface &dc, const ReportFrame &frame, const PageContext &
     const int left = frame.left;
     const int W = frame.W;
 
-    const FontMeasure hd =
-        wideBand ? DrawPageHeading(dc, frame, QStringLiteral("Input Characteristics[Wide Band](II)"),
-                                   QStringLiteral("输入特性[宽频](二)"), 18, 10)
-                 : DrawPageHeading(dc, frame, QStringLiteral("Input Characteristics[Narrow Band](II)"),
-                                   QStringLiteral("输入特性[窄频](二)"), 18, 10);
+    const FontMeasure hd = DrawInputHeading(dc, frame, wideBand, 2);
     const int y0 = frame.top + 3 * hd.L;
     dc.selectPen(ReportPen(1));
     dc.moveTo(left + W / 2, y0);

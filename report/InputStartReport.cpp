@@ -14,11 +14,10 @@ void DrawInputStartReport(Surface &dc, const ReportFrame &frame, const PageConte
     const int mH = hd.m;
 
     const FontMeasure bold = UseFont(dc, frame.bodyBold);
-    const int yq = frame.top + 3 * hd.L;
-    const int yv = yq + hd.L;
-    const int a = TruncPixel(W * 2 / 9.0);
-    const int b = TruncPixel(W * 4 / 9.0);
-    const int c = TruncPixel(W * 0.6);
+    const ValueRow row = ValueRowUnder(frame, hd);
+    const int yq = row.yq;
+    const int yv = row.yv;
+    const int a = row.a, b = row.b, c = row.c;
     if (g_english) {
         dc.textOut(left + 5 * mH, yq, QStringLiteral("Vp"));
         dc.textOut(left + 3 * mH + a, yq, QStringLiteral("Time to Vp"));
@@ -42,15 +41,9 @@ void DrawInputStartReport(Surface &dc, const ReportFrame &frame, const PageConte
     dc.selectPen(ReportPen(3));
     dc.rectangle(xa, T, right, ye);
 
-    const int Hp = ye - T;
-    const int s = TruncPixel(Hp * 0.9 * 0.25);
-    const int yg = T + TruncPixel(Hp * 0.05);
-    const int yc = yg + 2 * s;
-    dc.selectPen(kReportDashPen);
-    for (int j = 0; j < 5; ++j) {
-        dc.moveTo(xa, yg + j * s);
-        dc.lineTo(right, yg + j * s);
-    }
+    const FiveLineGrid grid = DrawFiveLineGrid(dc, xa, right, T, ye - T);
+    const int s = grid.s;
+    const int yc = grid.yc;
 
     // The negated comparisons also send a NaN peak to the fallback.
     const double Vs = !(r.inStartVp >= 0.011) ? 500.0 : r.inStartVp;

@@ -80,14 +80,12 @@ void DrawOutputReport(Surface &dc, const ReportFrame &frame, const PageContext &
     const FontMeasure hd = DrawPageHeading(dc, frame, QStringLiteral("Steady State Characterictics"),
                                            QStringLiteral("稳态特性"), 8, 10);
 
-    const int T0 = frame.top + 3 * hd.L;
-    const int q = (frame.H - T0) / 4;
-    const int g = frame.top / 4;
-    const int xa = frame.left + 2 * hd.m;
-    const int xb = frame.left + 3 * (frame.W / 5);
-    const int h = q - g;
-    auto boxTop = [&](int j) { return T0 + j * q; };
-    auto boxBottom = [&](int j) { return T0 + (j + 1) * q - g; };
+    const BoxStack boxes = FourBoxes(frame, hd, 2);
+    const int xa = boxes.xa;
+    const int xb = boxes.xb;
+    const int h = boxes.h;
+    auto boxTop = [&](int j) { return boxes.top(j); };
+    auto boxBottom = [&](int j) { return boxes.bottom(j); };
 
     dc.selectPen(ReportPen(3));
     for (int j = 0; j < 4; ++j)

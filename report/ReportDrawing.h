@@ -6,6 +6,36 @@
 
 // What several report bodies draw alike. Every pen is black, every coordinate is a device unit.
 
+// The heading of the two input pages, naming the band: page 1 or 2.
+FontMeasure DrawInputHeading(Surface &dc, const ReportFrame &frame, int wideBand, int page);
+
+// The row of values under a heading, laid out on the heading font's grid: the labels at
+// yq = top + 3 L_H, the values one heading line lower, and the columns a, b, c, d at 2/9, 4/9,
+// 0.6 and 0.8 of the frame's width.
+struct ValueRow {
+    int yq, yv;
+    int a, b, c, d;
+};
+ValueRow ValueRowUnder(const ReportFrame &frame, const FontMeasure &heading);
+
+// The four stacked boxes of the output and start pages: from T0 = top + 3 L_H, q apart, each
+// q - trunc(top/4) high, from xa (the given number of heading widths right of the margin) to 3/5
+// of the width.
+struct BoxStack {
+    int T0, q, h, xa, xb;
+    int top(int j) const { return T0 + j * q; }
+    int bottom(int j) const { return top(j) + h; }
+};
+BoxStack FourBoxes(const ReportFrame &frame, const FontMeasure &heading, int leftWidths);
+
+// Five dashed lines from xa to xb across a box of this height from `top`: the first 0.05 of
+// the height down, a division s = 0.225 of it apart. The middle one, yc, is the zero line.
+struct FiveLineGrid {
+    int s;
+    int yc;
+};
+FiveLineGrid DrawFiveLineGrid(Surface &dc, int xa, int xb, int top, int height);
+
 // The two-cycle input plot in a box from (xa, top) to (xb, top + height): five dashed lines
 // across it, the centre one the zero line, then the voltage (its scale one division) and the
 // given current samples (the largest two divisions) over 512 points with the 3-unit pen.

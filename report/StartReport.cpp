@@ -31,12 +31,10 @@ void DrawStartReport(Surface &dc, const ReportFrame &frame, const PageContext &c
     const FontMeasure hd = DrawPageHeading(dc, frame, QStringLiteral("Start Characteristics"),
                                            QStringLiteral("启动特性"), 8, 10);
 
-    const int T0 = frame.top + 3 * hd.L;
-    const int q = (frame.H - T0) / 4;
-    const int g = frame.top / 4;
-    const int xa = frame.left + hd.m;
-    const int xb = frame.left + 3 * (frame.W / 5);
-    const int h = q - g;
+    const BoxStack stack = FourBoxes(frame, hd, 1);
+    const int xa = stack.xa;
+    const int xb = stack.xb;
+    const int h = stack.h;
     const int Wp = xb - xa;
     const float rate = 500.0f / static_cast<float>(Wp);
     auto sampleX = [&](double position) { return xa + TruncPixel(position / rate); };
@@ -59,8 +57,8 @@ void DrawStartReport(Surface &dc, const ReportFrame &frame, const PageContext &c
     // The curves and their insets, whose texts are in the heading's font still.
     for (int j = 0; j < 4; ++j) {
         const StartBox &box = boxes[j];
-        const int top = T0 + j * q;
-        const int bottom = top + h;
+        const int top = stack.top(j);
+        const int bottom = stack.bottom(j);
         dc.selectPen(ReportPen(3));
         dc.rectangle(xa, top, xb, bottom);
 
@@ -98,7 +96,7 @@ void DrawStartReport(Surface &dc, const ReportFrame &frame, const PageContext &c
     const int xl = xb + 2 * body.m;
     for (int j = 0; j < 4; ++j) {
         const StartBox &box = boxes[j];
-        const int top = T0 + j * q;
+        const int top = stack.top(j);
         const float sensitivity = box.fullScale * 0.2f;
         dc.textOut(xl, top + L, QString::fromUtf8(g_english ? box.english : box.chinese));
         if (j == 0) {

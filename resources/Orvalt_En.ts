@@ -203,6 +203,14 @@
         <source>&lt;p&gt;每次测试后，页面下方的判定条显示合格（绿色）或不合格（红色），并列出超出限值的项目及其数值和限值，例如“PF 0.82 &amp;lt; 0.90”；状态栏显示同样的判定。测试按当前产品型号的限值判定；没有该型号的限值时按默认限值判定，默认限值最初只作谐波预检。&lt;/p&gt;&lt;p&gt;“编辑”菜单的“验收限值...”为每种产品型号设置限值：每项限值可以只设最小值、只设最大值或两者都设，空白表示无此限值；型号中的“*”代表任意多个字符，“?”代表一个字符。限值保存在设置文件旁的 Orvalt-limits.json 中。&lt;/p&gt;&lt;p&gt;谐波预检按照明设备的谐波限值检查输入电流：25 W 以上按相对基波的百分比，5 W 至 25 W 按每瓦限值，或按 3 次、5 次谐波与电流脉冲相位，5 W 以下不适用。它只是根据一帧测量数据所作的参考判断，不是符合性测量。判定不改变任何测量值、文档和打印的报告。&lt;/p&gt;</source>
         <translation>&lt;p&gt;After every test the verdict strip under the page shows PASS (green) or FAIL (red) and the items outside their limits, each with its value and limit, such as &quot;PF 0.82 &amp;lt; 0.90&quot;; the status bar says the same. A test is judged by the limits of the current product type; a type without limits of its own is judged by the default limits, which at first hold only the harmonic check.&lt;/p&gt;&lt;p&gt;Edit &amp;gt; Acceptance Limits... sets the limits of each product type: every limit may have a minimum, a maximum or both, and a blank box sets none; in a type, &quot;*&quot; stands for any characters and &quot;?&quot; for one. The limits are kept in Orvalt-limits.json beside the settings file.&lt;/p&gt;&lt;p&gt;The harmonic check applies the harmonic limits of lighting equipment to the input current: above 25 W as percentages of the fundamental, from 5 W to 25 W as the per-watt limits or as the 3rd and 5th harmonics with the current pulse&apos;s phases, and not at all below 5 W. It is an indication from one frame, not a compliance measurement. A verdict changes no measured value, no document and no printed report.&lt;/p&gt;</translation>
     </message>
+    <message>
+        <source>打印报告</source>
+        <translation>Printing reports</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;有测试结果后，Ctrl+P 打印测试报告，Ctrl+Alt+Shift+P 打印预览，“文件”菜单的“导出PDF...”把报告存为 PDF 文件。每次都先显示产品记录对话框，报告的页脚印出其中的内容；勾选“打印时直接打印检定员、核验员名称及测试日期”时印出两人的名字和当天的日期，否则留出空白供手写。报告按文档中的结果分页：输入特性两页，输出特性、启动特性、输入启动特性各一页，同时有输入和输出结果时最后一页是输入输出特性综合报告。打印对话框可以选择任何打印机，也可以打印到 PDF 文件；在打印预览中用“页面设置”选择的纸张也用于导出的 PDF 文件。&lt;/p&gt;&lt;p&gt;不打开窗口：orvalt --pdf 输出.pdf 文档.vlk 把文档的报告写入 PDF 文件，orvalt --print 文档.vlk 在默认打印机上打印。&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Once a test has results, Ctrl+P prints the test report, Ctrl+Alt+Shift+P previews it, and File › Export PDF... saves it as a PDF file. Each shows the product record dialog first, and the report&apos;s footer carries what it holds: with “Print the names and the test date” ticked the two names and the day&apos;s date, else blank spaces to sign and date by hand. The report has a page for each kind of result in the document: two for the input, one each for the output, the start and the input start, and last an input and output summary when both are there. The print dialog offers every printer and printing to a PDF file; the paper chosen with Page Setup in the preview serves the exported PDF files too.&lt;/p&gt;&lt;p&gt;Without a window: orvalt --pdf OUT.pdf DOCUMENT.vlk writes the document&apos;s report to a PDF file, and orvalt --print DOCUMENT.vlk prints it on the default printer.&lt;/p&gt;</translation>
+    </message>
 </context>
 <context>
     <name>Menu</name>
@@ -389,6 +397,10 @@
     <message>
         <source>验收限值...</source>
         <translation>Acceptance &amp;Limits...</translation>
+    </message>
+    <message>
+        <source>导出PDF...</source>
+        <translation>Export P&amp;DF...</translation>
     </message>
 </context>
 <context>
@@ -608,6 +620,12 @@ Next Number</translation>
 验收限值</source>
         <translation>Set the acceptance limits of each product type and the harmonic check
 Acceptance Limits</translation>
+    </message>
+    <message>
+        <source>把当前文档的测试报告存为 PDF 文件
+导出PDF</source>
+        <translation>Save the test report of the active document as a PDF file
+Export PDF</translation>
     </message>
 </context>
 </TS>

@@ -21,6 +21,13 @@ struct Outcome {
 Outcome orvalt(const QStringList &args, const char *lang = "C", const QString &outputFile = QString())
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // No printer server answers: --print finds no default printer, whatever the machine has.
+    env.insert("CUPS_SERVER", "/nonexistent/cups.sock");
+    env.remove("PRINTER");
+    env.remove("LPDEST");
+    // A desktop session has its runtime folder; without one a report run would warn about it.
+    static const QTemporaryDir runtime;
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");
@@ -77,8 +84,8 @@ TEST_F(Headless, HelpShowsEveryOptionInTheRunningLanguage)
         const Outcome r = orvalt({"--help"}, lang);
         EXPECT_EQ(r.exitCode, 0);
         const QString usage = QString::fromUtf8(r.out);
-        for (const char *option :
-             {"--simulate", "--com1", "--com2", "--export json|csv", "-h, --help", "  --  "})
+        for (const char *option : {"--simulate", "--com1", "--com2", "--export json|csv", "--pdf", "--print",
+                                   "-h, --help", "  --  "})
             EXPECT_TRUE(usage.contains(QLatin1String(option))) << lang << " lacks " << option;
         EXPECT_TRUE(usage.contains(lang[0] == 'C' ? QStringLiteral("Usage:") : QStringLiteral("用法：")))
             << lang;
@@ -101,7 +108,8 @@ TEST_F(Headless, WrongArgumentsAndBadDocumentsSayWhyOnStandardError)
         {{"--export", "xml", path}, 2, "--export needs a format: json or csv"},
         {{"--export", "json"}, 2, "--export needs a document"},
         {{"--export", "csv", path, path}, 2, "Only one document can be opened"},
-        {{"--export", "json", "--print", path}, 2, "Unknown command-line option: --print"},
+        {{"--export", "json", "--fax", path}, 2, "Unknown command-line option: --fax"},
+        {{"--export", "json", "--print", path}, 2, "Only one of --export, --pdf and --print can be given."},
         {{"--export", "json", dir.filePath("missing.vlk")}, 1, "missing.vlk"},
         {{"--export", "json", shortFile}, 1, "ends before all of its data"},
         {{"--export", "csv", dir.path()}, 1, "It is a folder"},
@@ -124,6 +132,66 @@ TEST_F(Headless, AFullDiskBehindStandardOutputIsAFailure)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("Cannot write to standard output: No space left on device"))
         << r.err.toStdString();
+}
+
+// The text pdftotext finds in a PDF file, empty when it cannot read it.
+QString pdfText(const QString &pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    process.waitForFinished(20000);
+    // The PDF's text map names a few ideographs by the radicals that share their glyphs (子 as
+    // U+2F26); the compatibility form gives the characters the page shows.
+    return QString::fromUtf8(process.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+TEST_F(Headless, PdfWritesTheDocumentsReportWithoutAWindow)
+{
+    const struct {
+        const char *lang;
+        const char *title, *start, *footer;
+    } cases[] = {
+        {"C", "Electronic Ballast Test Report", "Start Characteristics", "Type:YZ36RR, \"T8\""},
+        {"zh_CN.UTF-8", "电子镇流器性能分析报告", "启动特性", "产品型号:YZ36RR, \"T8\""},
+    };
+    for (const auto &c : cases) {
+        const QString pdf = dir.filePath(QStringLiteral("report %1.pdf").arg(QLatin1String(c.lang)));
+        const Outcome r = orvalt({"--pdf", pdf, path}, c.lang);
+        EXPECT_EQ(r.exitCode, 0) << c.lang << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        // Input and start: the two input pages and the start page.
+        const QString text = pdfText(pdf);
+        EXPECT_EQ(text.count(QChar('\f')), 3) << c.lang;
+        for (const char *expected : {c.title, c.start, c.footer})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << c.lang << " lacks " << expected;
+    }
+}
+
+TEST_F(Headless, ReportsThatCannotBeMadeSayWhy)
+{
+    const QString empty = dir.filePath("empty.vlk");
+    auto nothing = std::make_unique<TestRecord>();
+    ASSERT_TRUE(testsupport::writeFile(empty, DocumentFile::write(product, *nothing)));
+    struct Case {
+        QStringList args;
+        int exitCode;
+        QString says;
+    };
+    const Case cases[] = {
+        {{"--pdf", dir.filePath("no such folder/out.pdf"), path}, 1, "Cannot write the report to"},
+        {{"--pdf", dir.filePath("out.pdf"), empty}, 1, "there is nothing to print"},
+        {{"--pdf", dir.filePath("out.pdf"), dir.filePath("missing.vlk")}, 1, "missing.vlk"},
+        {{"--print", path}, 1, "Cannot print the report.\nNo default printer is set up."},
+        {{"--pdf"}, 2, "--pdf needs the name of the PDF file"},
+        {{"--print"}, 2, "--print needs a document"},
+    };
+    for (const Case &c : cases) {
+        const Outcome r = orvalt(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("out.pdf"))) << "no file for a report that could not be made";
 }
 
 } // namespace

@@ -34,28 +34,38 @@ TEST(AppCommandLineParsing, AcceptedForms)
     }
 }
 
-TEST(AppCommandLineParsing, HelpAndExport)
+TEST(AppCommandLineParsing, HelpExportAndReports)
 {
     struct Case {
         QStringList args;
         bool help;
         std::optional<ExportFormat> format;
-        bool headless;
+        const char *pdf;
+        bool print;
+        bool headless, report;
     } cases[] = {
-        {{"--help"}, true, {}, true},
-        {{"a.vlk", "-h", "--bogus"}, true, {}, true},
-        {{"--export", "csv", "a.vlk"}, false, ExportFormat::Csv, true},
-        {{"a.vlk", "--export", "json"}, false, ExportFormat::Json, true},
-        {{"--simulate"}, false, {}, false},
-        {{"--", "--help"}, false, {}, false},
+        {{"--help"}, true, {}, "", false, true, false},
+        {{"a.vlk", "-h", "--bogus"}, true, {}, "", false, true, false},
+        {{"--export", "csv", "a.vlk"}, false, ExportFormat::Csv, "", false, true, false},
+        {{"a.vlk", "--export", "json"}, false, ExportFormat::Json, "", false, true, false},
+        {{"--pdf", "out.pdf", "a.vlk"}, false, {}, "out.pdf", false, true, true},
+        {{"a.vlk", "--pdf", "--print.pdf"}, false, {}, "--print.pdf", false, true, true},
+        {{"a.vlk", "--print"}, false, {}, "", true, true, true},
+        {{"--simulate"}, false, {}, "", false, false, false},
+        {{"--", "--help"}, false, {}, "", false, false, false},
+        {{"--", "--pdf"}, false, {}, "", false, false, false},
     };
     for (const Case &c : cases) {
+        const std::string args = c.args.join(' ').toStdString();
         AppOptions o;
         QString error;
-        ASSERT_TRUE(ParseCommandLine(c.args, &o, &error)) << c.args.join(' ').toStdString();
-        EXPECT_EQ(o.help, c.help);
-        EXPECT_EQ(o.exportFormat, c.format);
-        EXPECT_EQ(IsHeadlessCommandLine(c.args), c.headless) << c.args.join(' ').toStdString();
+        ASSERT_TRUE(ParseCommandLine(c.args, &o, &error)) << args;
+        EXPECT_EQ(o.help, c.help) << args;
+        EXPECT_EQ(o.exportFormat, c.format) << args;
+        EXPECT_EQ(o.pdfPath, QString::fromUtf8(c.pdf)) << args;
+        EXPECT_EQ(o.print, c.print) << args;
+        EXPECT_EQ(IsHeadlessCommandLine(c.args), c.headless) << args;
+        EXPECT_EQ(IsReportCommandLine(c.args), c.report) << args;
     }
 }
 
@@ -67,7 +77,15 @@ TEST(AppCommandLineParsing, RejectedFormsSayWhyInTheRunningLanguage)
     } cases[] = {
         {{"--com1"}, "The option --com1 needs a device name.", "选项 --com1 需要一个设备名。"},
         {{"--com2", ""}, "The option --com2 needs a device name.", "选项 --com2 需要一个设备名。"},
-        {{"--print"}, "Unknown command-line option: --print", "无法识别的命令行选项：--print"},
+        {{"--fax"}, "Unknown command-line option: --fax", "无法识别的命令行选项：--fax"},
+        {{"--print"}, "The option --print needs a document.", "选项 --print 需要一个文档。"},
+        {{"--pdf"},
+         "The option --pdf needs the name of the PDF file to write.",
+         "选项 --pdf 需要要写入的 PDF 文件名。"},
+        {{"--pdf", "out.pdf"}, "The option --pdf needs a document.", "选项 --pdf 需要一个文档。"},
+        {{"--pdf", "out.pdf", "--print", "a.vlk"},
+         "Only one of --export, --pdf and --print can be given.",
+         "--export、--pdf 和 --print 只能给出其中一个。"},
         {{"a.vlk", "b.vlk"}, "Only one document can be opened: b.vlk", "只能打开一个文档：b.vlk"},
         {{""}, "The document name is empty.", "文档名为空。"},
         {{"--export", "pdf", "a.vlk"},

@@ -104,6 +104,21 @@ QString QtExportDialogs::askExportPath(const QString &proposed, ExportFormat *fo
     return mayReplace(path, caption) ? path : QString();
 }
 
+QString QtExportDialogs::askPdfPath(const QString &proposed)
+{
+    const QString caption = tx("Export PDF", "导出PDF");
+    QFileDialog dialog(parentWidget, caption, startFolder(), QStringLiteral("PDF (*.pdf)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // Qt adds the suffix to a name without any and asks before overwriting that name.
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    dialog.selectFile(inStartFolder(proposed));
+    const QString chosen = chosenFile(dialog);
+    if (chosen.isEmpty() || chosen.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        return chosen;
+    const QString path = chosen + QStringLiteral(".pdf");
+    return mayReplace(path, caption) ? path : QString();
+}
+
 DocumentSession::DocumentSession(QWidget *window, CVelkDoc &doc, TestRecord &test, ProductRecord &product)
     : files(window), exports(window), editor(window), documentController(doc, files, editor)
 {

@@ -24,6 +24,9 @@ class QtExportDialogs : public ExportDialogs {
 public:
     explicit QtExportDialogs(QWidget *parent = nullptr) : parentWidget(parent) {}
     QString askExportPath(const QString &proposed, ExportFormat *format) override;
+    // The file of Export PDF, offering "PDF (*.pdf)"; a name without ".pdf" gets it. Empty when
+    // cancelled.
+    QString askPdfPath(const QString &proposed);
 
 private:
     QWidget *parentWidget;
@@ -37,6 +40,11 @@ public:
     DocumentController &controller() { return documentController; }
     // File > Export Data for the open document.
     bool exportData() { return ExportDocumentData(documentController.document(), exports); }
+    // Where File > Export PDF writes the open document's report; empty when cancelled.
+    QString askPdfPath()
+    {
+        return exports.askPdfPath(ProposedExportPath(documentController.document(), ".pdf"));
+    }
 
 private:
     QtFileDialogs files;

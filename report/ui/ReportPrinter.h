@@ -2,6 +2,8 @@
 #include "report/PrintJob.h"
 
 #include <QDate>
+#include <QPageLayout>
+#include <QString>
 #include <vector>
 
 class QPagedPaintDevice;
@@ -15,3 +17,20 @@ constexpr int kReportResolution = 600;
 // printer that refused the job).
 bool PaintReport(QPagedPaintDevice &device, const ReportJob &job, const std::vector<int> &pages,
                  const QDate &today);
+
+// Pages 1 to the job's count.
+std::vector<int> AllReportPages(const ReportJob &job);
+
+// An A4 portrait page without margins of its own: the report keeps its margins itself.
+QPageLayout DefaultReportPageLayout();
+
+// Writes the whole report to a PDF file on pages of the layout, at kReportResolution: the file is
+// replaced only once the complete PDF is on the disk. False with the reason when the job has no
+// page or the file cannot be written. Needs no window and no printer, only the application's
+// fonts, so a run without a display can call it.
+bool WriteReportPdf(const QString &path, const ReportJob &job, const QPageLayout &layout, const QDate &today,
+                    QString *reason);
+
+// Prints the whole report on the desktop's default printer as it is set up, without a dialog.
+// False with the reason when there is no default printer or it did not take the job.
+bool PrintReportOnDefaultPrinter(const ReportJob &job, const QDate &today, QString *reason);

@@ -76,6 +76,8 @@ void ReportPrinting::defineCommands(CommandTable &table)
         Cmd::FilePrint, [this] { OnFilePrint(); }, hasResults);
     table.define(
         Cmd::FilePrintPreview, [this] { OnFilePrintPreview(); }, hasResults);
+    table.define(
+        Cmd::FileExportPdf, [this] { OnFileExportPdf(); }, hasResults);
     table.define(Cmd::FilePrintSetup, [this] { OnFilePrintSetup(); });
 }
 
@@ -129,4 +131,25 @@ void ReportPrinting::OnFilePrintSetup()
 {
     QPageSetupDialog dialog(&printer(), window);
     dialog.exec();
+}
+
+void ReportPrinting::OnFileExportPdf()
+{
+    PrintingScope printing(state);
+    QString path;
+    WindowPrintHost host(hooks, [&](int) {
+        path = hooks.askPdfPath();
+        return !path.isEmpty();
+    });
+    const std::optional<ReportJob> job = OnPreparePrinting(state, host);
+    if (!job)
+        return;
+    // The page set-up's paper; the report keeps its own margins on it.
+    const QPageLayout setUp = printer().pageLayout();
+    const QPageLayout layout(setUp.pageSize(), setUp.orientation(), QMarginsF(0, 0, 0, 0));
+    QString reason;
+    if (!WriteReportPdf(path, *job, layout, QDate::currentDate(), &reason))
+        showMessage(tx("Cannot export the report to \"%1\".\n%2", "无法把报告导出到“%1”。\n%2")
+                        .arg(QDir::toNativeSeparators(path), reason),
+                    QString(), MsgIcon::Error, MsgButtons::Ok);
 }

@@ -9,13 +9,16 @@ class QWidget;
 struct ViewState;
 
 // The window's print commands: Print (the print dialog, any printer or a PDF file), Print
-// Preview and Page Setup. They share one printer, so a page set-up holds for the rest of the run.
-// Print and preview are enabled while the record has results.
+// Preview, Page Setup and Export PDF. They share one printer, so a page set-up's paper holds for
+// the rest of the run, for the PDF files too. Print, preview and export are enabled while the
+// record has results.
 class ReportPrinting {
 public:
     struct Hooks {
         // The product record dialog, with whatever the document makes of a change.
         std::function<void()> editProductRecord;
+        // Where Export PDF writes; empty when the operator cancelled.
+        std::function<QString()> askPdfPath;
     };
 
     ReportPrinting(QWidget *window, ViewState &state, Hooks hooks);
@@ -26,6 +29,7 @@ public:
     void OnFilePrint();
     void OnFilePrintPreview();
     void OnFilePrintSetup();
+    void OnFileExportPdf();
 
     QPrinter &printer();
 
