@@ -29,11 +29,6 @@ bool present(const ReportBodyRow &row, std::uint8_t sectionFlags)
 
 } // namespace
 
-std::span<const ReportBodyRow> ReportBodies()
-{
-    return kBodies;
-}
-
 int ReportPageCount(std::uint8_t sectionFlags)
 {
     int count = 0;

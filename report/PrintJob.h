@@ -8,21 +8,19 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <span>
 
 struct ViewState;
 
 // A report body: one page's content between the title band and the footer.
 using ReportBodyFunction = void (*)(Surface &dc, const ReportFrame &frame, const PageContext &context);
 
-// The bodies in the order a report prints them, each with the sections it needs: a report has a
-// page for every row whose sections are all present.
+// A row of the table of bodies, which lists them in the order a report prints them, each with
+// the sections it needs: a report has a page for every row whose sections are all present.
 struct ReportBodyRow {
     const char *name;
     std::uint8_t sections;
     ReportBodyFunction draw;
 };
-std::span<const ReportBodyRow> ReportBodies();
 
 // The number of pages of a record with these sections: two for the input, one each for the
 // start, the output and the input start, and the summary when input and output are both there.
