@@ -272,7 +272,8 @@ void CMainFrame::defineCommands()
     history->setNotices(this);
     velkView->setTestCompletedHandler([this](SectionFlags section) {
         const ViewState &state = velkView->state();
-        history->recordTest(section, state.record, state.product, state.commPort);
+        history->recordTest(section, state.record, state.product, state.commPort,
+                            JudgeTest(state.record, state.product.type, section).summary());
     });
     documents->controller().saved = [this](const QString &path) { history->documentSaved(path); };
     documents->controller().recordsReplaced = [this] {

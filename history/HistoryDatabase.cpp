@@ -258,12 +258,22 @@ bool HistoryDatabase::writeEntry(const HistoryEntry &entry, QSqlError *error)
         return true;
     }
     const HistoryRow &r = entry.row;
-    QStringList columns = {"uid",          "recorded_at",  "kind", "product_type", "product_number",
-                           "manufacturer", "inspector",    "port", "device",       "bench",
-                           "calibration",  "document_path"};
-    QVariantList values = {r.uid,           r.recordedAt,   r.kind,        r.productType,
-                           r.productNumber, r.manufacturer, r.inspector,   r.port,
-                           r.device,        r.bench,        r.calibration, textOrNull(r.documentPath)};
+    QStringList columns = {"uid",          "recorded_at",   "kind",   "product_type", "product_number",
+                           "manufacturer", "inspector",     "port",   "device",       "bench",
+                           "calibration",  "document_path", "verdict"};
+    QVariantList values = {r.uid,
+                           r.recordedAt,
+                           r.kind,
+                           r.productType,
+                           r.productNumber,
+                           r.manufacturer,
+                           r.inspector,
+                           r.port,
+                           r.device,
+                           r.bench,
+                           r.calibration,
+                           textOrNull(r.documentPath),
+                           textOrNull(r.verdict)};
     for (const HistoryValue &v : r.values) {
         const HistoryColumn *c = FindHistoryColumn(v.name);
         if (!c || !c->isScalar() || columns.contains(v.name))

@@ -16,7 +16,7 @@ class QSqlError;
 // The schema's versions. Version 1 kept the input test's scalars; version 2 added those of the
 // output, start and input-start tests. An upgrade only ever adds tables, columns and indexes, so a
 // program that knows an older version still writes into a newer database.
-inline constexpr int kHistorySchemaVersion = 2;
+inline constexpr int kHistorySchemaVersion = 3;
 
 // What the History window asks for: an empty type and a missing number or date match any row.
 // Dates are the user's local calendar days, both ends included.

@@ -30,6 +30,7 @@ constexpr SectionFlags InSt = SectionInputStart;
 const HistoryColumn kColumns[] = {
     {"recorded_at", T::Text, 1, "Time", "时间"},
     {"kind", T::Text, 1, "Test", "测试"},
+    {"verdict", T::Text, 3, "Verdict", "判定"},
     {"product_type", T::Text, 1, "Type", "产品型号"},
     {"product_number", T::Integer, 1, "Number", "产品编号"},
     {"manufacturer", T::Text, 1, "Manufacturer", "制造厂商"},
@@ -206,6 +207,7 @@ QJsonObject HistoryEntryToJson(const HistoryEntry &entry)
     o.insert("bench", r.bench);
     o.insert("calibration", r.calibration);
     o.insert("document_path", r.documentPath);
+    o.insert("verdict", r.verdict);
     QJsonObject values;
     for (const HistoryValue &v : r.values)
         values.insert(v.name, std::isfinite(v.value) ? QJsonValue(v.value) : QJsonValue());
@@ -241,6 +243,7 @@ bool HistoryEntryFromJson(const QJsonObject &o, HistoryEntry *entry)
     r.bench = text(o, "bench");
     r.calibration = text(o, "calibration");
     r.documentPath = text(o, "document_path");
+    r.verdict = text(o, "verdict");
     const QJsonObject values = o.value("values").toObject();
     for (auto it = values.begin(); it != values.end(); ++it) {
         const HistoryColumn *c = FindHistoryColumn(it.key());

@@ -61,6 +61,9 @@ struct HistoryRow {
     QString bench;
     QString calibration;
     QString documentPath;
+    // The acceptance verdict in the form files carry ("PASS", "FAIL: PF 0.60 < 0.90; ...");
+    // empty for a test judged by no limits.
+    QString verdict;
     std::vector<HistoryValue> values;
 };
 

@@ -48,9 +48,9 @@ public:
     // A test of `section` has completed and its results are in the record: one row, handed to the
     // writer. Every test command, the window's and a batch run's, ends a completed step with this
     // call (through TestHost::testCompleted). The calibration files are read by the writer.
-    // Returns the row's uid.
+    // `verdict` is the acceptance verdict's summary for that section. Returns the row's uid.
     QString recordTest(SectionFlags section, const TestRecord &record, const ProductRecord &product,
-                       const QString &port);
+                       const QString &port, const QString &verdict = QString());
     // Hands a row to the writer; returns at once.
     void append(const HistoryRow &row);
 

@@ -3,6 +3,7 @@
 #include "control/CommandIds.h"
 #include "history/HistoryQueue.h"
 #include "history/ui/HistoryWindow.h"
+#include "limits/Verdict.h"
 #include "pages/ui/CVelkView.h"
 #include "platform/MessageSink.h"
 #include "platform/PortNames.h"
@@ -108,7 +109,7 @@ TEST(AppHistory, EveryCompletedInputTestOfTheWindowAndOfContinuousTestingIsOneRo
         vrms.push_back(f.view().state().record.Vrms);
     }
     EXPECT_TRUE(bench.sink.boxes.empty());
-    const auto rows = bench.rows("kind, port, device, product_number, \"Vrms\", uid");
+    const auto rows = bench.rows("kind, port, device, product_number, \"Vrms\", uid, verdict");
     ASSERT_EQ(rows.size(), 4u);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i][0].toString(), "input");
@@ -118,6 +119,11 @@ TEST(AppHistory, EveryCompletedInputTestOfTheWindowAndOfContinuousTestingIsOneRo
         EXPECT_EQ(float(rows[i][4].toDouble()), vrms[i]);
     }
     EXPECT_NE(rows[0][5], rows[1][5]);
+    // Each row carries the verdict of its test: here the default profile's harmonic check.
+    const ViewState &state = f.view().state();
+    const QString verdict = JudgeTest(state.record, state.product.type, SectionInput).summary();
+    EXPECT_FALSE(verdict.isEmpty());
+    EXPECT_EQ(rows.back()[6].toString(), verdict);
 }
 
 TEST(AppHistory, ATestThatFailsLeavesNoRow)

@@ -26,6 +26,7 @@ HistoryEntry entry(int number)
     product.type = QStringLiteral("型号,\"A\"\n2");
     HistoryEntry e;
     e.row = MakeHistoryRow(SectionInput, record, product, QStringLiteral("COM2"), QStringLiteral("abc"));
+    e.row.verdict = QStringLiteral("FAIL: H3 34.1 % > 29.4 %");
     return e;
 }
 
@@ -52,6 +53,7 @@ TEST(HistoryQueue, KeepsEveryWholeLineAndSkipsATornOneWithoutSpoilingTheNext)
     EXPECT_EQ(read[0].row.productType, QStringLiteral("型号,\"A\"\n2"));
     EXPECT_EQ(read[0].row.port, "COM2");
     EXPECT_EQ(read[0].row.calibration, "abc");
+    EXPECT_EQ(read[0].row.verdict, "FAIL: H3 34.1 % > 29.4 %");
     ASSERT_EQ(read[0].row.values.size(), 9u);
     std::map<QString, float> values;
     for (const HistoryValue &v : read[0].row.values)

@@ -103,7 +103,9 @@ TEST_P(HistoryResults, EveryCompletedTestBecomesOneRowWithTheScalarsOfItsSection
     {
         ResultsHistory history(options());
         for (SectionFlags s : {SectionInput, SectionOutput, SectionStart, SectionInputStart})
-            uids[s] = history.recordTest(s, record, product(), QStringLiteral("COM1"));
+            uids[s] =
+                history.recordTest(s, record, product(), QStringLiteral("COM1"),
+                                   s == SectionInput ? QStringLiteral("FAIL: PF 0.60 < 0.90") : QString());
         ASSERT_TRUE(history.waitUntilIdle(20000));
     }
     const QString after = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
@@ -138,6 +140,10 @@ TEST_P(HistoryResults, EveryCompletedTestBecomesOneRowWithTheScalarsOfItsSection
         EXPECT_EQ(at("device").toString(), portDevicePath("COM1"));
         EXPECT_EQ(at("calibration").toString(), CalibrationChecksum(g_appDir));
         EXPECT_TRUE(at("document_path").isNull());
+        if (section == SectionInput)
+            EXPECT_EQ(at("verdict").toString(), "FAIL: PF 0.60 < 0.90");
+        else
+            EXPECT_TRUE(at("verdict").isNull());
         for (const HistoryColumn &c : HistoryColumns()) {
             if (!c.isScalar())
                 continue;
@@ -181,7 +187,8 @@ TEST_P(HistoryResults, AnOlderSchemaIsUpgradedInPlaceAndANewerOneIsLeftAsItIs)
     const struct {
         int start;
         int after;
-    } cases[] = {{0, kHistorySchemaVersion}, {1, kHistorySchemaVersion}, {99, 99}};
+    } cases[] = {
+        {0, kHistorySchemaVersion}, {1, kHistorySchemaVersion}, {2, kHistorySchemaVersion}, {99, 99}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.start);
         {
