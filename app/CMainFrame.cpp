@@ -97,6 +97,7 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(velkView);
     verdict = new VerdictStrip(velkView, verdictStripPlace);
     velkView->WarmUp();
+    verdict->warmUp();
     // The first test finds out at once whether another program holds its line.
     PortOpenWatch::instance().lookAhead(portDevicePath(velkView->state().commPort));
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <algorithm>
 
@@ -62,13 +63,29 @@ VerdictStrip::VerdictStrip(QWidget *view, std::function<QRect(const QSize &)> pl
 void VerdictStrip::showVerdict(const Verdict &verdict)
 {
     badgeLabel->setText(VerdictBadgeText(verdict));
-    badgeLabel->setStyleSheet(badgeStyle(verdict.outcome));
+    // A style sheet that is set polishes the label again; the same verdict keeps its style.
+    const QString style = badgeStyle(verdict.outcome);
+    if (badgeLabel->styleSheet() != style)
+        badgeLabel->setStyleSheet(style);
     fullText = VerdictStripText(verdict);
     setToolTip(VerdictDetails(verdict));
     place();
     show();
     raise();
     elideText();
+}
+
+void VerdictStrip::warmUp()
+{
+    QImage scratch(QSize(1, 1), QImage::Format_RGB32);
+    for (VerdictOutcome outcome : {VerdictOutcome::Pass, VerdictOutcome::Fail, VerdictOutcome::NoLimits}) {
+        Verdict sample;
+        sample.outcome = outcome;
+        showVerdict(sample);
+        scratch = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+        render(&scratch);
+    }
+    clear();
 }
 
 void VerdictStrip::clear()

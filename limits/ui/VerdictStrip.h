@@ -20,6 +20,9 @@ public:
     void showVerdict(const Verdict &verdict);
     // A new or opened document: the verdict belonged to the results it replaced.
     void clear();
+    // Lays out and renders each kind of verdict once off screen and hides again, before the
+    // window is shown, so that the first test's verdict comes up as fast as any later one.
+    void warmUp();
 
     QLabel *badge() const { return badgeLabel; }
     QLabel *details() const { return textLabel; }
