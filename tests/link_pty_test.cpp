@@ -39,6 +39,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <grp.h>
+#include <set>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -490,13 +491,13 @@ protected:
 TEST_F(LinkWindow, WindowStaysAliveAndOtherCommandsWait)
 {
     SimOptions options = fast();
-    options.paced = true; // about 0.54 s for the input frame
+    options.paced = true; // about 2.5 s for the output frame
     auto server = serve(options);
     QtLinkUi ui(view, frame.statusBar(), progress);
 
     QElapsedTimer clock;
     qint64 last = 0, longest = 0;
-    int ticks = 0;
+    std::set<int> positions; // of the bar, as the window showed it while the frame came in
     bool busySeen = false, secondRefused = false, closeRefused = false, progressSeen = false,
          shortcutsHeld = true;
     QString statusAfterTip;
@@ -517,7 +518,8 @@ TEST_F(LinkWindow, WindowStaysAliveAndOtherCommandsWait)
         const qint64 now = clock.elapsed();
         longest = std::max(longest, now - last);
         last = now;
-        ++ticks;
+        if (linkBusy() && progress->isVisible())
+            positions.insert(progress->value());
         // Once the frame is coming in (how soon depends on the machine's load), not at a fixed tick.
         if (!progressSeen && progress->isVisible()) {
             busySeen = linkBusy();
@@ -547,12 +549,15 @@ TEST_F(LinkWindow, WindowStaysAliveAndOtherCommandsWait)
     });
     clock.start();
     tick.start();
-    const bool ok = RunLinkOperation(LinkOperation::AcquireInput, QStringLiteral("COM1"), buffer, ui);
+    const bool ok = RunLinkOperation(LinkOperation::AcquireOutput, QStringLiteral("COM1"), buffer, ui);
     tick.stop();
+    const qint64 elapsed = clock.elapsed();
     EXPECT_TRUE(ok);
-    EXPECT_GE(clock.elapsed(), 500) << "paced at 19200 baud";
-    EXPECT_GT(ticks, 40);
-    EXPECT_LT(longest, 100) << "the event loop kept running";
+    EXPECT_GE(elapsed, 2400) << "paced at 19200 baud";
+    // A window that waited for the link would have been still for the whole transfer and seen
+    // the bar at one place at most; how smoothly it ran depends on the machine's load.
+    EXPECT_GE(positions.size(), 3u) << "the bar moved on screen while the frame came in";
+    EXPECT_LT(longest, elapsed / 2) << "the event loop kept running";
     EXPECT_TRUE(busySeen);
     EXPECT_TRUE(progressSeen);
     EXPECT_TRUE(secondRefused);
@@ -590,10 +595,20 @@ TEST_F(LinkWindow, ApplicationQuitsDuringATransaction)
         options.fault = c.fault;
         auto server = serve(options);
         QtLinkUi ui(view, frame.statusBar(), progress);
-        QTimer::singleShot(150, [] { QCoreApplication::exit(0); });
+        // The quit comes once the operation waits: the prompt is up, or the command went out.
         QElapsedTimer t;
-        t.start();
+        const testsupport::WhenReady waiting(
+            [&] {
+                return c.fault == SimFault::MarkerNeverComes ? ui.promptWindow() != nullptr
+                                                             : progress->isVisible();
+            },
+            [&] {
+                t.start();
+                QCoreApplication::exit(0);
+            },
+            [] { QCoreApplication::exit(0); });
         EXPECT_FALSE(RunLinkOperation(c.operation, QStringLiteral("COM1"), buffer, ui));
+        ASSERT_TRUE(waiting.acted()) << "the operation never got to its wait";
         EXPECT_LT(t.elapsed(), 3000) << "the operation was stopped, not waited for";
         EXPECT_FALSE(linkBusy());
         EXPECT_TRUE(sink.boxes.empty()) << "no box for a program that is going away";
@@ -612,36 +627,33 @@ TEST_F(LinkWindow, ApplicationQuitsDuringATransaction)
 TEST_F(LinkWindow, OperatorCancelsAMarkerThatNeverComes)
 {
     for (int english : {1, 0}) {
+        SCOPED_TRACE(english);
         g_english = english;
         SimOptions options = fast();
         options.fault = SimFault::MarkerNeverComes;
         auto server = serve(options);
         QtLinkUi ui(view, frame.statusBar(), progress);
-        bool promptSeen = false;
-        QTimer press;
-        press.setSingleShot(true);
-        press.setInterval(150);
-        QObject::connect(&press, &QTimer::timeout, [&] {
-            PromptWindow *w = ui.promptWindow();
-            promptSeen = w && w->isVisible();
-            if (!w)
-                return;
-            // A real click: the held-back input of the main window must still reach the prompt.
-            QPushButton *cancel = w->cancelButton();
-            const QPoint centre = cancel->rect().center();
-            QMouseEvent down(QEvent::MouseButtonPress, centre, cancel->mapToGlobal(centre), Qt::LeftButton,
-                             Qt::LeftButton, Qt::NoModifier);
-            QMouseEvent up(QEvent::MouseButtonRelease, centre, cancel->mapToGlobal(centre), Qt::LeftButton,
-                           Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(cancel, &down);
-            QApplication::sendEvent(cancel, &up);
-        });
-        press.start();
         QElapsedTimer t;
-        t.start();
+        // The operator presses Cancel once the prompt is there, however long the line took to
+        // get that far; a prompt that never comes ends the wait as a failure.
+        const testsupport::WhenReady press(
+            [&] { return ui.promptWindow() && ui.promptWindow()->isVisible(); },
+            [&] {
+                // A real click: the held-back input of the main window must still reach the prompt.
+                QPushButton *cancel = ui.promptWindow()->cancelButton();
+                const QPoint centre = cancel->rect().center();
+                QMouseEvent down(QEvent::MouseButtonPress, centre, cancel->mapToGlobal(centre),
+                                 Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                QMouseEvent up(QEvent::MouseButtonRelease, centre, cancel->mapToGlobal(centre),
+                               Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+                t.start();
+                QApplication::sendEvent(cancel, &down);
+                QApplication::sendEvent(cancel, &up);
+            },
+            [&] { ui.requestCancel(); });
         EXPECT_FALSE(RunLinkOperation(LinkOperation::AcquireStart, QStringLiteral("COM1"), buffer, ui));
-        EXPECT_LT(t.elapsed(), 3000);
-        EXPECT_TRUE(promptSeen);
+        ASSERT_TRUE(press.acted()) << "no prompt to cancel";
+        EXPECT_LT(t.elapsed(), 3000) << "the click ended the wait";
         EXPECT_EQ(ui.promptWindow(), nullptr);
         EXPECT_FALSE(progress->isVisible());
         EXPECT_EQ(frame.statusBar()->currentMessage(),

@@ -38,4 +38,26 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return f.write(bytes) == bytes.size();
 }
 
+WhenReady::WhenReady(std::function<bool()> ready, std::function<void()> act, std::function<void()> giveUp,
+                     int boundMs)
+{
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [=, this] {
+        if (done)
+            return;
+        if (ready()) {
+            done = true;
+            poll.stop();
+            act();
+        } else if (clock.elapsed() > boundMs) {
+            done = expired = true;
+            poll.stop();
+            if (giveUp)
+                giveUp();
+        }
+    });
+    clock.start();
+    poll.start();
+}
+
 } // namespace testsupport

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+
+#include <functional>
 
 namespace testsupport {
 // The folder with the shipped calibration files and the built English resource set.
@@ -40,4 +43,26 @@ bool processEventsUntil(Condition condition, int timeoutMs = 20000)
     QCoreApplication::processEvents();
     return true;
 }
+
+// How long a test waits for what comes within milliseconds on an idle machine: long enough for a
+// machine under any load, short enough that a condition that never comes costs seconds, not the
+// whole run.
+constexpr int kConditionBoundMs = 30000;
+
+// Runs `act` once, from the event loop, as soon as `ready` holds. Should it not hold within the
+// bound, runs `giveUp` instead (which ends whatever the test is waiting in), so that a condition
+// that never comes fails the test rather than hanging it.
+class WhenReady {
+public:
+    WhenReady(std::function<bool()> ready, std::function<void()> act, std::function<void()> giveUp = {},
+              int boundMs = kConditionBoundMs);
+    bool acted() const { return done && !expired; }
+    bool gaveUp() const { return expired; }
+
+private:
+    QTimer poll;
+    QElapsedTimer clock;
+    bool done = false;
+    bool expired = false;
+};
 }
