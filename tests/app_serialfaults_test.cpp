@@ -1,7 +1,7 @@
 // What the operator meets when the line or the port fails: the program with its calibration
 // files, COM1 given on the command line, against the simulated mainframe over a real
 // pseudo-terminal or a path that is no port at all. Each case checks the boxes, that the port
-// was closed, that the record and the document did not change, that the mainframe got the
+// was closed, that the record and the document did not change, that the program wrote the
 // command bytes the sequence allows and no more, and that nothing waited longer than the
 // time-outs (shortened by the ports' time scale).
 #include "analysis/InputAnalyzer.h"
@@ -34,17 +34,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <cstdio>
 #include <dirent.h>
 #include <functional>
 #include <grp.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -55,6 +53,42 @@ constexpr double kLinkReadMs = 51;
 constexpr double kAcquireReadMs = (10000 + 5) * kScale;
 // What a loaded machine may add to a case, whatever it waits for.
 constexpr double kSlackMs = 2000;
+
+// Command bytes the program wrote to the line, counted at its port. The simulator's own count
+// can fall short: the close flushes what the pseudo-terminal has not yet handed over, and on a
+// loaded machine the last byte of a sequence that ends at once (a wrong acknowledge) may still be
+// there.
+std::atomic<int> g_bytesWritten{0};
+
+template <typename Port>
+class CountingPort : public Port {
+public:
+    using Port::Port;
+    bool writeByte(std::uint8_t byte) override
+    {
+        const bool written = Port::writeByte(byte);
+        if (written)
+            ++g_bytesWritten;
+        return written;
+    }
+};
+
+// Counts the prompt windows shown, however briefly: the prompt of a start test whose markers
+// come at once may come and go between two ticks of a timer.
+class PromptShows : public QObject {
+public:
+    PromptShows() { qApp->installEventFilter(this); }
+    ~PromptShows() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<PromptWindow *>(watched))
+            ++count;
+        return false;
+    }
+};
 
 // Descriptors of this process on the file (device, folder ...) with this identity.
 int descriptorsOn(dev_t device, ino_t inode)
@@ -107,7 +141,7 @@ struct Case {
     int stopAfter;
     Action action;
     bool succeeds;
-    int commandBytes; // command bytes the mainframe may get; -1 when there is none
+    int commandBytes; // command bytes the program may write to the line
     double waitMs;    // the time-outs the sequence waits out
     std::function<QStringList(const Context &)> boxes;
 };
@@ -216,7 +250,7 @@ TEST_F(SerialFaults, EveryFailureOfLineOrPortIsReportedAndChangesNothing)
              return linkFailure(portBoxZh(
                  zh("%1：没有权限。请加入用户组“dialout”（sudo usermod -aG dialout $USER）后重新登录。").arg(c.device)));
          }},
-        {"no such device", 1, Setup::Missing, SimFault::None, 0, Action::InputTest, false, -1, 0,
+        {"no such device", 1, Setup::Missing, SimFault::None, 0, Action::InputTest, false, 0, 0,
          [](const Context &c) {
              return QStringList{QStringLiteral("The port maybe in use!\nPlease select another\n%1: no such device. "
                                                "Check the cable and the adapter, or choose another device in the "
@@ -224,15 +258,15 @@ TEST_F(SerialFaults, EveryFailureOfLineOrPortIsReportedAndChangesNothing)
                                     .arg(c.device),
                                 QString::fromUtf8(kLinkFailureEn)};
          }},
-        {"a file", 0, Setup::File, SimFault::None, 0, Action::InputTest, false, -1, 0,
+        {"a file", 0, Setup::File, SimFault::None, 0, Action::InputTest, false, 0, 0,
          [&](const Context &c) { return linkFailure(portBoxZh(zh("%1：是文件，不是串口设备。").arg(c.device))); }},
-        {"a folder", 0, Setup::Folder, SimFault::None, 0, Action::InputTest, false, -1, 0,
+        {"a folder", 0, Setup::Folder, SimFault::None, 0, Action::InputTest, false, 0, 0,
          [&](const Context &c) { return linkFailure(portBoxZh(zh("%1：是文件夹，不是串口设备。").arg(c.device))); }},
-        {"a FIFO", 0, Setup::Fifo, SimFault::None, 0, Action::InputTest, false, -1, 0,
+        {"a FIFO", 0, Setup::Fifo, SimFault::None, 0, Action::InputTest, false, 0, 0,
          [&](const Context &c) {
              return linkFailure(portBoxZh(zh("%1：是管道（FIFO），不是串口设备。").arg(c.device)));
          }},
-        {"/dev/null", 1, Setup::DevNull, SimFault::None, 0, Action::InputTest, false, -1, 0,
+        {"/dev/null", 1, Setup::DevNull, SimFault::None, 0, Action::InputTest, false, 0, 0,
          [](const Context &c) {
              return QStringList{QStringLiteral("The port maybe in use!\nPlease select another\n%1: a device that is "
                                                "no serial line.")
@@ -283,10 +317,11 @@ TEST_F(SerialFaults, EveryFailureOfLineOrPortIsReportedAndChangesNothing)
             ASSERT_NE(dialout, nullptr);
             ASSERT_EQ(::chown(path.constData(), 0, dialout->gr_gid), 0);
             ASSERT_EQ(::chmod(path.constData(), 0660), 0);
-            setSerialPortFactory([] { return std::make_unique<UnprivilegedPort>(kScale); });
+            setSerialPortFactory([] { return std::make_unique<CountingPort<UnprivilegedPort>>(kScale); });
         } else {
-            setSerialPortFactory([] { return std::make_unique<TermiosSerialPort>(kScale); });
+            setSerialPortFactory([] { return std::make_unique<CountingPort<TermiosSerialPort>>(kScale); });
         }
+        g_bytesWritten = 0;
 
         struct stat identity {};
         if (c.setup != Setup::Missing) {
@@ -311,27 +346,25 @@ TEST_F(SerialFaults, EveryFailureOfLineOrPortIsReportedAndChangesNothing)
         QElapsedTimer clock;
         clock.start();
         bool ok = false;
-        bool promptSeen = false;
         if (c.action == Action::InputTest) {
             ok = frame.commands().execute(Cmd::TestInput) && view.record.sectionFlags == SectionInput &&
                  view.record.Vrms != 229.5f;
         } else {
             auto *ui = dynamic_cast<QtLinkUi *>(&linkUi());
             ASSERT_NE(ui, nullptr);
-            QTimer watch;
-            watch.setInterval(10);
-            QObject::connect(&watch, &QTimer::timeout, [&] {
-                PromptWindow *prompt = ui->promptWindow();
-                if (!prompt || !prompt->isVisible())
-                    return;
-                promptSeen = true;
-                if (c.action == Action::CancelStart)
-                    prompt->cancelButton()->click();
-            });
-            watch.start();
+            PromptShows shows;
+            // The operator cancels once the prompt is up; a start test that is still running
+            // after the bound is cancelled too, and fails.
+            const testsupport::WhenReady cancel(
+                [&] {
+                    return c.action == Action::CancelStart && ui->promptWindow() &&
+                           ui->promptWindow()->isVisible();
+                },
+                [&] { ui->promptWindow()->cancelButton()->click(); }, [&] { ui->requestCancel(); });
             ok = RunLinkOperation(LinkOperation::AcquireStart, view.commPort, view.receiveBuffer);
+            EXPECT_FALSE(cancel.gaveUp()) << "the start test did not end by itself";
             EXPECT_EQ(ui->promptWindow(), nullptr) << "the prompt is gone";
-            EXPECT_TRUE(promptSeen);
+            EXPECT_EQ(shows.count, 1);
         }
         const double elapsed = double(clock.elapsed());
 
@@ -357,13 +390,9 @@ TEST_F(SerialFaults, EveryFailureOfLineOrPortIsReportedAndChangesNothing)
             EXPECT_FALSE(frame.document().isModified());
             EXPECT_EQ(view.displayPage, page);
         }
-        if (server && c.commandBytes >= 0) {
-            // The last command byte may still be on its way through the line.
-            QElapsedTimer settle;
-            settle.start();
-            while (server->commandsServed() < c.commandBytes && settle.elapsed() < kSlackMs)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            EXPECT_EQ(server->commandsServed(), c.commandBytes);
+        EXPECT_EQ(g_bytesWritten, c.commandBytes);
+        if (server) {
+            EXPECT_LE(server->commandsServed(), c.commandBytes);
         }
         EXPECT_LT(elapsed, c.waitMs + kSlackMs) << "waited " << elapsed << " ms";
         if (c.setup == Setup::File) {
@@ -381,20 +410,18 @@ TEST_F(SerialFaults, EveryFailureOfLineOrPortIsReportedAndChangesNothing)
 // Runs `inDialog` on the Devices dialog once the command has opened it, then closes it with OK.
 void withDevicesDialog(CMainFrame &frame, const std::function<void(PortDevicesDialog &)> &inDialog)
 {
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<PortDevicesDialog *>(QApplication::activeModalWidget());
-        if (!dialog || seen)
-            return;
-        seen = true;
-        inDialog(*dialog);
-        dialog->accept();
-    });
-    poll.start();
+    const auto dialog = [] { return qobject_cast<PortDevicesDialog *>(QApplication::activeModalWidget()); };
+    const testsupport::WhenReady shown([&] { return dialog() != nullptr; },
+                                       [&] {
+                                           inDialog(*dialog());
+                                           dialog()->accept();
+                                       },
+                                       [] {
+                                           if (QWidget *other = QApplication::activeModalWidget())
+                                               other->close();
+                                       });
     frame.commands().execute(Cmd::PortDevices);
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(shown.acted());
 }
 
 TEST_F(SerialFaults, TheBoxsAdviceLeadsToAWorkingPortWithoutARestart)
