@@ -111,15 +111,16 @@ bool MainframeEngine::send(const std::uint8_t *bytes, std::size_t count, const s
         if (due > count)
             due = count;
         if (due > sent) {
-            if (!channel.write(bytes + sent, due - sent))
+            // A PC that gave up sends its next command while we are still talking. Each byte
+            // looks for one first, also when the thread was held up and several are due at once.
+            if (pollCommand(0))
                 return false;
-            sent = due;
+            if (!channel.write(bytes + sent, 1))
+                return false;
+            ++sent;
             continue;
         }
         const auto wake = start + std::chrono::duration_cast<Clock::duration>(byteTime * double(sent + 1));
-        // A PC that gave up sends its next command while we are still talking.
-        if (pollCommand(0))
-            return false;
         std::this_thread::sleep_until(wake);
     }
     return true;

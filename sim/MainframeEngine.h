@@ -78,8 +78,8 @@ private:
     SimOptions opts;
     FrameSynth synth;
     int linkChecks = 0;
-    int served = 0;
-    int next = -1; // a command byte that interrupted an answer
+    std::atomic<int> served{0}; // read by other threads while the engine serves
+    int next = -1;              // a command byte that interrupted an answer
     std::mutex operatorMutex;
     std::condition_variable operatorCv;
     int operatorEvents = 0;

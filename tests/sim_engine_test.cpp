@@ -41,6 +41,7 @@ public:
             if (onReceived)
                 onReceived(fromEngine.size());
         }
+        sent.notify_all();
         return true;
     }
     void send(std::uint8_t b)
@@ -61,6 +62,13 @@ public:
         std::lock_guard<std::mutex> lock(m);
         return fromEngine;
     }
+    // What the engine has sent once it has sent `count` bytes, or after ten seconds.
+    std::vector<std::uint8_t> receivedAtLeast(std::size_t count)
+    {
+        std::unique_lock<std::mutex> lock(m);
+        sent.wait_for(lock, std::chrono::seconds(10), [&] { return fromEngine.size() >= count; });
+        return fromEngine;
+    }
 
     std::function<void(std::size_t)> onReceived; // called with the line locked
     bool hungUp = false;
@@ -68,6 +76,7 @@ public:
 private:
     std::mutex m;
     std::condition_variable cv;
+    std::condition_variable sent;
     std::deque<std::uint8_t> toEngine;
     std::vector<std::uint8_t> fromEngine;
     bool closed = false;
@@ -208,7 +217,7 @@ TEST(SimEngine, ANewCommandAbandonsTheAnswerInProgress)
     server.join();
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.back(), 'Z');
-    EXPECT_LT(got.size(), 200u) << "the rest of the frame was dropped";
+    EXPECT_EQ(got.size(), 101u) << "the rest of the frame was dropped, however late the thread ran";
     EXPECT_EQ(engine.commandsServed(), 2);
 }
 
@@ -221,15 +230,16 @@ TEST(SimEngine, ManualMarkersWaitForTheOperator)
     std::atomic<bool> stop{false};
     std::thread server([&] { engine.serve(stop); });
     line.send(0xA2);
+    EXPECT_EQ(line.receivedAtLeast(1), std::vector<std::uint8_t>{']'});
+    // However long the operator takes, no marker comes before the switching.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(line.received(), std::vector<std::uint8_t>{']'}) << "nothing until the lamp is switched";
     engine.operatorSwitched();
+    EXPECT_EQ(line.receivedAtLeast(2), (std::vector<std::uint8_t>{']', '5'}));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(line.received(), (std::vector<std::uint8_t>{']', '5'}));
+    EXPECT_EQ(line.received(), (std::vector<std::uint8_t>{']', '5'})) << "the second marker waits as well";
     engine.operatorSwitched();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (line.received().size() < 4003 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(line.receivedAtLeast(4003).size(), 4003u);
     stop = true;
     line.close();
     server.join();
