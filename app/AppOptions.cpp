@@ -6,6 +6,10 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
 {
     AppOptions parsed;
     bool optionsEnded = false;
+    std::optional<std::vector<BatchTest>> batchTests;
+    BatchRequest batch;
+    // The first option that only a batch run takes, for the message when --batch is missing.
+    QString batchOption;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &arg = arguments[i];
         if (!optionsEnded && arg == QLatin1String("--")) {
@@ -29,6 +33,39 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
                 return false;
             }
             parsed.pdfPath = arguments[++i];
+        } else if (!optionsEnded && arg == QLatin1String("--batch")) {
+            std::vector<BatchTest> tests;
+            if (!ParseBatchTests(i + 1 < arguments.size() ? arguments[i + 1] : QString(), &tests, error))
+                return false;
+            batchTests = std::move(tests);
+            ++i;
+        } else if (!optionsEnded && (arg == QLatin1String("--save") || arg == QLatin1String("--json"))) {
+            const bool save = arg == QLatin1String("--save");
+            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
+                *error = save ? tx("The option --save needs the name of the document to write.",
+                                   "选项 --save 需要要写入的文档名。")
+                              : tx("The option --json needs the name of the JSON file to write, or - for "
+                                   "standard output.",
+                                   "选项 --json 需要要写入的 JSON 文件名，或用 - 表示标准输出。");
+                return false;
+            }
+            (save ? batch.savePath : batch.jsonPath) = arguments[++i];
+            if (batchOption.isEmpty())
+                batchOption = arg;
+        } else if (!optionsEnded && arg == QLatin1String("--product")) {
+            // One KEY=VALUE or several: in a batch run no document follows, so every word with an
+            // "=" up to the next option belongs here.
+            ProductRecord check;
+            do {
+                const QString assignment = i + 1 < arguments.size() ? arguments[i + 1] : QString();
+                if (!ApplyProductAssignment(check, assignment, error))
+                    return false;
+                batch.product << assignment;
+                ++i;
+            } while (i + 1 < arguments.size() && !arguments[i + 1].startsWith('-') &&
+                     arguments[i + 1].indexOf('=') > 0);
+            if (batchOption.isEmpty())
+                batchOption = arg;
         } else if (!optionsEnded && arg == QLatin1String("--print")) {
             parsed.print = true;
         } else if (!optionsEnded && arg == QLatin1String("--simulate")) {
@@ -52,7 +89,25 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
             parsed.documentPath = arg;
         }
     }
-    if (!parsed.help) {
+    if (!parsed.help && batchTests) {
+        if (parsed.exportFormat || parsed.print) {
+            *error = tx("The option --batch cannot be combined with %1.", "选项 --batch 不能与 %1 同时使用。")
+                         .arg(QLatin1String(parsed.exportFormat ? "--export" : "--print"));
+            return false;
+        }
+        if (!parsed.documentPath.isEmpty()) {
+            *error =
+                tx("A batch run opens no document: %1", "批量运行不打开文档：%1").arg(parsed.documentPath);
+            return false;
+        }
+        batch.tests = std::move(*batchTests);
+        batch.pdfPath = parsed.pdfPath;
+        parsed.pdfPath.clear();
+        parsed.batch = std::move(batch);
+    } else if (!parsed.help && !batchOption.isEmpty()) {
+        *error = tx("The option %1 needs --batch.", "选项 %1 需要 --batch。").arg(batchOption);
+        return false;
+    } else if (!parsed.help) {
         const int outputs =
             (parsed.exportFormat ? 1 : 0) + (parsed.pdfPath.isEmpty() ? 0 : 1) + (parsed.print ? 1 : 0);
         if (outputs > 1) {
@@ -78,10 +133,12 @@ bool IsHeadlessCommandLine(const QStringList &arguments)
     for (const QString &arg : arguments) {
         if (arg == QLatin1String("--"))
             return false;
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h") ||
-            arg == QLatin1String("--export") || arg == QLatin1String("--pdf") ||
-            arg == QLatin1String("--print"))
-            return true;
+        // A batch run's options without --batch are a wrong command line, said on standard error.
+        for (const char *option :
+             {"--help", "-h", "--export", "--pdf", "--print", "--batch", "--save", "--json", "--product"}) {
+            if (arg == QLatin1String(option))
+                return true;
+        }
     }
     return false;
 }
@@ -99,33 +156,70 @@ bool IsReportCommandLine(const QStringList &arguments)
 
 QString CommandLineUsage()
 {
-    return tx("Usage: orvalt [OPTION]... [DOCUMENT.vlk]\n"
-              "Tests electronic ballasts; opens DOCUMENT.vlk when it is given.\n"
-              "\n"
-              "  --simulate           talk to the built-in simulated mainframe on COM1\n"
-              "  --com1 DEVICE        the serial device behind COM1 for this run (e.g. /dev/ttyUSB0)\n"
-              "  --com2 DEVICE        the serial device behind COM2 for this run\n"
-              "  --export json|csv DOCUMENT.vlk\n"
-              "                       write the document's data to standard output as JSON or CSV,\n"
-              "                       without a window\n"
-              "  --pdf OUT.pdf DOCUMENT.vlk\n"
-              "                       write the document's test report to the PDF file OUT.pdf,\n"
-              "                       without a window\n"
-              "  --print DOCUMENT.vlk print the document's test report on the default printer,\n"
-              "                       without a window\n"
-              "  -h, --help           show this help and end\n"
-              "  --                   what follows is the document, even if it starts with '-'\n",
-              "用法：orvalt [选项]... [文档.vlk]\n"
-              "测试电子镇流器；给出 文档.vlk 时打开它。\n"
-              "\n"
-              "  --simulate           与内置的模拟主机通信（COM1）\n"
-              "  --com1 设备          本次运行中 COM1 对应的串口设备（例如 /dev/ttyUSB0）\n"
-              "  --com2 设备          本次运行中 COM2 对应的串口设备\n"
-              "  --export json|csv 文档.vlk\n"
-              "                       不打开窗口，把文档的数据以 JSON 或 CSV 格式写到标准输出\n"
-              "  --pdf 输出.pdf 文档.vlk\n"
-              "                       不打开窗口，把文档的测试报告写入 PDF 文件 输出.pdf\n"
-              "  --print 文档.vlk     不打开窗口，在默认打印机上打印文档的测试报告\n"
-              "  -h, --help           显示本帮助并退出\n"
-              "  --                   其后是文档名，即使它以“-”开头\n");
+    return tx(
+        "Usage: orvalt [OPTION]... [DOCUMENT.vlk]\n"
+        "       orvalt --batch TESTS [--com1 DEVICE | --simulate] [--save FILE.vlk] [--pdf FILE.pdf]\n"
+        "              [--json FILE|-] [--product KEY=VALUE...]\n"
+        "Tests electronic ballasts; opens DOCUMENT.vlk when it is given.\n"
+        "\n"
+        "  --simulate           talk to the built-in simulated mainframe on COM1\n"
+        "  --com1 DEVICE        the serial device behind COM1 for this run (e.g. /dev/ttyUSB0)\n"
+        "  --com2 DEVICE        the serial device behind COM2 for this run\n"
+        "  --export json|csv DOCUMENT.vlk\n"
+        "                       write the document's data to standard output as JSON or CSV,\n"
+        "                       without a window\n"
+        "  --pdf OUT.pdf DOCUMENT.vlk\n"
+        "                       write the document's test report to the PDF file OUT.pdf,\n"
+        "                       without a window\n"
+        "  --print DOCUMENT.vlk print the document's test report on the default printer,\n"
+        "                       without a window\n"
+        "  --batch TESTS        run tests without a window, one after the other, answering yes\n"
+        "                       to their questions; TESTS is a comma-separated list of input,\n"
+        "                       output, start, input-start, io (input and output) and full,\n"
+        "                       e.g. input,output; on the port of --com1, --com2 or --simulate,\n"
+        "                       else the one chosen in the window\n"
+        "  --save FILE.vlk      with --batch: save the results in the document FILE.vlk\n"
+        "  --pdf FILE.pdf       with --batch: write the test report to FILE.pdf\n"
+        "  --json FILE|-        with --batch: write the product record and each test's status,\n"
+        "                       verdict and results as JSON to FILE, or to standard output\n"
+        "  --product KEY=VALUE...\n"
+        "                       with --batch: set product record fields for this run: type,\n"
+        "                       number, manufacturer, temperature, humidity, inspector, checker,\n"
+        "                       printNames (0 or 1)\n"
+        "  -h, --help           show this help and end\n"
+        "  --                   what follows is the document, even if it starts with '-'\n"
+        "\n"
+        "Exit status of --batch: 0 when every test succeeded, 1 when a test failed (link,\n"
+        "acquisition, analysis) or a file could not be written, 2 for a wrong command line,\n"
+        "3 when every test ran and one failed its acceptance limits.\n",
+        "用法：orvalt [选项]... [文档.vlk]\n"
+        "      orvalt --batch 测试 [--com1 设备 | --simulate] [--save 文件.vlk] [--pdf 文件.pdf]\n"
+        "             [--json 文件|-] [--product 键=值...]\n"
+        "测试电子镇流器；给出 文档.vlk 时打开它。\n"
+        "\n"
+        "  --simulate           与内置的模拟主机通信（COM1）\n"
+        "  --com1 设备          本次运行中 COM1 对应的串口设备（例如 /dev/ttyUSB0）\n"
+        "  --com2 设备          本次运行中 COM2 对应的串口设备\n"
+        "  --export json|csv 文档.vlk\n"
+        "                       不打开窗口，把文档的数据以 JSON 或 CSV 格式写到标准输出\n"
+        "  --pdf 输出.pdf 文档.vlk\n"
+        "                       不打开窗口，把文档的测试报告写入 PDF 文件 输出.pdf\n"
+        "  --print 文档.vlk     不打开窗口，在默认打印机上打印文档的测试报告\n"
+        "  --batch 测试         不打开窗口，依次运行测试，对测试的提问一律回答“是”；测试为以逗号分隔的\n"
+        "                       input、output、start、input-start、io（输入和输出）、full，\n"
+        "                       例如 input,output；使用 --com1、--com2 或 --simulate 给出的通信口，\n"
+        "                       否则使用窗口中选定的通信口\n"
+        "  --save 文件.vlk      与 --batch 一起：把结果保存到文档 文件.vlk\n"
+        "  --pdf 文件.pdf       与 --batch 一起：把测试报告写入 文件.pdf\n"
+        "  --json 文件|-        与 --batch 一起：把产品记录和每项测试的状态、判定与结果以 JSON 格式\n"
+        "                       写入 文件，或写到标准输出\n"
+        "  --product 键=值...\n"
+        "                       与 --batch 一起：设定本次运行的产品记录字段：type、number、\n"
+        "                       manufacturer、temperature、humidity、inspector、checker、\n"
+        "                       printNames（0 或 1）\n"
+        "  -h, --help           显示本帮助并退出\n"
+        "  --                   其后是文档名，即使它以“-”开头\n"
+        "\n"
+        "--batch 的退出状态：0 表示所有测试成功，1 表示有测试失败（通讯、采集、分析）或文件无法写入，\n"
+        "2 表示命令行有误，3 表示所有测试都已运行但有测试不符合验收限值。\n");
 }

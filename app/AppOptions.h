@@ -1,4 +1,5 @@
 #pragma once
+#include "app/BatchRun.h"
 #include "record/RecordExport.h"
 
 #include <QString>
@@ -19,16 +20,21 @@ struct AppOptions {
     QString pdfPath;
     // --print: print the document's report on the default printer instead of opening a window.
     bool print = false;
+    // --batch TESTS and its options (--save, --pdf, --json, --product): run tests without a
+    // window; the run's --pdf is in the request, not in pdfPath.
+    std::optional<BatchRequest> batch;
 };
 
 // Parses the arguments after the program name. On failure returns false and puts the message to
 // show (in the running language) into *error. --help ends the parsing: what follows is not read.
 bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString *error);
 
-// Whether the arguments ask for a run without a window (--help, --export, --pdf or --print before
-// any "--"), so that the program can decide before it connects to a display.
+// Whether the arguments ask for a run without a window (--help, --export, --pdf, --print, --batch
+// or an option of --batch before any "--"), so that the program can decide before it connects to a
+// display.
 bool IsHeadlessCommandLine(const QStringList &arguments);
-// Whether such a run draws a report (--pdf or --print), which needs the fonts of a GUI application.
+// Whether such a run draws a report (--pdf or --print, also a batch run's --pdf), which needs the
+// fonts of a GUI application.
 bool IsReportCommandLine(const QStringList &arguments);
 
 // Every option with what it does, in the running language, for --help.

@@ -3,11 +3,11 @@
 #include "app/AppOptions.h"
 #include "app/CMainFrame.h"
 #include "app/GuiMessageSink.h"
+#include "app/HeadlessReport.h"
 #include "app/LanguageFile.h"
 #include "app/ToolBarImages.h"
 #include "control/Options.h"
 #include "control/ViewState.h"
-#include "pages/PageDrawing.h"
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
 #include "platform/PortNames.h"
@@ -153,6 +153,9 @@ int CVelkApp::runHeadless(const QStringList &arguments)
 {
     g_appDir = programDirectory(QCoreApplication::applicationFilePath());
     g_english = ChooseEnglishFlag(ReadLanguageChoice(), systemLanguage());
+    // The window's name, which places the data a run keeps (the results history) where the window
+    // keeps it.
+    QCoreApplication::setApplicationName(QStringLiteral("Orvalt"));
     PrintingMessageSink sink;
     ScopedMessageSink boxes(&sink);
 
@@ -163,6 +166,8 @@ int CVelkApp::runHeadless(const QStringList &arguments)
                      tx("Try 'orvalt --help'.", "请用“orvalt --help”查看用法。").toLocal8Bit().constData());
         return kExitUsage;
     }
+    if (options.batch)
+        return RunBatchCommandLine(options);
     std::string out;
     if (options.help) {
         out = CommandLineUsage().toStdString();
@@ -197,28 +202,21 @@ int CVelkApp::runHeadless(const QStringList &arguments)
 int CVelkApp::reportHeadless(const AppOptions &options, const ProductRecord &product,
                              const TestRecord &record)
 {
-    // The report as the window prints it: with the stored THD method, in narrow band (the option
-    // starts off), the start report's cursor on the lamp current's peak as a start test leaves it.
+    // The report by the stored THD method, as the window prints it.
     IniSettingsStore store(IniSettingsStore::defaultPath());
     setSettingsStore(&store);
     auto state = std::make_unique<ViewState>();
     ReadSaveSettings(*state);
     setSettingsStore(nullptr);
-    const int cursor = CursorIndexFrom(static_cast<double>(record.startAlPeakTime) * 100.0);
-    const ReportJob job = MakeReportJob(record, product, state->wideBand, cursor);
 
     QString reason;
     if (!options.pdfPath.isEmpty()) {
-        if (WriteReportPdf(options.pdfPath, job, DefaultReportPageLayout(), QDate::currentDate(), &reason))
+        if (WriteHeadlessReportPdf(options.pdfPath, record, product, &reason))
             return 0;
-        std::fprintf(stderr, "orvalt: %s\n",
-                     tx("Cannot write the report to \"%1\".\n%2", "无法把报告写入“%1”。\n%2")
-                         .arg(QDir::toNativeSeparators(options.pdfPath), reason)
-                         .toLocal8Bit()
-                         .constData());
+        std::fprintf(stderr, "orvalt: %s\n", reason.toLocal8Bit().constData());
         return kExitFailure;
     }
-    if (PrintReportOnDefaultPrinter(job, QDate::currentDate(), &reason))
+    if (PrintReportOnDefaultPrinter(HeadlessReportJob(record, product), QDate::currentDate(), &reason))
         return 0;
     std::fprintf(
         stderr, "orvalt: %s\n",

@@ -1,5 +1,6 @@
 #include "record/DocumentFile.h"
 #include "record/RecordExport.h"
+#include "tests/app_process.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFileInfo>
@@ -11,40 +12,11 @@
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
+using appprocess::Outcome;
 
-// The installed program's way: no display and no platform override, so a window would fail.
 Outcome orvalt(const QStringList &args, const char *lang = "C", const QString &outputFile = QString())
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // No printer server answers: --print finds no default printer, whatever the machine has.
-    env.insert("CUPS_SERVER", "/nonexistent/cups.sock");
-    env.remove("PRINTER");
-    env.remove("LPDEST");
-    // A desktop session has its runtime folder; without one a report run would warn about it.
-    static const QTemporaryDir runtime;
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    env.remove("LC_ALL");
-    env.remove("LC_MESSAGES");
-    env.insert("LANG", lang);
-    QProcess process;
-    process.setProcessEnvironment(env);
-    if (!outputFile.isEmpty())
-        process.setStandardOutputFile(outputFile);
-    process.start(testsupport::binDir() + QStringLiteral("orvalt"), args);
-    EXPECT_TRUE(process.waitForFinished(20000));
-    Outcome r;
-    r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    r.out = process.readAllStandardOutput();
-    r.err = QString::fromUtf8(process.readAllStandardError());
-    return r;
+    return appprocess::RunOrvalt(args, appprocess::HeadlessEnvironment(lang), outputFile);
 }
 
 class Headless : public ::testing::Test {
@@ -84,8 +56,9 @@ TEST_F(Headless, HelpShowsEveryOptionInTheRunningLanguage)
         const Outcome r = orvalt({"--help"}, lang);
         EXPECT_EQ(r.exitCode, 0);
         const QString usage = QString::fromUtf8(r.out);
-        for (const char *option : {"--simulate", "--com1", "--com2", "--export json|csv", "--pdf", "--print",
-                                   "-h, --help", "  --  "})
+        for (const char *option :
+             {"--simulate", "--com1", "--com2", "--export json|csv", "--pdf", "--print", "--batch", "--save",
+              "--json", "--product", "input-start", "printNames", "-h, --help", "  --  "})
             EXPECT_TRUE(usage.contains(QLatin1String(option))) << lang << " lacks " << option;
         EXPECT_TRUE(usage.contains(lang[0] == 'C' ? QStringLiteral("Usage:") : QStringLiteral("用法：")))
             << lang;
@@ -134,17 +107,6 @@ TEST_F(Headless, AFullDiskBehindStandardOutputIsAFailure)
         << r.err.toStdString();
 }
 
-// The text pdftotext finds in a PDF file, empty when it cannot read it.
-QString pdfText(const QString &pdf)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    process.waitForFinished(20000);
-    // The PDF's text map names a few ideographs by the radicals that share their glyphs (子 as
-    // U+2F26); the compatibility form gives the characters the page shows.
-    return QString::fromUtf8(process.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-}
-
 TEST_F(Headless, PdfWritesTheDocumentsReportWithoutAWindow)
 {
     const struct {
@@ -161,7 +123,7 @@ TEST_F(Headless, PdfWritesTheDocumentsReportWithoutAWindow)
         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
         // Input and start: the two input pages and the start page.
-        const QString text = pdfText(pdf);
+        const QString text = appprocess::PdfText(pdf);
         EXPECT_EQ(text.count(QChar('\f')), 3) << c.lang;
         for (const char *expected : {c.title, c.start, c.footer})
             EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << c.lang << " lacks " << expected;

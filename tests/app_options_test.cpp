@@ -107,4 +107,124 @@ TEST(AppCommandLineParsing, RejectedFormsSayWhyInTheRunningLanguage)
     g_english = 0;
 }
 
+TEST(AppCommandLineParsing, BatchRunsWithTheirOptions)
+{
+    using T = BatchTest;
+    struct Case {
+        QStringList args;
+        std::vector<BatchTest> tests;
+        const char *save, *pdf, *json;
+        QStringList product;
+        bool report;
+    } cases[] = {
+        {{"--batch", "input"}, {T::Input}, "", "", "", {}, false},
+        {{"--batch", " io , full,INPUT-START,start,output", "--simulate", "--save", "u.vlk", "--pdf", "r.pdf",
+          "--json", "-"},
+         {T::InputOutput, T::Full, T::InputStart, T::Start, T::Output},
+         "u.vlk",
+         "r.pdf",
+         "-",
+         {},
+         true},
+        // Several fields after one --product, up to the next option; --batch anywhere.
+        {{"--product", "type=T8 36W", "number=17", "--batch", "input,input", "--product", "manufacturer=a=b"},
+         {T::Input, T::Input},
+         "",
+         "",
+         "",
+         {"type=T8 36W", "number=17", "manufacturer=a=b"},
+         false},
+    };
+    for (const Case &c : cases) {
+        const std::string args = c.args.join(' ').toStdString();
+        AppOptions o;
+        QString error;
+        ASSERT_TRUE(ParseCommandLine(c.args, &o, &error)) << args << ": " << error.toStdString();
+        ASSERT_TRUE(o.batch) << args;
+        EXPECT_EQ(o.batch->tests, c.tests) << args;
+        EXPECT_EQ(o.batch->savePath, QString::fromUtf8(c.save)) << args;
+        EXPECT_EQ(o.batch->pdfPath, QString::fromUtf8(c.pdf)) << args;
+        EXPECT_EQ(o.batch->jsonPath, QString::fromUtf8(c.json)) << args;
+        EXPECT_EQ(o.batch->product, c.product) << args;
+        // A batch run's report is no document's report.
+        EXPECT_TRUE(o.pdfPath.isEmpty()) << args;
+        EXPECT_TRUE(IsHeadlessCommandLine(c.args)) << args;
+        EXPECT_EQ(IsReportCommandLine(c.args), c.report) << args;
+    }
+    AppOptions o;
+    QString error;
+    ASSERT_TRUE(ParseCommandLine({"a.vlk"}, &o, &error));
+    EXPECT_FALSE(o.batch);
+}
+
+TEST(AppCommandLineParsing, BatchRunRefusalsSayWhyInTheRunningLanguage)
+{
+    struct Case {
+        QStringList args;
+        const char *english, *chinese;
+    } cases[] = {
+        {{"--batch"},
+         "The option --batch needs the tests to run, separated by commas: input, output, start, input-start, io, "
+         "full.",
+         "选项 --batch 需要要运行的测试，以逗号分隔：input、output、start、input-start、io、full。"},
+        {{"--batch", "input,,output"},
+         "The option --batch needs the tests to run, separated by commas: input, output, start, input-start, io, "
+         "full.",
+         "选项 --batch 需要要运行的测试，以逗号分隔：input、output、start、input-start、io、full。"},
+        {{"--batch", "inputs"},
+         "Unknown test \"inputs\" for --batch: the tests are input, output, start, input-start, io, full.",
+         "--batch 中无法识别的测试“inputs”：可用的测试为 input、output、start、input-start、io、full。"},
+        {{"--batch", "input", "a.vlk"}, "A batch run opens no document: a.vlk", "批量运行不打开文档：a.vlk"},
+        {{"--batch", "input", "--print"},
+         "The option --batch cannot be combined with --print.",
+         "选项 --batch 不能与 --print 同时使用。"},
+        {{"--export", "json", "--batch", "io"},
+         "The option --batch cannot be combined with --export.",
+         "选项 --batch 不能与 --export 同时使用。"},
+        {{"a.vlk", "--save", "b.vlk"}, "The option --save needs --batch.", "选项 --save 需要 --batch。"},
+        {{"--product", "type=x", "--json", "-"},
+         "The option --product needs --batch.",
+         "选项 --product 需要 --batch。"},
+        {{"--batch", "input", "--save"},
+         "The option --save needs the name of the document to write.",
+         "选项 --save 需要要写入的文档名。"},
+        {{"--batch", "input", "--json", ""},
+         "The option --json needs the name of the JSON file to write, or - for standard output.",
+         "选项 --json 需要要写入的 JSON 文件名，或用 - 表示标准输出。"},
+        {{"--batch", "input", "--product", "--simulate"},
+         "The option --product needs KEY=VALUE, with KEY one of type, number, manufacturer, temperature, humidity, "
+         "inspector, checker, printNames: --simulate",
+         "选项 --product 需要“键=值”，键为 type、number、manufacturer、temperature、humidity、inspector、checker、"
+         "printNames 之一：--simulate"},
+        {{"--batch", "input", "--product", "colour=red"},
+         "Unknown product field \"colour\" for --product: the fields are type, number, manufacturer, temperature, "
+         "humidity, inspector, checker, printNames.",
+         "--product 中无法识别的产品字段“colour”：字段为 type、number、manufacturer、temperature、humidity、"
+         "inspector、checker、printNames。"},
+        {{"--batch", "input", "--product", "number=0"},
+         "--product number=0: Please enter an integer between 1 and 999999999.",
+         "--product number=0：请输入一个介于 1 和 999999999 之间的整数。"},
+        {{"--batch", "input", "--product", "type=T8", "number=12a"},
+         "--product number=12a: Please enter an integer.",
+         "--product number=12a：请输入一个整数。"},
+        {{"--batch", "input", "--product", "checker=ABCDEFGHIJK"},
+         "--product checker=ABCDEFGHIJK: Please enter no more than 10 characters.",
+         "--product checker=ABCDEFGHIJK：请输入不超过 10 个字符。"},
+        {{"--batch", "input", "--product", "printNames=yes"},
+         "--product printNames=yes: printNames is 0 or 1.",
+         "--product printNames=yes：printNames 为 0 或 1。"},
+    };
+    for (int english : {0, 1}) {
+        g_english = english;
+        for (const Case &c : cases) {
+            AppOptions o;
+            QString error;
+            EXPECT_FALSE(ParseCommandLine(c.args, &o, &error)) << c.args.join(' ').toStdString();
+            EXPECT_EQ(error, QString::fromUtf8(english ? c.english : c.chinese));
+            EXPECT_TRUE(IsHeadlessCommandLine(c.args)) << "said on standard error, not in a box";
+        }
+    }
+    g_english = 0;
+}
+
 } // namespace

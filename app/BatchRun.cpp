@@ -1,0 +1,549 @@
+#include "app/BatchRun.h"
+
+#include "app/AppOptions.h"
+#include "app/HeadlessReport.h"
+#include "control/CommandIds.h"
+#include "control/CommandTable.h"
+#include "control/Options.h"
+#include "control/TestCommands.h"
+#include "history/ResultsHistory.h"
+#include "link/LinkRunner.h"
+#include "link/LinkUi.h"
+#include "platform/Language.h"
+#include "platform/MessageSink.h"
+#include "platform/PortNames.h"
+#include "platform/SafeFile.h"
+#include "platform/SettingsStore.h"
+#include "record/CVelkDoc.h"
+#include "record/DocumentController.h"
+#include "record/JsonWriter.h"
+#include "record/RecordExport.h"
+#include "record/RecordFields.h"
+#include "sim/EmbeddedSimulator.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct BatchTestRow {
+    BatchTest test;
+    const char *name;
+    int command;
+};
+
+const BatchTestRow kBatchTests[] = {
+    {BatchTest::Input, "input", Cmd::TestInput},
+    {BatchTest::Output, "output", Cmd::TestOutput},
+    {BatchTest::Start, "start", Cmd::TestStart},
+    {BatchTest::InputStart, "input-start", Cmd::TestInputStart},
+    {BatchTest::InputOutput, "io", Cmd::TestInputOutput},
+    {BatchTest::Full, "full", Cmd::TestFull},
+};
+
+const BatchTestRow &rowOf(BatchTest test)
+{
+    for (const BatchTestRow &row : kBatchTests) {
+        if (row.test == test)
+            return row;
+    }
+    return kBatchTests[0];
+}
+
+QString testNames()
+{
+    QStringList names;
+    for (const BatchTestRow &row : kBatchTests)
+        names << QLatin1String(row.name);
+    return names.join(tx(", ", "、"));
+}
+
+void printLine(const QString &text)
+{
+    std::fprintf(stderr, "orvalt: %s\n", text.toLocal8Bit().constData());
+}
+
+const char *statusName(BatchTestStatus status)
+{
+    switch (status) {
+    case BatchTestStatus::NotRun: return "not-run";
+    case BatchTestStatus::Completed: return "completed";
+    case BatchTestStatus::Failed: return "failed";
+    case BatchTestStatus::Cancelled: return "cancelled";
+    }
+    return "failed";
+}
+
+// The save of the window without its dialogs: the file is the one the command line names, and
+// the product record stays as the settings and --product made it.
+class FixedSavePath : public FileDialogs {
+public:
+    explicit FixedSavePath(const QString &path) : path(path) {}
+    QString askOpenPath() override { return QString(); }
+    QString askSavePath(const QString &) override { return path; }
+
+private:
+    QString path;
+};
+
+class KeepProductRecord : public ProductRecordEditor {
+public:
+    void editProductRecord(ProductRecord &) override {}
+};
+
+// The history's status-bar sentences, on standard error.
+class PrintedNotices : public HistoryNotices {
+public:
+    void showHistoryNotice(const QString &text) override { printLine(text); }
+};
+
+// Ctrl+C and SIGTERM end the test that runs as the prompt's Cancel does, so the port is closed,
+// the completed tests reach the history and the JSON says what happened. A second signal ends the
+// program at once.
+class StopSignals {
+public:
+    StopSignals()
+    {
+        requestedFlag = false;
+        struct sigaction action {};
+        action.sa_handler = [](int) { requestedFlag = true; };
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART | SA_RESETHAND;
+        sigaction(SIGINT, &action, &previousInt);
+        sigaction(SIGTERM, &action, &previousTerm);
+    }
+    ~StopSignals()
+    {
+        sigaction(SIGINT, &previousInt, nullptr);
+        sigaction(SIGTERM, &previousTerm, nullptr);
+    }
+    StopSignals(const StopSignals &) = delete;
+    StopSignals &operator=(const StopSignals &) = delete;
+
+    static bool requested() { return requestedFlag; }
+
+private:
+    static inline std::atomic<bool> requestedFlag{false};
+    struct sigaction previousInt {};
+    struct sigaction previousTerm {};
+};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+} // namespace
+
+QString BatchTestName(BatchTest test)
+{
+    return QLatin1String(rowOf(test).name);
+}
+
+bool ParseBatchTests(const QString &text, std::vector<BatchTest> *tests, QString *error)
+{
+    std::vector<BatchTest> parsed;
+    for (const QString &item : text.split(',')) {
+        const QString name = item.trimmed();
+        const BatchTestRow *found = nullptr;
+        for (const BatchTestRow &row : kBatchTests) {
+            if (name.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0)
+                found = &row;
+        }
+        if (!found) {
+            *error = name.isEmpty()
+                         ? tx("The option --batch needs the tests to run, separated by commas: %1.",
+                              "选项 --batch 需要要运行的测试，以逗号分隔：%1。")
+                               .arg(testNames())
+                         : tx("Unknown test \"%1\" for --batch: the tests are %2.",
+                              "--batch 中无法识别的测试“%1”：可用的测试为 %2。")
+                               .arg(name, testNames());
+            return false;
+        }
+        parsed.push_back(found->test);
+    }
+    *tests = std::move(parsed);
+    return true;
+}
+
+QStringList ProductKeys()
+{
+    return {QStringLiteral("type"),     QStringLiteral("number"),   QStringLiteral("manufacturer"),
+            QStringLiteral("temperature"), QStringLiteral("humidity"), QStringLiteral("inspector"),
+            QStringLiteral("checker"),  QStringLiteral("printNames")};
+}
+
+bool ApplyProductAssignment(ProductRecord &product, const QString &assignment, QString *error)
+{
+    const qsizetype equals = assignment.indexOf('=');
+    if (equals <= 0) {
+        *error = tx("The option --product needs KEY=VALUE, with KEY one of %1: %2",
+                    "选项 --product 需要“键=值”，键为 %1 之一：%2")
+                     .arg(ProductKeys().join(tx(", ", "、")), assignment);
+        return false;
+    }
+    const QString key = assignment.left(equals);
+    const QString value = assignment.mid(equals + 1);
+    const QStringList keys = ProductKeys();
+    const auto known = std::find_if(keys.begin(), keys.end(), [&](const QString &k) {
+        return k.compare(key, Qt::CaseInsensitive) == 0;
+    });
+    if (known == keys.end()) {
+        *error = tx("Unknown product field \"%1\" for --product: the fields are %2.",
+                    "--product 中无法识别的产品字段“%1”：字段为 %2。")
+                     .arg(key, keys.join(tx(", ", "、")));
+        return false;
+    }
+    const int field = int(known - keys.begin());
+
+    // The dialog's rules for the number and the two names; the other texts take anything.
+    ProductRecordTexts texts;
+    texts.number = field == 1 ? value : QStringLiteral("1");
+    if (field == 5)
+        texts.inspector = value;
+    if (field == 6)
+        texts.checker = value;
+    const ProductRecordCheck check = CheckProductRecordTexts(texts);
+    if (check.control != ControlNone) {
+        *error = tx("--product %1: %2", "--product %1：%2").arg(assignment, check.message);
+        return false;
+    }
+    if (field == 7 && value != QLatin1String("0") && value != QLatin1String("1")) {
+        *error = tx("--product %1: printNames is 0 or 1.", "--product %1：printNames 为 0 或 1。").arg(assignment);
+        return false;
+    }
+    switch (field) {
+    case 0: product.type = value; break;
+    case 1: product.number = check.number; break;
+    case 2: product.manufacturer = value; break;
+    case 3: product.temperature = value; break;
+    case 4: product.humidity = value; break;
+    case 5: product.inspector = value; break;
+    case 6: product.checker = value; break;
+    default: product.printNames = value.toInt(); break;
+    }
+    return true;
+}
+
+// The boxes on standard error as a tool prints them, the confirmations answered yes; the texts of
+// the other boxes are kept with the test that showed them.
+class BatchRun::Sink : public PrintingMessageSink {
+public:
+    MsgResult show(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons) override
+    {
+        if (icon != MsgIcon::Question && collect)
+            collect->append(text);
+        return PrintingMessageSink::show(text, caption, icon, buttons);
+    }
+    QStringList *collect = nullptr;
+};
+
+// The link's view of the run: the start tests' prompts on standard error, once each, while the
+// markers are awaited; a stop request is the prompt's Cancel.
+class BatchRun::Ui : public NullLinkUi {
+public:
+    explicit Ui(BatchRun &run) : run(run) {}
+    void setPromptText(const QString &text) override { prompt = text; }
+    void showPrompt() override { printPrompt(); }
+    void repaintPrompt() override { printPrompt(); }
+    void removePrompt() override { shown.clear(); }
+    bool cancelRequested() override { return run.cancelled(); }
+
+private:
+    void printPrompt()
+    {
+        if (prompt == shown)
+            return;
+        shown = prompt;
+        // The blanks lay the text out in the prompt window; a terminal line needs one each.
+        printLine(prompt.simplified());
+    }
+    BatchRun &run;
+    QString prompt;
+    QString shown;
+};
+
+// The test commands' host: no window, no pages, no repeat timer; completed steps go to the
+// history and the verdict to the test that runs.
+class BatchRun::Host : public TestHost {
+public:
+    Host(BatchRun &run, Ui &ui) : run(run), ui(ui) {}
+    ViewState &state() override { return *run.view; }
+    bool runLink(LinkOperation operation) override
+    {
+        ViewState &s = *run.view;
+        return RunLinkOperation(operation, s.commPort, s.receiveBuffer, ui);
+    }
+    bool linkCancelled() override { return run.cancelled(); }
+    void beginWaitCursor() override {}
+    void endWaitCursor() override {}
+    void switchToPage(int page) override { run.view->displayPage = page; }
+    void drawPage(int) override {}
+    void setModified() override {}
+    void testCompleted(SectionFlags section) override
+    {
+        if (current)
+            current->sections |= section;
+        if (run.history)
+            run.history->recordTest(section, run.view->record, run.view->product, run.view->commPort);
+    }
+    void showVerdict(const Verdict &verdict) override
+    {
+        if (current)
+            current->verdict = verdict;
+    }
+    int setTimer(int, int) override { return 0; }
+    void killTimer(int) override {}
+
+    BatchTestResult *current = nullptr;
+
+private:
+    BatchRun &run;
+    Ui &ui;
+};
+
+BatchRun::BatchRun(const BatchRequest &request, const QString &commPort, ResultsHistory *history)
+    : request(request), history(history), view(std::make_unique<ViewState>())
+{
+    // The options and the product record as the window reads them at start-up.
+    ReadSaveSettings(*view);
+    ReadIniSettings(*view);
+    if (!commPort.isEmpty())
+        view->commPort = commPort;
+    for (BatchTest test : request.tests) {
+        BatchTestResult result;
+        result.test = test;
+        tests.push_back(std::move(result));
+    }
+}
+
+BatchRun::~BatchRun() = default;
+
+bool BatchRun::cancelled() const
+{
+    return cancelCheck && cancelCheck();
+}
+
+int BatchRun::run()
+{
+    for (const QString &assignment : request.product) {
+        QString error;
+        if (!ApplyProductAssignment(view->product, assignment, &error)) {
+            printLine(error);
+            return BatchWrongArguments;
+        }
+    }
+    Sink sink;
+    ScopedMessageSink boxes(&sink);
+    Ui ui(*this);
+    Host host(*this, ui);
+    CommandTable commands;
+    DefineTestCommands(commands, host);
+
+    bool complete = true;
+    bool limitsFailed = false;
+    for (BatchTestResult &result : tests) {
+        if (!complete) {
+            printLine(tx("%1: not run, as a test before it did not complete.", "%1：未运行，因为之前的测试没有完成。")
+                          .arg(BatchTestName(result.test)));
+            continue;
+        }
+        sink.collect = &result.messages;
+        host.current = &result;
+        if (cancelled())
+            result.status = BatchTestStatus::Cancelled;
+        else
+            runTest(result, commands);
+        host.current = nullptr;
+        sink.collect = nullptr;
+        const QString name = BatchTestName(result.test);
+        switch (result.status) {
+        case BatchTestStatus::Completed:
+            limitsFailed = limitsFailed || result.verdict->failed();
+            printLine(tx("%1: %2", "%1：%2").arg(name, VerdictStatusText(*result.verdict, INT_MAX)));
+            break;
+        case BatchTestStatus::Cancelled:
+            printLine(tx("%1: the test was cancelled.", "%1：测试已取消。").arg(name));
+            complete = false;
+            break;
+        default:
+            printLine(tx("%1: the test failed.", "%1：测试失败。").arg(name));
+            complete = false;
+            break;
+        }
+    }
+
+    bool written = true;
+    const auto notWritten = [](const QString &path) {
+        printLine(tx("\"%1\" was not written, as a test did not complete.", "“%1”没有写入，因为有测试没有完成。")
+                      .arg(QDir::toNativeSeparators(path)));
+    };
+    // The report first: saving drops the input-start results, which the report of the run shows.
+    if (!request.pdfPath.isEmpty()) {
+        if (complete)
+            written = writeReport() && written;
+        else
+            notWritten(request.pdfPath);
+    }
+    if (!request.savePath.isEmpty()) {
+        if (complete)
+            written = saveDocument() && written;
+        else
+            notWritten(request.savePath);
+    }
+    int status = !complete || !written ? BatchTestFailed : limitsFailed ? BatchLimitsFailed : BatchSucceeded;
+    if (!request.jsonPath.isEmpty() && !writeJson(status))
+        status = BatchTestFailed;
+    return status;
+}
+
+void BatchRun::runTest(BatchTestResult &result, CommandTable &commands)
+{
+    const bool ran = commands.execute(rowOf(result.test).command);
+    result.record = std::make_shared<const TestRecord>(view->record);
+    // A test command hands over its verdict only when every step of it succeeded.
+    if (ran && result.verdict)
+        result.status = BatchTestStatus::Completed;
+    else if (cancelled())
+        result.status = BatchTestStatus::Cancelled;
+    else
+        result.status = BatchTestStatus::Failed;
+}
+
+bool BatchRun::writeReport()
+{
+    QString message;
+    if (!WriteHeadlessReportPdf(request.pdfPath, view->record, view->product, &message)) {
+        printLine(message);
+        return false;
+    }
+    reportWritten = QFileInfo(request.pdfPath).absoluteFilePath();
+    return true;
+}
+
+bool BatchRun::saveDocument()
+{
+    CVelkDoc doc;
+    doc.setRecords(&view->record, &view->product);
+    FixedSavePath files(request.savePath);
+    KeepProductRecord editor;
+    DocumentController controller(doc, files, editor);
+    controller.saved = [this](const QString &path) {
+        if (history)
+            history->documentSaved(path);
+    };
+    // The save's own box says why it failed.
+    if (!controller.fileSaveAs())
+        return false;
+    documentWritten = doc.pathName();
+    return true;
+}
+
+bool BatchRun::writeJson(int exitStatus)
+{
+    const std::string text = json(exitStatus);
+    if (request.jsonPath == QLatin1String("-")) {
+        // A full disk or a closed pipe behind standard output is a failure, not a silent success.
+        if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
+            return true;
+        printLine(tx("Cannot write to standard output: %1", "无法写入标准输出：%1")
+                      .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
+    QString reason;
+    if (ReplaceFileSafely(request.jsonPath, QByteArray::fromStdString(text), &reason))
+        return true;
+    printLine(tx("Cannot write \"%1\".\n%2", "无法写入“%1”。\n%2").arg(QDir::toNativeSeparators(request.jsonPath), reason));
+    return false;
+}
+
+std::string BatchRun::json(int exitStatus) const
+{
+    JsonWriter json(JsonWriter::Layout::MembersOnLines);
+    json.reserve(64 * 1024);
+    json.beginObject();
+    json.key("product");
+    WriteProductJson(json, view->product);
+    json.member("port", view->commPort);
+    json.member("device", portDevicePath(view->commPort));
+    json.key("tests");
+    json.beginArray();
+    for (const BatchTestResult &t : tests) {
+        json.beginObject();
+        json.member("kind", BatchTestName(t.test));
+        json.member("status", statusName(t.status));
+        json.key("messages");
+        json.beginArray();
+        for (const QString &m : t.messages)
+            json.value(m);
+        json.endArray();
+        json.key("verdict");
+        if (t.verdict)
+            json.value(t.verdict->summary());
+        else
+            json.null();
+        json.key("results");
+        json.beginObject();
+        for (const RecordSection &s : RecordSections()) {
+            if (t.record && (t.sections & s.flag)) {
+                json.key(s.name);
+                WriteSectionJson(json, *t.record, s.flag);
+            }
+        }
+        json.endObject();
+        json.endObject();
+    }
+    json.endArray();
+    json.key("document");
+    if (documentWritten.isEmpty())
+        json.null();
+    else
+        json.value(documentWritten);
+    json.key("report");
+    if (reportWritten.isEmpty())
+        json.null();
+    else
+        json.value(reportWritten);
+    json.member("exitStatus", exitStatus);
+    json.endObject();
+    return json.take() + '\n';
+}
+
+int RunBatchCommandLine(const AppOptions &options)
+{
+    IniSettingsStore store(IniSettingsStore::defaultPath());
+    setSettingsStore(&store);
+    if (!options.com1.isEmpty())
+        setPortOverride(QStringLiteral("COM1"), options.com1);
+    if (!options.com2.isEmpty())
+        setPortOverride(QStringLiteral("COM2"), options.com2);
+    // A device named for this run is the one to test on; else the port the window last used.
+    QString port;
+    if (options.simulate || !options.com1.isEmpty())
+        port = QStringLiteral("COM1");
+    else if (!options.com2.isEmpty())
+        port = QStringLiteral("COM2");
+
+    int status = BatchTestFailed;
+    if (options.simulate && simulateMainframeOn(QStringLiteral("COM1")).isEmpty()) {
+        printLine(tx("The simulated mainframe could not be started.", "无法启动模拟主机。"));
+    } else {
+        PrintedNotices notices;
+        ResultsHistory::Options historyOptions;
+        historyOptions.settings = ReadHistorySettings(store);
+        // Waits for the writer when it goes, so every completed test is in the history or its queue.
+        ResultsHistory history(historyOptions);
+        history.setNotices(&notices);
+        StopSignals stopSignals;
+        BatchRun run(*options.batch, port, &history);
+        run.setCancelCheck(&StopSignals::requested);
+        status = run.run();
+    }
+    stopEmbeddedSimulator();
+    clearPortOverrides();
+    setSettingsStore(nullptr);
+    return status;
+}

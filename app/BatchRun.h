@@ -1,0 +1,121 @@
+#pragma once
+#include "control/ViewState.h"
+#include "limits/Verdict.h"
+#include "record/ProductRecord.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CommandTable;
+class ResultsHistory;
+
+// A production line's run without a window: `orvalt --batch input,output --save unit.vlk`. The
+// tests run through the window's own test commands, one after the other, with the boxes on
+// standard error and every confirmation answered yes.
+
+// The tests a batch run can run, each one of the window's test commands.
+enum class BatchTest { Input, Output, Start, InputStart, InputOutput, Full };
+
+// "input", "output", "start", "input-start", "io", "full": the names on the command line and in
+// the JSON.
+QString BatchTestName(BatchTest test);
+// A comma-separated list of those names, in the order to run them; a name may come more than once
+// (blanks around a name do not count). False with the reason in the running language for an empty
+// list, an empty item or a name it does not know.
+bool ParseBatchTests(const QString &text, std::vector<BatchTest> *tests, QString *error);
+
+// The keys of --product KEY=VALUE, as the record and its JSON name them: type, number,
+// manufacturer, temperature, humidity, inspector, checker, printNames.
+QStringList ProductKeys();
+// Sets one field from "KEY=VALUE". The number must be an integer from 1 to 999999999, the two
+// names at most 10 characters (the product record dialog's rules) and printNames 0 or 1. False
+// with the reason, and the product unchanged, otherwise.
+bool ApplyProductAssignment(ProductRecord &product, const QString &assignment, QString *error);
+
+// What --batch and its options asked for.
+struct BatchRequest {
+    std::vector<BatchTest> tests;
+    QString savePath; // --save: the document to write, empty for none
+    QString pdfPath;  // --pdf: the report to write, empty for none
+    QString jsonPath; // --json: the JSON file, "-" for standard output, empty for none
+    // --product: KEY=VALUE, applied in this order over the product record of the settings.
+    QStringList product;
+};
+
+// Exit statuses of a batch run.
+enum BatchStatus : int {
+    BatchSucceeded = 0,
+    BatchTestFailed = 1,     // a test failed (link, acquisition, analysis), or an output could not be written
+    BatchWrongArguments = 2, // the command line
+    BatchLimitsFailed = 3,   // every test ran, and one failed its acceptance limits
+};
+
+// How one test of the run ended.
+enum class BatchTestStatus { NotRun, Completed, Failed, Cancelled };
+
+struct BatchTestResult {
+    BatchTest test = BatchTest::Input;
+    BatchTestStatus status = BatchTestStatus::NotRun;
+    // The sections the test's completed steps filled, and the record just after the test.
+    std::uint8_t sections = 0;
+    std::shared_ptr<const TestRecord> record;
+    // The verdict of a completed test.
+    std::optional<Verdict> verdict;
+    // The texts of the boxes the test showed (its confirmation excepted).
+    QStringList messages;
+};
+
+// One batch run over the installed settings store, limits store and port mapping. The product
+// record and the options come from the settings as the window reads them, then --product.
+class BatchRun {
+public:
+    // `history` gets every completed test and the saved document's path; null keeps none.
+    BatchRun(const BatchRequest &request, const QString &commPort, ResultsHistory *history);
+    ~BatchRun();
+    BatchRun(const BatchRun &) = delete;
+    BatchRun &operator=(const BatchRun &) = delete;
+
+    // Runs the tests in order; a test that fails ends the run there. When every test completed,
+    // writes the report (--pdf) and then the document (--save); in any case the JSON (--json).
+    // Prints each test's outcome on standard error. Returns the exit status.
+    int run();
+    // Asked between two tests and by the link while a test waits: true ends the run as cancelled.
+    // May be called from any thread.
+    void setCancelCheck(bool (*cancelled)()) { cancelCheck = cancelled; }
+
+    const ViewState &state() const { return *view; }
+    const std::vector<BatchTestResult> &results() const { return tests; }
+    // The JSON document of the run as --json writes it: the product record, the port and its
+    // device, then for each test its kind, status, messages, verdict and results, the document and
+    // report written, and the exit status.
+    std::string json(int exitStatus) const;
+
+private:
+    class Host;
+    class Ui;
+    class Sink;
+
+    void runTest(BatchTestResult &result, CommandTable &commands);
+    bool cancelled() const;
+    bool writeReport();
+    bool saveDocument();
+    bool writeJson(int exitStatus);
+
+    BatchRequest request;
+    ResultsHistory *history;
+    std::unique_ptr<ViewState> view;
+    std::vector<BatchTestResult> tests;
+    QString documentWritten;
+    QString reportWritten;
+    bool (*cancelCheck)() = nullptr;
+};
+
+// `orvalt --batch ...` as a whole process: the user's settings, the port (--com1, --com2 or
+// --simulate, else the stored one), the results history, Ctrl+C and SIGTERM ending the test that
+// runs, then the run. Returns the exit status.
+struct AppOptions;
+int RunBatchCommandLine(const AppOptions &options);

@@ -1,0 +1,26 @@
+#include "app/HeadlessReport.h"
+
+#include "pages/PageDrawing.h"
+#include "platform/Language.h"
+#include "report/ui/ReportPrinter.h"
+
+#include <QDate>
+#include <QDir>
+
+ReportJob HeadlessReportJob(const TestRecord &record, const ProductRecord &product)
+{
+    const int cursor = CursorIndexFrom(static_cast<double>(record.startAlPeakTime) * 100.0);
+    return MakeReportJob(record, product, 0, cursor);
+}
+
+bool WriteHeadlessReportPdf(const QString &path, const TestRecord &record, const ProductRecord &product,
+                            QString *message)
+{
+    QString reason;
+    if (WriteReportPdf(path, HeadlessReportJob(record, product), DefaultReportPageLayout(), QDate::currentDate(),
+                       &reason))
+        return true;
+    *message = tx("Cannot write the report to \"%1\".\n%2", "无法把报告写入“%1”。\n%2")
+                   .arg(QDir::toNativeSeparators(path), reason);
+    return false;
+}
