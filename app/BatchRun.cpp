@@ -25,8 +25,8 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -171,9 +171,9 @@ bool ParseBatchTests(const QString &text, std::vector<BatchTest> *tests, QString
 
 QStringList ProductKeys()
 {
-    return {QStringLiteral("type"),     QStringLiteral("number"),   QStringLiteral("manufacturer"),
-            QStringLiteral("temperature"), QStringLiteral("humidity"), QStringLiteral("inspector"),
-            QStringLiteral("checker"),  QStringLiteral("printNames")};
+    return {QStringLiteral("type"),        QStringLiteral("number"),    QStringLiteral("manufacturer"),
+            QStringLiteral("temperature"), QStringLiteral("humidity"),  QStringLiteral("inspector"),
+            QStringLiteral("checker"),     QStringLiteral("printNames")};
 }
 
 bool ApplyProductAssignment(ProductRecord &product, const QString &assignment, QString *error)
@@ -188,9 +188,8 @@ bool ApplyProductAssignment(ProductRecord &product, const QString &assignment, Q
     const QString key = assignment.left(equals);
     const QString value = assignment.mid(equals + 1);
     const QStringList keys = ProductKeys();
-    const auto known = std::find_if(keys.begin(), keys.end(), [&](const QString &k) {
-        return k.compare(key, Qt::CaseInsensitive) == 0;
-    });
+    const auto known = std::find_if(
+        keys.begin(), keys.end(), [&](const QString &k) { return k.compare(key, Qt::CaseInsensitive) == 0; });
     if (known == keys.end()) {
         *error = tx("Unknown product field \"%1\" for --product: the fields are %2.",
                     "--product 中无法识别的产品字段“%1”：字段为 %2。")
@@ -212,7 +211,8 @@ bool ApplyProductAssignment(ProductRecord &product, const QString &assignment, Q
         return false;
     }
     if (field == 7 && value != QLatin1String("0") && value != QLatin1String("1")) {
-        *error = tx("--product %1: printNames is 0 or 1.", "--product %1：printNames 为 0 或 1。").arg(assignment);
+        *error =
+            tx("--product %1: printNames is 0 or 1.", "--product %1：printNames 为 0 或 1。").arg(assignment);
         return false;
     }
     switch (field) {
@@ -347,7 +347,8 @@ int BatchRun::run()
     bool limitsFailed = false;
     for (BatchTestResult &result : tests) {
         if (!complete) {
-            printLine(tx("%1: not run, as a test before it did not complete.", "%1：未运行，因为之前的测试没有完成。")
+            printLine(tx("%1: not run, as a test before it did not complete.",
+                         "%1：未运行，因为之前的测试没有完成。")
                           .arg(BatchTestName(result.test)));
             continue;
         }
@@ -378,8 +379,9 @@ int BatchRun::run()
 
     bool written = true;
     const auto notWritten = [](const QString &path) {
-        printLine(tx("\"%1\" was not written, as a test did not complete.", "“%1”没有写入，因为有测试没有完成。")
-                      .arg(QDir::toNativeSeparators(path)));
+        printLine(
+            tx("\"%1\" was not written, as a test did not complete.", "“%1”没有写入，因为有测试没有完成。")
+                .arg(QDir::toNativeSeparators(path)));
     };
     // The report first: saving drops the input-start results, which the report of the run shows.
     if (!request.pdfPath.isEmpty()) {
@@ -456,7 +458,8 @@ bool BatchRun::writeJson(int exitStatus)
     QString reason;
     if (ReplaceFileSafely(request.jsonPath, QByteArray::fromStdString(text), &reason))
         return true;
-    printLine(tx("Cannot write \"%1\".\n%2", "无法写入“%1”。\n%2").arg(QDir::toNativeSeparators(request.jsonPath), reason));
+    printLine(tx("Cannot write \"%1\".\n%2", "无法写入“%1”。\n%2")
+                  .arg(QDir::toNativeSeparators(request.jsonPath), reason));
     return false;
 }
 

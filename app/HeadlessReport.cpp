@@ -17,8 +17,8 @@ bool WriteHeadlessReportPdf(const QString &path, const TestRecord &record, const
                             QString *message)
 {
     QString reason;
-    if (WriteReportPdf(path, HeadlessReportJob(record, product), DefaultReportPageLayout(), QDate::currentDate(),
-                       &reason))
+    if (WriteReportPdf(path, HeadlessReportJob(record, product), DefaultReportPageLayout(),
+                       QDate::currentDate(), &reason))
         return true;
     *message = tx("Cannot write the report to \"%1\".\n%2", "无法把报告写入“%1”。\n%2")
                    .arg(QDir::toNativeSeparators(path), reason);

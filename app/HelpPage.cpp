@@ -81,6 +81,14 @@ const HelpSection kSections[] = {
         "打印对话框可以选择任何打印机，也可以打印到 PDF 文件；在打印预览中用“页面设置”选择的纸张也用于导出的 PDF 文件。</p>"
         "<p>不打开窗口：orvalt --pdf 输出.pdf 文档.vlk 把文档的报告写入 PDF 文件，"
         "orvalt --print 文档.vlk 在默认打印机上打印。</p>")},
+    {QT_TRANSLATE_NOOP("HelpPage", "批量测试"),
+     QT_TRANSLATE_NOOP("HelpPage",
+        "<p>生产线上可以不打开窗口测试：orvalt --batch input,output --com1 /dev/ttyUSB0 --product type=T8-36W number=17 "
+        "--save 产品.vlk --pdf 产品.pdf --json 产品.json 依次运行列出的测试（input、output、start、input-start、io、full），"
+        "把提示和消息写到标准错误输出，测试前的询问一律回答“是”；启动测试时按提示熄灭再点亮灯。"
+        "产品记录取自设置，--product 改动其中的字段。每项完成的测试都记入历史记录。"
+        "退出状态：0 表示全部成功，1 表示有测试失败，2 表示命令行有误，3 表示有测试不符合验收限值。"
+        "orvalt --help 列出全部选项。</p>")},
     {QT_TRANSLATE_NOOP("HelpPage", "语言"),
      QT_TRANSLATE_NOOP("HelpPage",
         "<p>“帮助”菜单中的“中文版”和“英文版”选择下次启动时的语言，需要重新启动软件。"

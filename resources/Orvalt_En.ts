@@ -211,6 +211,14 @@
         <source>&lt;p&gt;有测试结果后，Ctrl+P 打印测试报告，Ctrl+Alt+Shift+P 打印预览，“文件”菜单的“导出PDF...”把报告存为 PDF 文件。每次都先显示产品记录对话框，报告的页脚印出其中的内容；勾选“打印时直接打印检定员、核验员名称及测试日期”时印出两人的名字和当天的日期，否则留出空白供手写。报告按文档中的结果分页：输入特性两页，输出特性、启动特性、输入启动特性各一页，同时有输入和输出结果时最后一页是输入输出特性综合报告。打印对话框可以选择任何打印机，也可以打印到 PDF 文件；在打印预览中用“页面设置”选择的纸张也用于导出的 PDF 文件。&lt;/p&gt;&lt;p&gt;不打开窗口：orvalt --pdf 输出.pdf 文档.vlk 把文档的报告写入 PDF 文件，orvalt --print 文档.vlk 在默认打印机上打印。&lt;/p&gt;</source>
         <translation>&lt;p&gt;Once a test has results, Ctrl+P prints the test report, Ctrl+Alt+Shift+P previews it, and File › Export PDF... saves it as a PDF file. Each shows the product record dialog first, and the report&apos;s footer carries what it holds: with “Print the names and the test date” ticked the two names and the day&apos;s date, else blank spaces to sign and date by hand. The report has a page for each kind of result in the document: two for the input, one each for the output, the start and the input start, and last an input and output summary when both are there. The print dialog offers every printer and printing to a PDF file; the paper chosen with Page Setup in the preview serves the exported PDF files too.&lt;/p&gt;&lt;p&gt;Without a window: orvalt --pdf OUT.pdf DOCUMENT.vlk writes the document&apos;s report to a PDF file, and orvalt --print DOCUMENT.vlk prints it on the default printer.&lt;/p&gt;</translation>
     </message>
+    <message>
+        <source>批量测试</source>
+        <translation>Batch runs</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;生产线上可以不打开窗口测试：orvalt --batch input,output --com1 /dev/ttyUSB0 --product type=T8-36W number=17 --save 产品.vlk --pdf 产品.pdf --json 产品.json 依次运行列出的测试（input、output、start、input-start、io、full），把提示和消息写到标准错误输出，测试前的询问一律回答“是”；启动测试时按提示熄灭再点亮灯。产品记录取自设置，--product 改动其中的字段。每项完成的测试都记入历史记录。退出状态：0 表示全部成功，1 表示有测试失败，2 表示命令行有误，3 表示有测试不符合验收限值。orvalt --help 列出全部选项。&lt;/p&gt;</source>
+        <translation>&lt;p&gt;A production line can test without a window: orvalt --batch input,output --com1 /dev/ttyUSB0 --product type=T8-36W number=17 --save UNIT.vlk --pdf UNIT.pdf --json UNIT.json runs the tests listed (input, output, start, input-start, io, full) one after the other, writes the prompts and messages to standard error and answers yes to the questions before a test; for a start test, switch the lamp off and on as prompted. The product record comes from the settings, and --product changes its fields. Every completed test goes into the results history. Exit status: 0 when every test succeeded, 1 when a test failed, 2 for a wrong command line, 3 when a test failed its acceptance limits. orvalt --help lists every option.&lt;/p&gt;</translation>
+    </message>
 </context>
 <context>
     <name>Menu</name>

@@ -88,7 +88,8 @@ bool readSection(const QJsonObject &object, SectionFlags section, TestRecord &in
 
 // The sections of a test's "results" object compared with a record: exactly the sections given,
 // each field equal to the record's.
-::testing::AssertionResult resultsAre(const QJsonObject &results, const TestRecord &record, std::uint8_t sections)
+::testing::AssertionResult resultsAre(const QJsonObject &results, const TestRecord &record,
+                                      std::uint8_t sections)
 {
     int expected = 0;
     for (const RecordSection &s : RecordSections()) {
@@ -128,7 +129,8 @@ TEST(BatchProduct, EachKeySetsItsOwnFieldOnly)
         {"Manufacturer=a=b", [](const ProductRecord &p) { EXPECT_EQ(p.manufacturer, "a=b"); }},
         {"temperature=", [](const ProductRecord &p) { EXPECT_EQ(p.temperature, ""); }},
         {"humidity=60", [](const ProductRecord &p) { EXPECT_EQ(p.humidity, "60"); }},
-        {"inspector=张三丰", [](const ProductRecord &p) { EXPECT_EQ(p.inspector, QStringLiteral("张三丰")); }},
+        {"inspector=张三丰",
+         [](const ProductRecord &p) { EXPECT_EQ(p.inspector, QStringLiteral("张三丰")); }},
         {"checker=0123456789", [](const ProductRecord &p) { EXPECT_EQ(p.checker, "0123456789"); }},
         {"printnames=1", [](const ProductRecord &p) { EXPECT_EQ(p.printNames, 1); }},
     };
@@ -137,7 +139,8 @@ TEST(BatchProduct, EachKeySetsItsOwnFieldOnly)
         SCOPED_TRACE(c.assignment);
         ProductRecord p;
         QString error;
-        ASSERT_TRUE(ApplyProductAssignment(p, QString::fromUtf8(c.assignment), &error)) << error.toStdString();
+        ASSERT_TRUE(ApplyProductAssignment(p, QString::fromUtf8(c.assignment), &error))
+            << error.toStdString();
         c.expect(p);
         // Nothing else moved.
         int changed = 0;
@@ -243,7 +246,8 @@ TEST(BatchRun, EveryKindOfTestCompletesAndItsJsonIsTheRecord)
     BatchRequest request;
     for (const auto &c : cases)
         request.tests.push_back(c.test);
-    request.product = {QStringLiteral("type=T8-36W"), QStringLiteral("checker=李四"), QStringLiteral("printNames=1")};
+    request.product = {QStringLiteral("type=T8-36W"), QStringLiteral("checker=李四"),
+                       QStringLiteral("printNames=1")};
 
     // The start tests ask first: answered yes, or they would not have run.
     ASSERT_EQ(bench.run(request), BatchSucceeded);
@@ -310,14 +314,38 @@ TEST(BatchRun, AFailedTestEndsTheRunWithItsBoxAndStatusOne)
     SimOptions outputStops = fastSim(SimFault::DataStops);
     outputStops.stopAfter = 2000; // past the input frame, inside the output frame
     const Case cases[] = {
-        {"link check", fastSim(SimFault::NoAnswer), nullptr, {BatchTest::Input, BatchTest::Output}, 0,
-         "Can't get touch with Orvalt mainframe! Please Check:\n1.The power supply of Orvalt mainframe ;", 0, {}},
-        {"no acknowledge", fastSim(SimFault::NoAcknowledge), nullptr, {BatchTest::Input, BatchTest::Output}, 0,
-         "Communication Failure! Please check:\n1.the communication cable,", 0, {}},
-        {"analysis", fastSim(), "dat2.dat", {BatchTest::Input, BatchTest::Output, BatchTest::Start}, 1,
-         "File\"DAT2.DAT\"can't be found！", 0, {"input"}},
-        {"second step", outputStops, nullptr, {BatchTest::InputOutput, BatchTest::Start}, 0,
-         "Communication Failure! Please check:\n1.the communication cable,", SectionInput, {"input"}},
+        {"link check",
+         fastSim(SimFault::NoAnswer),
+         nullptr,
+         {BatchTest::Input, BatchTest::Output},
+         0,
+         "Can't get touch with Orvalt mainframe! Please Check:\n1.The power supply of Orvalt mainframe ;",
+         0,
+         {}},
+        {"no acknowledge",
+         fastSim(SimFault::NoAcknowledge),
+         nullptr,
+         {BatchTest::Input, BatchTest::Output},
+         0,
+         "Communication Failure! Please check:\n1.the communication cable,",
+         0,
+         {}},
+        {"analysis",
+         fastSim(),
+         "dat2.dat",
+         {BatchTest::Input, BatchTest::Output, BatchTest::Start},
+         1,
+         "File\"DAT2.DAT\"can't be found！",
+         0,
+         {"input"}},
+        {"second step",
+         outputStops,
+         nullptr,
+         {BatchTest::InputOutput, BatchTest::Start},
+         0,
+         "Communication Failure! Please check:\n1.the communication cable,",
+         SectionInput,
+         {"input"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -447,9 +475,10 @@ class Simulator {
 public:
     explicit Simulator(const QStringList &options)
     {
-        process.start(testsupport::binDir() + QStringLiteral("orvalt-sim"),
-                      QStringList{QStringLiteral("--fast"), QStringLiteral("--marker-delay"), QStringLiteral("20")} +
-                          options);
+        process.start(
+            testsupport::binDir() + QStringLiteral("orvalt-sim"),
+            QStringList{QStringLiteral("--fast"), QStringLiteral("--marker-delay"), QStringLiteral("20")} +
+                options);
         if (process.waitForStarted(5000) && process.waitForReadyRead(5000))
             device = QString::fromLocal8Bit(process.readLine()).trimmed();
     }
@@ -489,15 +518,16 @@ TEST(BatchCommandLine, RunsWithoutADisplayPrintingThePromptsAndWritesEveryOutput
     ASSERT_FALSE(sim.device.isEmpty());
     UserFolders user;
     // The window's settings: its product record, and COM2 as its port; --com1 tests on COM1.
-    ASSERT_TRUE(testsupport::writeFile(user.settingsFolder() + "/Orvalt.ini",
-                                       "[INI]\nCommunication Port=COM2\nManufacturer=Lumen Works\nNumber=120\n"));
+    ASSERT_TRUE(
+        testsupport::writeFile(user.settingsFolder() + "/Orvalt.ini",
+                               "[INI]\nCommunication Port=COM2\nManufacturer=Lumen Works\nNumber=120\n"));
     const QString json = user.path("unit.json");
     const QString pdf = user.path("unit.pdf");
     const QString saved = user.path("unit.vlk");
-    const appprocess::Outcome r = appprocess::RunOrvalt(
-        {"--batch", "start,input-start,input", "--com1", sim.device, "--json", json, "--pdf", pdf, "--save",
-         saved, "--product", "type=T8-36W", "inspector=Wang"},
-        user.env);
+    const appprocess::Outcome r =
+        appprocess::RunOrvalt({"--batch", "start,input-start,input", "--com1", sim.device, "--json", json,
+                               "--pdf", pdf, "--save", saved, "--product", "type=T8-36W", "inspector=Wang"},
+                              user.env);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
     // The confirmations, the prompts while the markers are awaited, and each test's verdict.
@@ -547,9 +577,10 @@ TEST(BatchCommandLine, RunsWithoutADisplayPrintingThePromptsAndWritesEveryOutput
     const appprocess::Outcome zh =
         appprocess::RunOrvalt({"--batch", "start", "--com1", sim.device, "--json", "-"}, user.env);
     EXPECT_EQ(zh.exitCode, 0) << zh.err.toStdString();
-    for (const char *line : {"动作确定: 确信要测试输出启动特性吗?\n", "orvalt: 为确保被测灯处于冷态后进行测试,请将灯熄灭!\n",
-                             "orvalt: 确保被测灯处于冷态后,请按下负载开关,将灯点燃!\n",
-                             "orvalt: start：无限值（默认限值）：本次测试没有适用的限值\n"})
+    for (const char *line :
+         {"动作确定: 确信要测试输出启动特性吗?\n", "orvalt: 为确保被测灯处于冷态后进行测试,请将灯熄灭!\n",
+          "orvalt: 确保被测灯处于冷态后,请按下负载开关,将灯点燃!\n",
+          "orvalt: start：无限值（默认限值）：本次测试没有适用的限值\n"})
         EXPECT_TRUE(zh.err.contains(QString::fromUtf8(line))) << line << " not in:\n" << zh.err.toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(zh.out)["tests"][0]["status"].toString(), "completed");
 }
@@ -568,22 +599,45 @@ TEST(BatchCommandLine, ExitStatusAndMessageOfEachOutcome)
         std::vector<const char *> says;
     };
     const Case cases[] = {
-        {"success", {}, {"--batch", "input,output"}, 0,
-         {"orvalt: input: PASS (T8-36W)\n", "orvalt: output: NO LIMITS (T8-36W): no limits apply to this test\n"}},
-        {"link failure", {"--fault", "no-answer"}, {"--batch", "input,output"}, 1,
+        {"success",
+         {},
+         {"--batch", "input,output"},
+         0,
+         {"orvalt: input: PASS (T8-36W)\n",
+          "orvalt: output: NO LIMITS (T8-36W): no limits apply to this test\n"}},
+        {"link failure",
+         {"--fault", "no-answer"},
+         {"--batch", "input,output"},
+         1,
          {"Test Input Characteristics: Can't get touch with Orvalt mainframe! Please Check:\n",
-          "orvalt: input: the test failed.\n", "orvalt: output: not run, as a test before it did not complete.\n"}},
-        {"acquisition failure", {"--fault", "wrong-ack"}, {"--batch", "output", "--save", user.path("x.vlk")}, 1,
+          "orvalt: input: the test failed.\n",
+          "orvalt: output: not run, as a test before it did not complete.\n"}},
+        {"acquisition failure",
+         {"--fault", "wrong-ack"},
+         {"--batch", "output", "--save", user.path("x.vlk")},
+         1,
          {"Orvalt: Communication Failure! Please check:\n", "orvalt: output: the test failed.\n",
           "was not written, as a test did not complete.\n"}},
-        {"limits", {"--scenario", "poor"}, {"--batch", "input,output"}, 3,
+        {"limits",
+         {"--scenario", "poor"},
+         {"--batch", "input,output"},
+         3,
          {"orvalt: input: FAIL (T8-36W): PF 0.60 < 0.90; H3 90.", "orvalt: output: NO LIMITS (T8-36W)"}},
-        {"unknown test", {}, {"--batch", "input,flash"}, 2,
+        {"unknown test",
+         {},
+         {"--batch", "input,flash"},
+         2,
          {"Unknown test \"flash\" for --batch: the tests are input, output, start, input-start, io, full.\n",
           "Try 'orvalt --help'."}},
-        {"document not written", {}, {"--batch", "input", "--save", user.path("none/x.vlk")}, 1,
+        {"document not written",
+         {},
+         {"--batch", "input", "--save", user.path("none/x.vlk")},
+         1,
          {"Cannot save the document \"", "none/x.vlk\".\nNo such file or directory"}},
-        {"json not written", {}, {"--batch", "input", "--json", user.path("none/x.json")}, 1,
+        {"json not written",
+         {},
+         {"--batch", "input", "--json", user.path("none/x.json")},
+         1,
          {"orvalt: Cannot write \"", "none/x.json\".\nNo such file or directory"}},
         {"option without --batch", {}, {"--json", "-"}, 2, {"The option --json needs --batch.\n"}},
     };
