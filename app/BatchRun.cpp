@@ -287,8 +287,10 @@ public:
     {
         if (current)
             current->sections |= section;
+        const ViewState &s = *run.view;
         if (run.history)
-            run.history->recordTest(section, run.view->record, run.view->product, run.view->commPort);
+            run.history->recordTest(section, s.record, s.product, s.commPort,
+                                    JudgeTest(s.record, s.product.type, section).summary());
     }
     void showVerdict(const Verdict &verdict) override
     {

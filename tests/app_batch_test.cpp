@@ -428,6 +428,13 @@ TEST(BatchRun, APoorBallastFailsItsLimitsWithStatusThreeAndTheRunGoesOn)
         // The output test after the failed verdict still runs, and the measured unit is saved.
         EXPECT_EQ(results[1].status, BatchTestStatus::Completed);
         EXPECT_TRUE(QFileInfo::exists(request.savePath));
+        // The history rows carry the verdicts, as the window's do.
+        const auto rows = bench.rows("kind, verdict");
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0][0].toString(), "input");
+        EXPECT_EQ(rows[0][1].toString(), summary);
+        EXPECT_EQ(rows[1][0].toString(), "output");
+        EXPECT_EQ(rows[1][1].toString(), QString());
     }
 }
 
