@@ -85,8 +85,14 @@ QString firstDifference(const QByteArray &a, const QByteArray &b)
         .arg(a.size())
         .arg(b.size());
 }
+// A caption a page sets, as the view's labels and group boxes take it.
+struct DiscardedCaption : Caption {
+    void setText(const QString &) override {}
+};
+
 // Every written page whose sections the record holds, as the view would draw it, with both
-// settings of the display options, on recording areas of the view's sizes.
+// settings of the display options, on recording areas of the view's sizes and with the captions
+// of its labels and group boxes.
 void drawPages(const TestRecord &record)
 {
     for (int option : {0, 1}) {
@@ -97,8 +103,11 @@ void drawPages(const TestRecord &record)
             if (!row.draw || (record.sectionFlags & row.sections) != row.sections)
                 continue;
             std::vector<std::unique_ptr<RecordingArea>> owned;
+            DiscardedCaption caption;
             PageAreas areas;
             for (int id : row.controls) {
+                if (IsCaptionedControl(id))
+                    areas.addCaption(id, caption);
                 const QSize size = AreaClientSize(id);
                 if (!size.isValid())
                     continue;

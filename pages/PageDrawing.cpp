@@ -21,6 +21,14 @@ DrawArea &PageAreas::operator[](int id) const
     throw std::out_of_range("the page was not given area " + std::to_string(id));
 }
 
+Caption &PageAreas::caption(int id) const
+{
+    for (const auto &[captionId, caption] : captions)
+        if (captionId == id)
+            return *caption;
+    throw std::out_of_range("the page was not given the caption of " + std::to_string(id));
+}
+
 void WriteValueBox(DrawArea &box, int x, int y, const QString &text)
 {
     AreaScope scope(box);

@@ -3,6 +3,7 @@
 #include "control/CommandIds.h"
 #include "control/DisplayPage.h"
 #include "pages/HarmonicsPage.h"
+#include "pages/InputOutputPage.h"
 #include "pages/InputPage.h"
 #include "pages/InputStartPage.h"
 #include "pages/OutputPage.h"
@@ -26,10 +27,11 @@ std::span<const PageRow> PageTable()
          {1025, 1026, 1027, 1028, 1029, 1030, 1031, 1032, 1024, 1033},
          DrawInputStartPage},
         {PageInputOutput, Cmd::ViewInputOutput, SectionInput | SectionOutput,
-         // 124 is both the Vrms label and the lamp voltage box.
+         // 124 is both the Vrms label and the lamp voltage box; 150 and 151 hold the THD tags.
          {109, 110, 111, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128,
-          129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142, 143, 144, 145, 146, 147},
-         nullptr},
+          129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142, 143, 144, 145, 146, 147,
+          150, 151},
+         DrawInputOutputPage},
         {PageHarmonics, Cmd::ViewHarmonics, SectionInput,
          {149, 148},
          DrawHarmonicsPage},

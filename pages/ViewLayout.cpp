@@ -63,6 +63,10 @@ const CreatedControlDef kCreated[] = {
     {127, ControlKind::Label, {591, 90, 665, 110}, {560, 90, 665, 110}, "   Ap", "    电流峰值"},
     {120, ControlKind::ThinValueBox, {675, 115, 778, 140}, {675, 115, 778, 140}, "", ""},
     {129, ControlKind::Label, {693, 90, 728, 110}, {665, 90, 745, 110}, "Athd", "电流总谐波"},
+    // The THD method's tags after the captions of 128 and 129, at 40 (English) or 80 (Chinese)
+    // pixels from the label's left, up to the group's right edge.
+    {150, ControlKind::TextArea, {733, 30, 778, 50}, {745, 30, 778, 50}, "", ""},
+    {151, ControlKind::TextArea, {733, 90, 778, 110}, {745, 90, 778, 110}, "", ""},
     {121, ControlKind::ThinValueBox, {445, 175, 550, 200}, {445, 175, 550, 200}, "", ""},
     {130, ControlKind::Label, {445, 150, 550, 170}, {445, 150, 550, 170}, "        Power", "      功     率"},
     {122, ControlKind::ThinValueBox, {560, 175, 665, 200}, {560, 175, 665, 200}, "", ""},
@@ -141,4 +145,15 @@ QSize AreaClientSize(int id)
         if (d.id == id && !IsCaptioned(d.kind))
             return clientOf(d.kind, (g_english ? d.english : d.chinese).rect());
     return QSize();
+}
+
+bool IsCaptionedControl(int id)
+{
+    for (const FormControlDef &d : kForm)
+        if (d.id == id && IsCaptioned(d.kind))
+            return true;
+    for (const CreatedControlDef &d : kCreated)
+        if (d.id == id && IsCaptioned(d.kind))
+            return true;
+    return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/CanvasKind.h"
+#include "platform/Surface.h"
 
 #include <QRect>
 #include <QSize>
@@ -46,9 +47,19 @@ struct CreatedControlDef {
 std::span<const FormControlDef> FormControls();
 std::span<const CreatedControlDef> CreatedControls();
 
+// The font of the created labels and group boxes: the form's face with a cell that fits the
+// labels' 20 pixels, so no caption loses its descenders or its end in either language.
+inline Font CreatedCaptionFont()
+{
+    return Font{QStringLiteral("宋体"), 19, 400};
+}
+
 // Labels and group boxes show a caption; every other kind is an area a page draws into.
 bool IsCaptioned(ControlKind kind);
 CanvasKind CanvasKindOf(ControlKind kind);
+
+// Whether a label or group box carries this id (124 is also the lamp voltage box).
+bool IsCaptionedControl(int id);
 
 // The client size of the area with this id (its rectangle less its frame) in the running
 // language's layout; an invalid size for labels, group boxes and unknown ids.

@@ -74,6 +74,8 @@ struct RecordedPage {
             const QSize size = AreaClientSize(id);
             if (size.isValid())
                 areas[id] = std::make_unique<RecordingArea>(size.width(), size.height());
+            if (IsCaptionedControl(id))
+                captions[id] = std::make_unique<RecordingCaption>();
         }
     }
     void draw(const TestRecord &record, int wideBand = 0, int showMAW = 0)
@@ -81,13 +83,22 @@ struct RecordedPage {
         PageAreas given;
         for (auto &[id, area] : areas)
             given.add(id, *area);
+        for (auto &[id, caption] : captions)
+            given.addCaption(id, *caption);
         row.draw(given, PageContext{record, wideBand, showMAW, cursorIndex});
     }
     const RecordingSurface &dc(int id) const { return areas.at(id)->surface(); }
     std::vector<RecordingSurface::Text> texts(int id) const { return dc(id).texts(); }
 
+    // A caption that keeps every text it was given.
+    struct RecordingCaption : Caption {
+        void setText(const QString &text) override { texts.push_back(text); }
+        std::vector<QString> texts;
+    };
+
     const PageRow &row;
     std::map<int, std::unique_ptr<RecordingArea>> areas;
+    std::map<int, std::unique_ptr<RecordingCaption>> captions;
     int cursorIndex = -1;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/Language.h"
 #include "platform/SettingsStore.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/GroupBox.h"
 #include "tests/pages_fixture.h"
 #include "tests/support/MemorySettingsStore.h"
 #include "tests/support/TestSupport.h"
@@ -12,10 +13,12 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QStringList>
 #include <QTranslator>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -81,11 +84,14 @@ std::multiset<std::pair<int, bool>> expectedSet(int page)
     case PageInputStart: return formSet({1025, 1026, 1027, 1028, 1029, 1030, 1031, 1032, 1024, 1033});
     case PageInputOutput: {
         std::multiset<std::pair<int, bool>> s;
-        // Every created control but the harmonics pair; there is no 112, and 124 tags two.
+        // Every created control but the harmonics pair; there is no 112, 124 tags two, and 150
+        // and 151 hold the THD tags.
         for (int id = 109; id <= 147; ++id)
             if (id != 112)
                 s.insert({id, false});
         s.insert({124, false});
+        s.insert({150, false});
+        s.insert({151, false});
         return s;
     }
     case PageHarmonics: return {{148, false}, {149, false}};
@@ -162,7 +168,7 @@ TEST(ViewLayout, FormControlsAtTheirPlacesWithExactCaptions)
     for (const ViewControl &c : view.controls())
         ++(c.formControl ? form : created);
     EXPECT_EQ(form, 37);
-    EXPECT_EQ(created, 41);
+    EXPECT_EQ(created, 43);
 
     struct Case {
         int id;
@@ -256,6 +262,52 @@ TEST(ViewLayout, EnglishFormCaptionsComeFromTheResourceSet)
     EXPECT_EQ(captionOf(view.captionControl(1033)), QStringLiteral("Input Start Waveforms"));
 }
 
+TEST(ViewLayout, EveryCaptionReadsWholeInsideItsControlInBothLanguages)
+{
+    for (int english : {0, 1}) {
+        Language lang(english);
+        CVelkView view;
+        view.state().record = *pagesfixture::HealthyBallastRecord();
+        for (const PageRow &row : PageTable()) {
+            // Drawn, so that captions a page sets (the summary page's group) are checked too.
+            view.SwitchToPage(row.page);
+            view.OnDraw();
+            std::vector<const ViewControl *> shown;
+            for (const ViewControl &c : view.controls())
+                if (std::find(row.controls.begin(), row.controls.end(), c.id) != row.controls.end())
+                    shown.push_back(&c);
+            for (const ViewControl *c : shown) {
+                SCOPED_TRACE("page " + std::to_string(row.page) + " control " + std::to_string(c->id) +
+                             " english " + std::to_string(english));
+                const QFontMetrics fm(c->widget->font());
+                if (auto *label = qobject_cast<QLabel *>(c->widget)) {
+                    // Neither the end of a caption nor its descenders are cut off.
+                    EXPECT_LE(fm.horizontalAdvance(label->text()), label->width())
+                        << label->text().toStdString();
+                    EXPECT_LE(fm.height(), label->height()) << label->text().toStdString();
+                }
+                auto *group = qobject_cast<GroupBox *>(c->widget);
+                if (c->kind == ControlKind::GroupBox) {
+                    ASSERT_NE(group, nullptr);
+                }
+                if (!group)
+                    continue;
+                const QRect box = group->geometry();
+                const QRect title = group->titleRect().translated(box.topLeft());
+                EXPECT_LE(title.right(), box.right());
+                // What the group holds lies inside its frame and clear of its title.
+                for (const ViewControl *other : shown) {
+                    const QRect r = other->widget->geometry();
+                    if (other == c || !box.contains(r))
+                        continue;
+                    EXPECT_GT(r.top(), box.top() + group->frameTop()) << other->id;
+                    EXPECT_FALSE(r.intersects(title)) << other->id;
+                }
+            }
+        }
+    }
+}
+
 TEST(ViewPages, EachPageShowsExactlyItsControlSet)
 {
     CVelkView view;
@@ -267,7 +319,8 @@ TEST(ViewPages, EachPageShowsExactlyItsControlSet)
         EXPECT_EQ(view.state().displayPage, page);
         EXPECT_EQ(visibleControls(view), expectedSet(page)) << page;
     }
-    EXPECT_EQ(expectedSet(PageInputOutput).size(), 39u);
+    // The 39 controls of the form's summary page and the two tags.
+    EXPECT_EQ(expectedSet(PageInputOutput).size(), 41u);
 }
 
 TEST(ViewPages, OutputAndStartShareTheirAreasWithoutHidingThem)

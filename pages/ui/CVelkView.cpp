@@ -6,6 +6,7 @@
 #include "platform/Language.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/GroupBox.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -29,7 +30,7 @@ QWidget *makeControl(ControlKind kind, const QString &caption, QWidget *parent)
         label->setText(caption);
         w = label;
     } else if (kind == ControlKind::GroupBox) {
-        w = new QGroupBox(caption, parent);
+        w = new GroupBox(caption, parent);
     } else {
         w = new Canvas(CanvasKindOf(kind), parent);
     }
@@ -39,6 +40,22 @@ QWidget *makeControl(ControlKind kind, const QString &caption, QWidget *parent)
     w->hide();
     return w;
 }
+
+// The caption of a label or group box as a page sets it.
+class WidgetCaption : public Caption {
+public:
+    explicit WidgetCaption(QWidget *widget) : w(widget) {}
+    void setText(const QString &text) override
+    {
+        if (auto *label = qobject_cast<QLabel *>(w))
+            label->setText(text);
+        else if (auto *group = qobject_cast<QGroupBox *>(w))
+            group->setTitle(text);
+    }
+
+private:
+    QWidget *w;
+};
 
 } // namespace
 
@@ -78,6 +95,8 @@ void CVelkView::OnCreate()
         const QString caption = tx(d.englishCaption, d.chineseCaption);
         QWidget *w = makeControl(d.kind, caption, this);
         w->setGeometry((g_english ? d.english : d.chinese).rect());
+        if (IsCaptioned(d.kind))
+            w->setFont(toQFont(CreatedCaptionFont()));
         children.push_back(ViewControl{d.id, d.kind, false, w});
     }
     ReadIniSettings(viewState);
@@ -100,6 +119,18 @@ Canvas *CVelkView::canvas(int id) const
         if (c.id == id && !IsCaptioned(c.kind))
             return static_cast<Canvas *>(c.widget);
     return nullptr;
+}
+
+Caption *CVelkView::captionOf(int id)
+{
+    for (auto &[captionId, caption] : captions)
+        if (captionId == id)
+            return caption.get();
+    QWidget *w = captionControl(id);
+    if (!w)
+        return nullptr;
+    captions.emplace_back(id, std::make_unique<WidgetCaption>(w));
+    return captions.back().second.get();
 }
 
 QWidget *CVelkView::captionControl(int id) const
@@ -131,12 +162,15 @@ void CVelkView::SwitchToPage(int page)
     ShowPageControls(page, true);
 }
 
-PageAreas CVelkView::areasOf(const PageRow &row) const
+PageAreas CVelkView::areasOf(const PageRow &row)
 {
     PageAreas areas;
-    for (int id : row.controls)
+    for (int id : row.controls) {
         if (Canvas *area = canvas(id))
             areas.add(id, *area);
+        if (Caption *caption = captionOf(id))
+            areas.addCaption(id, *caption);
+    }
     return areas;
 }
 

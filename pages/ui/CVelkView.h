@@ -1,11 +1,14 @@
 #pragma once
 #include "control/ViewState.h"
+#include "pages/PageDrawing.h"
 #include "pages/ViewLayout.h"
 #include "pages/ui/ViewTestHost.h"
 
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 class Canvas;
@@ -99,13 +102,17 @@ protected:
 private:
     void createFormControls();
     // The canvases of a page's row, by their tags.
-    PageAreas areasOf(const PageRow &row) const;
+    PageAreas areasOf(const PageRow &row);
     // The controls made with the window; the stored settings are read after them.
     void OnCreate();
+
+    // The caption of a label or group box as its page sets it, made when first asked for.
+    Caption *captionOf(int id);
 
     ViewState viewState;
     ViewTestHost host{*this};
     std::vector<ViewControl> children;
+    std::vector<std::pair<int, std::unique_ptr<Caption>>> captions;
     bool drawPending = false;
     std::function<void()> tick;
 };

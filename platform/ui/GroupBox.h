@@ -1,0 +1,19 @@
+#pragma once
+#include <QGroupBox>
+
+// A group box drawn the way the form was laid out: its etched frame starts at the middle of the
+// title's line and the title stands over the frame's top edge, so the controls placed just below
+// the title lie inside the frame.
+class GroupBox : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit GroupBox(const QString &title, QWidget *parent = nullptr);
+
+    // The top edge of the frame in the box's pixels.
+    int frameTop() const;
+    // Where the title is drawn, in the box's pixels.
+    QRect titleRect() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
