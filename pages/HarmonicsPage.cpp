@@ -78,6 +78,8 @@ void drawTable(Surface &dc, const TestRecord &r, int showMAW)
 
     const int H22 = TruncPixel(H * 0.045454545454545456);
     const Font oldFont = dc.selectFont(Font{QStringLiteral("Courier New"), H22 - 4, 600, true});
+    // On the window's white, clear of the rules.
+    dc.setBackgroundMode(BackgroundMode::Transparent);
     dc.setTextColor(PlotColor::black);
 
     const int y0 = 1 + TruncPixel(rh / 2);

@@ -77,6 +77,7 @@ void expectTexts(const std::vector<Text> &got, const std::vector<ExpectedText> &
         EXPECT_EQ(got[i].x, want[i].x);
         EXPECT_EQ(got[i].y, want[i].y);
         EXPECT_EQ(got[i].color, color);
+        EXPECT_EQ(got[i].mode, BackgroundMode::Transparent);
     }
 }
 

@@ -392,3 +392,34 @@ TEST(QPainterSurface, TextsDrawnAgainLookTheSame)
     // The opaque box stands behind the second text.
     EXPECT_EQ(pixel(first, 3, 21), kWhite);
 }
+
+TEST(QPainterSurface, ATextDrawnAgainKeepsItsFontsKindOfHeight)
+{
+    // The same face, height and weight as a cell height and as a character height are two fonts;
+    // the picture of one must not stand in for the other.
+    auto draw = [](bool characterHeight) {
+        QImage img(200, 40, QImage::Format_RGB32);
+        QPainterSurface dc(img);
+        dc.erase(kWhite);
+        dc.selectFont(Font{QStringLiteral("Courier New"), 20, 600, characterHeight});
+        dc.setBackgroundMode(BackgroundMode::Opaque);
+        dc.setBackgroundColor(kRed);
+        dc.textOut(2, 2, QStringLiteral("100.0%"));
+        return img;
+    };
+    QPainterSurface::forgetDrawnTexts();
+    const QImage cell = draw(false);
+    const QImage em = draw(true);
+    QPainterSurface::forgetDrawnTexts();
+    EXPECT_EQ(draw(true), em);
+    EXPECT_NE(em, cell);
+    // The opaque box is as wide as the text in its own font.
+    const int cellWidth =
+        QFontMetrics(toQFont(Font{QStringLiteral("Courier New"), 20, 600})).horizontalAdvance("100.0%");
+    const int emWidth =
+        QFontMetrics(toQFont(Font{QStringLiteral("Courier New"), 20, 600, true})).horizontalAdvance("100.0%");
+    ASSERT_LT(cellWidth, emWidth);
+    EXPECT_EQ(pixel(cell, 2 + cellWidth - 1, 3), kRed);
+    EXPECT_EQ(pixel(cell, 2 + cellWidth, 3), kWhite);
+    EXPECT_EQ(pixel(em, 2 + emWidth - 1, 3), kRed);
+}

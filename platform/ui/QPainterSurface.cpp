@@ -168,13 +168,22 @@ void QPainterSurface::setPixels(int y, long long left, long long right)
     left = std::max(left, 0LL);
     right = std::min(right, static_cast<long long>(w) - 1);
     quint32 *row = reinterpret_cast<quint32 *>(pixels + y * stride);
+    // A pixel becomes (pixel & keep) ^ flip: the pen's colour, the pixel and the colour, or the
+    // pixel inverted.
     const quint32 colour = penPixel();
-    for (long long x = left; x <= right; ++x) {
-        switch (mode) {
-        case RasterMode::Copy: row[x] = colour; break;
-        case RasterMode::Mask: row[x] &= colour; break;
-        case RasterMode::Invert: row[x] ^= 0x00ffffffu; break;
-        }
+    switch (mode) {
+    case RasterMode::Copy:
+        for (long long x = left; x <= right; ++x)
+            row[x] = colour;
+        break;
+    case RasterMode::Mask:
+        for (long long x = left; x <= right; ++x)
+            row[x] &= colour;
+        break;
+    case RasterMode::Invert:
+        for (long long x = left; x <= right; ++x)
+            row[x] ^= 0x00ffffffu;
+        break;
     }
 }
 
@@ -237,61 +246,100 @@ bool QPainterSurface::thinLine(int x1, int y1, int x2, int y2)
     return true;
 }
 
+namespace {
+
+// The whole number at or above a value that lies well within the range of long long.
+long long ceilOf(double v)
+{
+    const auto t = static_cast<long long>(v);
+    return t + (static_cast<double>(t) < v ? 1 : 0);
+}
+
+long long floorOf(double v)
+{
+    const auto t = static_cast<long long>(v);
+    return t - (static_cast<double>(t) > v ? 1 : 0);
+}
+
+} // namespace
+
 bool QPainterSurface::wideLine(int x1, int y1, int x2, int y2)
 {
     if (!nearEnough(x1, y1, x2, y2))
         return false;
     // The pixels whose centres lie within one pixel of the segment: a two-pixel line with round
-    // ends, row by row. Each pixel is set once, so an inverted line flips each of them once.
+    // ends. Each pixel is set once, so an inverted line flips each of them once. The segment is
+    // walked across its shorter extent, line by line of pixels (rows for a flat segment, columns
+    // for a steep one), so a steep envelope segment takes a few columns rather than a hundred
+    // rows. On a line whose centre is c, the band along the segment (within r of its line and
+    // between its two ends) is an interval whose ends move linearly with c; the round ends add to
+    // the lines within r of them.
     constexpr double r = 1.0;
-    const double ax = x1, ay = y1, dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;
-    const double length2 = dx * dx + dy * dy;
-    const double length = std::sqrt(length2);
-    const int top = std::max(static_cast<int>(std::floor(std::min(y1, y2) - r)), 0);
-    const int bottom = std::min(static_cast<int>(std::ceil(std::max(y1, y2) + r)), h - 1);
-    for (int y = top; y <= bottom; ++y) {
-        const double yc = y + 0.5;
-        double lo = HUGE_VAL, hi = -HUGE_VAL;
-        // The two round ends.
-        for (const double cx : {ax, ax + dx}) {
-            const double cy = cx == ax ? ay : ay + dy;
-            const double d = r * r - (yc - cy) * (yc - cy);
-            if (d >= 0.0) {
-                lo = std::min(lo, cx - std::sqrt(d));
-                hi = std::max(hi, cx + std::sqrt(d));
-            }
+    const bool steep = std::abs(static_cast<long long>(y2) - y1) > std::abs(static_cast<long long>(x2) - x1);
+    // p runs across the lines walked, q along each of them.
+    const double ap = steep ? x1 : y1, aq = steep ? y1 : x1;
+    const double bp = steep ? x2 : y2, bq = steep ? y2 : x2;
+    const double dp = bp - ap, dq = bq - aq;
+    const double length2 = dp * dp + dq * dq;
+    // Within r of the segment's line: q = aq + (c - ap) dq / dp, give or take r length / |dp|; a
+    // segment along q holds the whole of each line within r of it.
+    const double bandSlope = dp != 0.0 ? dq / dp : 0.0;
+    const double bandHalf = dp != 0.0 ? r * std::sqrt(length2) / std::fabs(dp) : HUGE_VAL;
+    // Between the ends: q from aq - (c - ap) dp / dq on, over length2 / dq; a segment across the
+    // lines (dq 0) takes any q on the lines between its ends.
+    const double endsSlope = dq != 0.0 ? -dp / dq : 0.0;
+    const double spanLo = dq != 0.0 ? std::min(0.0, length2 / dq) : -HUGE_VAL;
+    const double spanHi = dq != 0.0 ? std::max(0.0, length2 / dq) : HUGE_VAL;
+
+    const quint32 colour = penPixel();
+    const RasterMode how = mode;
+    const int lines = steep ? w : h;
+    const int along = steep ? h : w;
+    auto fill = [&](int line, double lo, double hi) {
+        // Held to the image first, so the conversions stay in range.
+        const long long first = std::max(ceilOf(std::max(lo, -1.0) - 0.5), 0LL);
+        const long long last =
+            std::min(floorOf(std::min(hi, along + 1.0) - 0.5), static_cast<long long>(along) - 1);
+        // Pixel (x, y) lies at pixels + y stride + 4 x.
+        uchar *at = steep ? pixels + first * stride + 4 * line : pixels + line * stride + 4 * first;
+        const qsizetype step = steep ? stride : 4;
+        for (long long i = first; i <= last; ++i, at += step) {
+            quint32 &px = *reinterpret_cast<quint32 *>(at);
+            px = how == RasterMode::Copy ? colour : how == RasterMode::Mask ? px & colour : px ^ 0x00ffffffu;
         }
-        // The band along the segment: within r of its line and between its two ends.
-        if (length2 > 0.0) {
-            double bandLo = -HUGE_VAL, bandHi = HUGE_VAL;
-            if (dy != 0.0) {
-                const double c = (yc - ay) * dx;
-                const double u = (c - r * length) / dy + ax, v = (c + r * length) / dy + ax;
-                bandLo = std::min(u, v);
-                bandHi = std::max(u, v);
-            } else if (std::fabs(yc - ay) > r) {
-                bandLo = HUGE_VAL;
-            }
-            double endsLo = -HUGE_VAL, endsHi = HUGE_VAL;
-            if (dx != 0.0) {
-                const double c = (yc - ay) * dy;
-                const double u = -c / dx + ax, v = (length2 - c) / dx + ax;
-                endsLo = std::min(u, v);
-                endsHi = std::max(u, v);
-            } else {
-                const double t = (yc - ay) * dy;
-                if (t < 0.0 || t > length2)
-                    endsLo = HUGE_VAL;
-            }
-            const double a = std::max(bandLo, endsLo), b = std::min(bandHi, endsHi);
-            if (a <= b) {
+    };
+
+    const int firstLine = std::max(static_cast<int>(std::floor(std::min(ap, bp) - r)), 0);
+    const int lastLine = std::min(static_cast<int>(std::ceil(std::max(ap, bp) + r)), lines - 1);
+    for (int line = firstLine; line <= lastLine; ++line) {
+        const double c = line + 0.5;
+        const double rp = c - ap;
+        const double ea = r * r - rp * rp;
+        const double eb = r * r - (c - bp) * (c - bp);
+        double lo = HUGE_VAL, hi = -HUGE_VAL;
+        if (ea >= 0.0) {
+            const double half = std::sqrt(ea);
+            lo = aq - half;
+            hi = aq + half;
+        }
+        if (eb >= 0.0) {
+            const double half = std::sqrt(eb);
+            lo = std::min(lo, bq - half);
+            hi = std::max(hi, bq + half);
+        }
+        if (length2 > 0.0 && (dp != 0.0 || ea >= 0.0)) {
+            const double mid = aq + rp * bandSlope;
+            const double from = aq + rp * endsSlope;
+            const double a = std::max(mid - bandHalf, from + spanLo);
+            const double b = std::min(mid + bandHalf, from + spanHi);
+            const bool between = dq != 0.0 || (rp * dp >= 0.0 && rp * dp <= length2);
+            if (between && a <= b) {
                 lo = std::min(lo, a);
                 hi = std::max(hi, b);
             }
         }
         if (lo <= hi)
-            setPixels(y, static_cast<long long>(std::ceil(lo - 0.5)),
-                      static_cast<long long>(std::floor(hi - 0.5)));
+            fill(line, lo, hi);
     }
     return true;
 }
@@ -311,6 +359,9 @@ namespace {
 struct DrawnText {
     QImage picture;
     int margin = 0;
+    // The text's advance and the font's height: the box of an opaque text.
+    int advance = 0;
+    int height = 0;
 };
 
 // The texts image surfaces have drawn, by font, colour and text. A page draws the same texts on
@@ -330,7 +381,8 @@ DrawnTexts &drawnTexts()
 const DrawnText &drawnText(const Font &font, const QFont &qfont, Rgb colour, const QString &text)
 {
     DrawnTexts &known = drawnTexts();
-    const QString key = font.face + QLatin1Char('/') + QString::number(font.height) + QLatin1Char('/') +
+    const QString key = font.face + QLatin1Char('/') + QString::number(font.height) +
+                        (font.characterHeight ? QLatin1String("em/") : QLatin1String("/")) +
                         QString::number(font.weight) + QLatin1Char('/') +
                         QString::number((colour.r << 16) | (colour.g << 8) | colour.b) + QLatin1Char('/') +
                         text;
@@ -347,6 +399,8 @@ const DrawnText &drawnText(const Font &font, const QFont &qfont, Rgb colour, con
     DrawnText t;
     // Room for glyphs that reach beyond their advance or the line (fallback faces are taller).
     t.margin = std::max(2, fm.height() / 4);
+    t.advance = fm.horizontalAdvance(text);
+    t.height = fm.height();
     t.picture = QImage(fm.horizontalAdvance(text) + 2 * t.margin, fm.height() + 2 * t.margin,
                        QImage::Format_ARGB32_Premultiplied);
     t.picture.fill(Qt::transparent);
@@ -374,13 +428,15 @@ void QPainterSurface::textOut(int x, int y, const QString &text)
     // by hand: saving the whole painter state costs more than the text.
     if (mode != RasterMode::Copy)
         p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    const QFontMetrics fm(qfont, p->device());
-    if (background == BackgroundMode::Opaque)
-        p->fillRect(x, y, fm.horizontalAdvance(text), fm.height(), toQColor(backgroundColor));
     if (own) {
         const DrawnText &t = drawnText(font, qfont, textColor, text);
+        if (background == BackgroundMode::Opaque)
+            p->fillRect(x, y, t.advance, t.height, toQColor(backgroundColor));
         p->drawImage(x - t.margin, y - t.margin, t.picture);
     } else {
+        const QFontMetrics fm(qfont, p->device());
+        if (background == BackgroundMode::Opaque)
+            p->fillRect(x, y, fm.horizontalAdvance(text), fm.height(), toQColor(backgroundColor));
         p->setPen(toQColor(textColor));
         p->drawText(x, y + fm.ascent(), text);
         applyPen();
