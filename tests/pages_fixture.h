@@ -4,6 +4,7 @@
 #include "analysis/OutputAnalyzer.h"
 #include "analysis/StartAnalyzer.h"
 #include "analysis/StoreResults.h"
+#include "analysis/ThdMethod.h"
 #include "link/Protocol.h"
 #include "pages/PageTable.h"
 #include "pages/ViewLayout.h"
@@ -41,6 +42,15 @@ struct Language {
     Language(const Language &) = delete;
     Language &operator=(const Language &) = delete;
     int saved;
+};
+
+// Sets the THD method for the length of a scope.
+struct Method {
+    explicit Method(const char *method) : saved(thdMethod) { thdMethod = QString::fromLatin1(method); }
+    ~Method() { thdMethod = saved; }
+    Method(const Method &) = delete;
+    Method &operator=(const Method &) = delete;
+    QString saved;
 };
 
 // A text a page should draw, transparent, with its top-left corner and colour.
@@ -201,10 +211,12 @@ inline bool HasColor(const QImage &img, QColor color)
 
 // A view laid out as in the main window, showing a page of this record with the cursor here.
 struct ShownPage {
-    ShownPage(int page, const TestRecord &record, int cursorIndex)
+    ShownPage(int page, const TestRecord &record, int cursorIndex, int wideBand = 0, int showMAW = 0)
     {
         view.state().record = record;
         view.state().cursorIndex = cursorIndex;
+        view.state().wideBand = wideBand;
+        view.state().showMAW = showMAW;
         view.resize(790, 510);
         view.show();
         view.SwitchToPage(page);

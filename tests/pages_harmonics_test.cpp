@@ -3,7 +3,9 @@
 #include "pages/HarmonicsPage.h"
 #include "platform/Language.h"
 #include "platform/RecordingSurface.h"
+#include "platform/ui/Canvas.h"
 #include "tests/pages_fixture.h"
+#include "tests/pages_rendering.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -14,24 +16,12 @@
 
 namespace {
 
+using namespace pagesfixture::colours;
+using pagesfixture::Language;
+using pagesfixture::Method;
+
 using Text = RecordingSurface::Text;
 using Line = RecordingSurface::Line;
-
-constexpr Rgb kRed{255, 0, 0};
-constexpr Rgb kBlue{0, 0, 255};
-constexpr Rgb kBlack{0, 0, 0};
-
-struct Language {
-    explicit Language(int english) : saved(g_english) { g_english = english; }
-    ~Language() { g_english = saved; }
-    int saved;
-};
-
-struct Method {
-    explicit Method(const char *method) : saved(thdMethod) { thdMethod = QString::fromLatin1(method); }
-    ~Method() { thdMethod = saved; }
-    QString saved;
-};
 
 // The record every expectation below is worked out from.
 std::unique_ptr<TestRecord> fixedRecord()
@@ -431,4 +421,22 @@ TEST(HarmonicsPage, OnlyTheThdFiguresFollowTheMethod)
     ASSERT_EQ(ta.size(), tb.size());
     for (std::size_t i = 0; i < ta.size(); ++i)
         EXPECT_EQ(ta[i].text, tb[i].text);
+}
+
+TEST(HarmonicsPage, RenderingOfSimulatedBallasts)
+{
+    // Plain, and with the per-watt columns and the wide band's marker.
+    for (int options : {0, 1}) {
+        pagesfixture::RenderSimulatedBallasts(
+            PageHarmonics,
+            options ? QStringLiteral("harmonics_page_per_watt") : QStringLiteral("harmonics_page"),
+            SectionInput,
+            [options](pagesfixture::ShownPage &shown, BallastKind, const QString &) {
+                const QImage header = shown.view.canvas(149)->image();
+                EXPECT_TRUE(pagesfixture::HasColor(header, QColor(255, 0, 0)));
+                EXPECT_EQ(pagesfixture::HasColor(header, QColor(0, 0, 255)), options == 1);
+                EXPECT_TRUE(pagesfixture::HasColor(shown.view.canvas(148)->image(), QColor(0, 0, 0)));
+            },
+            options, options);
+    }
 }

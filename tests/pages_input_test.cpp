@@ -17,6 +17,7 @@ using namespace pagesfixture::colours;
 using Text = RecordingSurface::Text;
 using pagesfixture::ExpectTexts;
 using pagesfixture::Language;
+using pagesfixture::Method;
 
 // The record every exact expectation below is worked out from.
 std::unique_ptr<TestRecord> fixedRecord()
@@ -61,12 +62,6 @@ std::unique_ptr<TestRecord> fixedRecord()
 // The input page drawn through its row of the page table.
 struct Page : pagesfixture::RecordedPage {
     Page() : RecordedPage(PageInput) {}
-};
-
-struct Method {
-    explicit Method(const char *method) : saved(thdMethod) { thdMethod = QString::fromLatin1(method); }
-    ~Method() { thdMethod = saved; }
-    QString saved;
 };
 
 } // namespace

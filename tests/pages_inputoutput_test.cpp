@@ -6,6 +6,7 @@
 #include "platform/RecordingSurface.h"
 #include "platform/ui/Canvas.h"
 #include "tests/pages_fixture.h"
+#include "tests/pages_rendering.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -14,25 +15,12 @@
 
 namespace {
 
+using namespace pagesfixture::colours;
+using pagesfixture::Language;
+using pagesfixture::Method;
+
 using Text = RecordingSurface::Text;
 using Line = RecordingSurface::Line;
-
-constexpr Rgb kRed{255, 0, 0};
-constexpr Rgb kBlack{0, 0, 0};
-constexpr Rgb kTeal{0, 128, 128};
-constexpr Rgb kPurple{128, 0, 128};
-
-struct Language {
-    explicit Language(int english) : saved(g_english) { g_english = english; }
-    ~Language() { g_english = saved; }
-    int saved;
-};
-
-struct Method {
-    explicit Method(const char *method) : saved(thdMethod) { thdMethod = QString::fromLatin1(method); }
-    ~Method() { thdMethod = saved; }
-    QString saved;
-};
 
 // The record every expectation below is worked out from.
 std::unique_ptr<TestRecord> fixedRecord()
@@ -80,14 +68,7 @@ struct Page : pagesfixture::RecordedPage {
 
 void expectBox(const Page &page, int id, int x, int y, const char *text)
 {
-    SCOPED_TRACE(id);
-    const auto texts = page.texts(id);
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0].text, QString::fromUtf8(text));
-    EXPECT_EQ(texts[0].x, x);
-    EXPECT_EQ(texts[0].y, y);
-    EXPECT_EQ(texts[0].color, kRed);
-    EXPECT_EQ(texts[0].mode, BackgroundMode::Transparent);
+    pagesfixture::ExpectTexts(page.texts(id), {{x, y, text, kRed}}, std::to_string(id));
 }
 
 } // namespace
@@ -295,4 +276,16 @@ TEST(InputOutputPage, EnvelopesInTealAndPurpleWithTheirScales)
         const auto i = page.dc(111).lines();
         EXPECT_EQ(i[13 + 5].y2, c.c5);
     }
+}
+
+TEST(InputOutputPage, RenderingOfSimulatedBallasts)
+{
+    pagesfixture::RenderSimulatedBallasts(
+        PageInputOutput, QStringLiteral("summary_page"), SectionInput | SectionOutput,
+        [](pagesfixture::ShownPage &shown, BallastKind, const QString &) {
+            EXPECT_TRUE(pagesfixture::HasColor(shown.view.canvas(110)->image(), QColor(0, 128, 128)));
+            EXPECT_TRUE(pagesfixture::HasColor(shown.view.canvas(111)->image(), QColor(128, 0, 128)));
+            EXPECT_TRUE(pagesfixture::HasColor(shown.view.canvas(150)->image(), QColor(0, 0, 0)));
+            EXPECT_TRUE(pagesfixture::HasColor(shown.view.canvas(144)->image(), QColor(255, 0, 0)));
+        });
 }

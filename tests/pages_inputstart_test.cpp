@@ -2,7 +2,9 @@
 #include "pages/InputStartPage.h"
 #include "platform/Language.h"
 #include "platform/RecordingSurface.h"
+#include "platform/ui/Canvas.h"
 #include "tests/pages_fixture.h"
+#include "tests/pages_rendering.h"
 
 #include <climits>
 #include <cmath>
@@ -12,20 +14,11 @@
 
 namespace {
 
+using namespace pagesfixture::colours;
+using pagesfixture::Language;
+
 using Text = RecordingSurface::Text;
 using Line = RecordingSurface::Line;
-
-constexpr Rgb kRed{255, 0, 0};
-constexpr Rgb kTeal{0, 128, 128};
-constexpr Rgb kBlue{0, 0, 255};
-constexpr Rgb kBlack{0, 0, 0};
-constexpr Rgb kWhite{255, 255, 255};
-
-struct Language {
-    explicit Language(int english) : saved(g_english) { g_english = english; }
-    ~Language() { g_english = saved; }
-    int saved;
-};
 
 // The record the expectations below are worked out from: the voltage peak negative at sample 20,
 // the inrush peak at sample 60.
@@ -264,4 +257,16 @@ TEST(InputStartPage, AMissingSignalLiesOnTheZeroLine)
         EXPECT_LE(std::abs(l.y2), 2000000);
         EXPECT_LE(std::abs(l.y1), 2000000);
     }
+}
+
+TEST(InputStartPage, RenderingOfSimulatedBallasts)
+{
+    pagesfixture::RenderSimulatedBallasts(
+        PageInputStart, QStringLiteral("inputstart_page"), SectionInputStart,
+        [](pagesfixture::ShownPage &shown, BallastKind, const QString &) {
+            const QImage plot = shown.view.canvas(1024)->image();
+            EXPECT_TRUE(pagesfixture::HasColor(plot, QColor(0, 128, 128)));
+            EXPECT_TRUE(pagesfixture::HasColor(plot, QColor(0, 0, 255)));
+            EXPECT_TRUE(pagesfixture::HasColor(shown.view.canvas(1031)->image(), QColor(255, 0, 0)));
+        });
 }

@@ -14,9 +14,11 @@ namespace pagesfixture {
 // language, the view showing the page (the cursor on the lamp-current peak, as after a full test)
 // is saved as <stem>_<ballast>_<language>.png under the test output folder and handed to check,
 // with the ballast and the language. The healthy ballast's record with only these sections is
-// saved as simulated_<stem>.vlk, a document to open in the program.
+// saved as simulated_<stem>.vlk, a document to open in the program. The display options are those
+// of the view while it draws.
 template <typename Check>
-void RenderSimulatedBallasts(int page, const QString &stem, std::uint8_t sections, Check check)
+void RenderSimulatedBallasts(int page, const QString &stem, std::uint8_t sections, Check check,
+                             int wideBand = 0, int showMAW = 0)
 {
     for (BallastKind kind : {BallastKind::Healthy, BallastKind::Poor}) {
         int cursor = 0;
@@ -31,7 +33,7 @@ void RenderSimulatedBallasts(int page, const QString &stem, std::uint8_t section
         }
         for (int english : {0, 1}) {
             Language lang(english);
-            ShownPage shown(page, *record, cursor);
+            ShownPage shown(page, *record, cursor, wideBand, showMAW);
             const QString language = english ? QStringLiteral("en") : QStringLiteral("zh");
             const QString name = QStringLiteral("%1_%2_%3.png").arg(stem, ballast, language);
             EXPECT_TRUE(shown.picture().save(testsupport::outputDir() + name)) << name.toStdString();
