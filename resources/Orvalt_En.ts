@@ -140,6 +140,14 @@
         <translation>&lt;p&gt;F4 tests the start characteristics, F5 the output characteristics, F6 the input and then the output characteristics, F7 the start, output and input characteristics; Test › Input Start Characteristics measures the mains voltage and the inrush current when the load switch closes. The start, full and input-start tests ask before they begin. During the start tests, switch the lamp off and on again as the prompt in the window says (the load switch, for the input-start test). Esc gives up a running test at once and the results stay as they were; a combined test that fails part-way keeps the results of the steps it completed.&lt;/p&gt;&lt;p&gt;The tool bar&apos;s Start button repeats the test chosen under Test › Continuous Testing (the input test after start-up); choosing one of its items starts repeating that test at once. A pause of 50 ms follows every test. F9 or the tool bar&apos;s Stop button ends the repetition at any time; a test under way still ends normally. New, Open and closing the window end it first.&lt;/p&gt;</translation>
     </message>
     <message>
+        <source>谐波、汇总和输入启动页</source>
+        <translation>Harmonics, summary and input start pages</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;有输入测试结果时，Ctrl+H 显示谐波含量页：上面两行是输入的主要数值和波峰比，下面的表列出 0 到 39 次谐波的电压和电流相对基波的含量和有效值。“观看”菜单的“在谐波窗口显示 每瓦谐波电流”把电流两列换成每瓦输入功率的谐波电流（mA/W）；开着“宽频”时，页眉右侧有一个蓝色的“*”。&lt;/p&gt;&lt;p&gt;F6 和 F7 之后（或文档同时有输入和输出结果时，“观看”菜单的“输入和输出特性”），一页上同时显示输入和输出的主要数值和波形。&lt;/p&gt;&lt;p&gt;输入启动测试之后显示输入启动特性页：电源电压和冲击电流的波形与峰值，光标处的时间和电流写在方框中；在波形上按住鼠标左键拖动可以移动光标。“观看”菜单的“输入启动特性”回到这一页。&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Once there are input results, Ctrl+H shows the harmonics page: two lines of the main input figures and crest factors over a table of the voltage and current harmonics of orders 0 to 39, each relative to the fundamental and as an rms value. View › Harmonic Current per Watt shows the current as milliamperes per watt of input power (mA/W) instead; with View › Wide Band on, a blue &quot;*&quot; stands at the header&apos;s right.&lt;/p&gt;&lt;p&gt;After F6 and F7 (or, for a document with both input and output results, View › Input and Output Characteristics) one page shows the main figures and waveforms of the input and the output together.&lt;/p&gt;&lt;p&gt;After the input-start test the input start page shows the waveforms and peaks of the mains voltage and the inrush current, with the time and current at the cursor in a box; dragging with the left mouse button over the waveforms moves the cursor. View › Input Start Characteristics comes back to this page.&lt;/p&gt;</translation>
+    </message>
+    <message>
         <source>通信口</source>
         <translation>Serial port</translation>
     </message>
