@@ -84,31 +84,36 @@ void drawTable(Surface &dc, const TestRecord &r, int showMAW)
 
     const int y0 = 1 + TruncPixel(rh / 2);
     const int y1 = row1 + 1;
+    // Each heading: its column (from the half's base), the row it stands on, and its text with
+    // its offset from the column's left in each language.
+    struct Heading {
+        double column;
+        int y;
+        int englishOffset;
+        const char *english;
+        int chineseOffset;
+        const char *chinese;
+    };
+    const Heading common[] = {
+        {0, y0, 29, "K", 5, "谐波次数"},          {1.5, 1, -5, "Volt.Spec.", 5, "电压频谱"},
+        {3.5, 1, -5, "Curr.Spec", 5, "电流频谱"}, {1, y1, 11, "relat.", 5, "相对含量"},
+        {2, y1, 11, "Vrmsk", 5, "绝对含量"},
+    };
+    const Heading perWatt[] = {{3, y1, 11, "   mA/W", 5, "每瓦谐波电流mA/W"}};
+    const Heading current[] = {{3, y1, 11, "relat.", 5, "相对含量"}, {4, y1, 11, "Armsk", 5, "绝对含量"}};
+    auto write = [&](int b, const Heading &h) {
+        dc.textOut(col(b + h.column) + (g_english ? h.englishOffset : h.chineseOffset), h.y,
+                   tx(h.english, h.chinese));
+    };
     for (int b : {0, 5}) {
-        if (g_english) {
-            dc.textOut(col(b) + 29, y0, QStringLiteral("K"));
-            dc.textOut(col(b + 1.5) - 5, 1, QStringLiteral("Volt.Spec."));
-            dc.textOut(col(b + 3.5) - 5, 1, QStringLiteral("Curr.Spec"));
-            dc.textOut(col(b + 1) + 11, y1, QStringLiteral("relat."));
-            dc.textOut(col(b + 2) + 11, y1, QStringLiteral("Vrmsk"));
-            if (showMAW) {
-                dc.textOut(col(b + 3) + 11, y1, QStringLiteral("   mA/W"));
-            } else {
-                dc.textOut(col(b + 3) + 11, y1, QStringLiteral("relat."));
-                dc.textOut(col(b + 4) + 11, y1, QStringLiteral("Armsk"));
-            }
+        for (const Heading &h : common)
+            write(b, h);
+        if (showMAW) {
+            for (const Heading &h : perWatt)
+                write(b, h);
         } else {
-            dc.textOut(col(b) + 5, y0, QStringLiteral("谐波次数"));
-            dc.textOut(col(b + 1.5) + 5, 1, QStringLiteral("电压频谱"));
-            dc.textOut(col(b + 3.5) + 5, 1, QStringLiteral("电流频谱"));
-            dc.textOut(col(b + 1) + 5, y1, QStringLiteral("相对含量"));
-            dc.textOut(col(b + 2) + 5, y1, QStringLiteral("绝对含量"));
-            if (showMAW) {
-                dc.textOut(col(b + 3) + 5, y1, QStringLiteral("每瓦谐波电流mA/W"));
-            } else {
-                dc.textOut(col(b + 3) + 5, y1, QStringLiteral("相对含量"));
-                dc.textOut(col(b + 4) + 5, y1, QStringLiteral("绝对含量"));
-            }
+            for (const Heading &h : current)
+                write(b, h);
         }
     }
 

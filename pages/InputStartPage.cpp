@@ -49,14 +49,9 @@ void DrawInputStartPage(const PageAreas &areas, const PageContext &context)
     Surface &dc = scope.surface();
     const int W = dc.width();
     const int H = dc.height();
-    const int dy = TruncPixel((H - 10) * 0.25);
+    const int dy = DrawFiveLineGrid(dc);
 
-    const Pen old = dc.selectPen(kGridPen);
-    for (int j = 0; j < 5; ++j) {
-        dc.moveTo(0, 5 + j * dy);
-        dc.lineTo(W, 5 + j * dy);
-    }
-    dc.selectPen(Pen{PenStyle::Solid, 1, PlotColor::teal});
+    const Pen old = dc.selectPen(Pen{PenStyle::Solid, 1, PlotColor::teal});
     drawTrace(dc, r.inStartVoltageWave, r.inStartVp, 1.0, dy);
     dc.selectPen(Pen{PenStyle::Solid, 1, PlotColor::blue});
     drawTrace(dc, r.inStartCurrentWave, r.inStartAp, 2.0, dy);

@@ -112,6 +112,18 @@ InputScales ComputeInputScales(const TestRecord &record, int wideBand)
     return scalesOf(record, current);
 }
 
+int DrawFiveLineGrid(Surface &dc)
+{
+    const int dy = TruncPixel((dc.height() - 10) * 0.25);
+    const Pen old = dc.selectPen(kGridPen);
+    for (int j = 0; j < 5; ++j) {
+        dc.moveTo(0, 5 + j * dy);
+        dc.lineTo(dc.width(), 5 + j * dy);
+    }
+    dc.selectPen(old);
+    return dy;
+}
+
 InputScales DrawInputWaveforms(Surface &dc, const TestRecord &record, int wideBand)
 {
     float current[256];
@@ -119,18 +131,11 @@ InputScales DrawInputWaveforms(Surface &dc, const TestRecord &record, int wideBa
     const InputScales s = scalesOf(record, current);
 
     const int W = dc.width();
-    const int H = dc.height();
-    const int dy = TruncPixel((H - 10) * 0.25);
-
-    const Pen old = dc.selectPen(kGridPen);
-    for (int j = 0; j < 5; ++j) {
-        dc.moveTo(0, 5 + j * dy);
-        dc.lineTo(W, 5 + j * dy);
-    }
+    const int dy = DrawFiveLineGrid(dc);
 
     auto x = [W](int i) { return static_cast<int>(static_cast<long long>(i) * W / 512); };
 
-    dc.selectPen(Pen{PenStyle::Solid, 2, PlotColor::teal});
+    const Pen old = dc.selectPen(Pen{PenStyle::Solid, 2, PlotColor::teal});
     for (int i = 0; i < 512; ++i) {
         const double v = record.inputVoltageWave[i % 256];
         const int y = 2 * dy - TruncPixel(v / s.Vs * dy) + 5;

@@ -126,6 +126,10 @@ struct InputScales {
 };
 InputScales ComputeInputScales(const TestRecord &record, int wideBand);
 
+// The five dashed lines of the input and input-start plots across the whole area, at 5 + j dy for
+// j = 0 to 4 with the division dy = trunc((H - 10) / 4); the third is the zero line. Returns dy.
+int DrawFiveLineGrid(Surface &dc);
+
 // Two mains cycles of the input voltage (teal) and current (purple) on a five-line grid.
 InputScales DrawInputWaveforms(Surface &dc, const TestRecord &record, int wideBand);
 

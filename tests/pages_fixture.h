@@ -112,6 +112,32 @@ struct RecordedPage {
     int cursorIndex = -1;
 };
 
+// The input figures the page tests work their exact texts out from: 220.5 V and 0.1234 A with
+// 0.05 A above 5 kHz, 26.75 W at 50 Hz, peaks of 311.8 V and 0.5 A, a voltage spectrum with 2 %
+// and 1 % harmonics (THD 2.2 %) and a current spectrum with 50 %, 30 % and 10 % (IEC 59.2 %,
+// CSA 50.9 %, 61.5 % with the wide band). The waveforms are left to each test.
+inline void SetFixedInputFigures(TestRecord &r)
+{
+    r.Vrms = 220.5f;
+    r.Arms = 0.1234f;
+    r.Armshf = 0.05f;
+    r.Power = 26.75f;
+    r.Freq = 50.0f;
+    r.Vp = 311.8f;
+    r.Ap = 0.5f;
+    for (int k = 0; k <= 40; ++k)
+        r.inputVoltageHarmonics[k] = r.inputCurrentHarmonics[k] = 0.0f;
+    r.inputVoltageHarmonics[1] = 0.5f;
+    r.inputVoltageHarmonics[2] = 311.8f;
+    r.inputVoltageHarmonics[4] = 6.236f;
+    r.inputVoltageHarmonics[6] = 3.118f;
+    r.inputCurrentHarmonics[2] = 0.3f;
+    r.inputCurrentHarmonics[4] = 0.15f;
+    r.inputCurrentHarmonics[6] = 0.09f;
+    r.inputCurrentHarmonics[8] = 0.03f;
+    r.sectionFlags |= SectionInput;
+}
+
 // A 36 W fluorescent ballast with active power-factor correction on 220 V / 50 Hz mains: a
 // near-sinusoidal current slightly behind the voltage with a little third and fifth harmonic.
 inline std::unique_ptr<TestRecord> HealthyBallastRecord()

@@ -28,24 +28,8 @@ std::unique_ptr<TestRecord> fixedRecord()
 {
     auto r = std::make_unique<TestRecord>();
     ResetTestRecord(*r);
-    r->Vrms = 220.5f;
-    r->Vp = 311.8f;
-    r->Arms = 0.1234f;
-    r->Ap = 0.5f;
-    r->Armshf = 0.05f;
-    r->Power = 26.75f;
-    for (int k = 0; k <= 40; ++k)
-        r->inputVoltageHarmonics[k] = r->inputCurrentHarmonics[k] = 0.0f;
-    r->inputVoltageHarmonics[1] = 0.5f;
-    r->inputVoltageHarmonics[2] = 311.8f;
-    r->inputVoltageHarmonics[4] = 6.236f;
-    r->inputVoltageHarmonics[6] = 3.118f;
-    r->inputCurrentHarmonics[2] = 0.3f;
-    r->inputCurrentHarmonics[4] = 0.15f;
-    r->inputCurrentHarmonics[6] = 0.09f;
-    r->inputCurrentHarmonics[8] = 0.03f;
+    pagesfixture::SetFixedInputFigures(*r);
     r->inputCurrentHarmonics[40] = 0.006f;
-    r->sectionFlags = SectionInput;
     return r;
 }
 
@@ -228,8 +212,9 @@ TEST(HarmonicsPage, HeadingsInBothLanguagesWithAndWithoutPerWatt)
     const auto r = fixedRecord();
     struct Case {
         int english, showMAW;
-        std::vector<ExpectedText> left, right;
+        std::vector<ExpectedText> left;
     };
+    // The left half's headings; the right half's stand 383 pixels (five columns) further right.
     const Case cases[] = {
         {1,
          0,
@@ -239,14 +224,7 @@ TEST(HarmonicsPage, HeadingsInBothLanguagesWithAndWithoutPerWatt)
           {87, 20, "relat."},
           {164, 20, "Vrmsk"},
           {240, 20, "relat."},
-          {317, 20, "Armsk"}},
-         {{412, 10, "K"},
-          {492, 1, "Volt.Spec."},
-          {646, 1, "Curr.Spec"},
-          {470, 20, "relat."},
-          {547, 20, "Vrmsk"},
-          {623, 20, "relat."},
-          {700, 20, "Armsk"}}},
+          {317, 20, "Armsk"}}},
         {1,
          1,
          {{29, 10, "K"},
@@ -254,13 +232,7 @@ TEST(HarmonicsPage, HeadingsInBothLanguagesWithAndWithoutPerWatt)
           {263, 1, "Curr.Spec"},
           {87, 20, "relat."},
           {164, 20, "Vrmsk"},
-          {240, 20, "   mA/W"}},
-         {{412, 10, "K"},
-          {492, 1, "Volt.Spec."},
-          {646, 1, "Curr.Spec"},
-          {470, 20, "relat."},
-          {547, 20, "Vrmsk"},
-          {623, 20, "   mA/W"}}},
+          {240, 20, "   mA/W"}}},
         {0,
          0,
          {{5, 10, "谐波次数"},
@@ -269,14 +241,7 @@ TEST(HarmonicsPage, HeadingsInBothLanguagesWithAndWithoutPerWatt)
           {81, 20, "相对含量"},
           {158, 20, "绝对含量"},
           {234, 20, "相对含量"},
-          {311, 20, "绝对含量"}},
-         {{388, 10, "谐波次数"},
-          {502, 1, "电压频谱"},
-          {656, 1, "电流频谱"},
-          {464, 20, "相对含量"},
-          {541, 20, "绝对含量"},
-          {617, 20, "相对含量"},
-          {694, 20, "绝对含量"}}},
+          {311, 20, "绝对含量"}}},
         {0,
          1,
          {{5, 10, "谐波次数"},
@@ -284,13 +249,7 @@ TEST(HarmonicsPage, HeadingsInBothLanguagesWithAndWithoutPerWatt)
           {273, 1, "电流频谱"},
           {81, 20, "相对含量"},
           {158, 20, "绝对含量"},
-          {234, 20, "每瓦谐波电流mA/W"}},
-         {{388, 10, "谐波次数"},
-          {502, 1, "电压频谱"},
-          {656, 1, "电流频谱"},
-          {464, 20, "相对含量"},
-          {541, 20, "绝对含量"},
-          {617, 20, "每瓦谐波电流mA/W"}}},
+          {234, 20, "每瓦谐波电流mA/W"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE("english " + std::to_string(c.english) + " per watt " + std::to_string(c.showMAW));
@@ -298,12 +257,13 @@ TEST(HarmonicsPage, HeadingsInBothLanguagesWithAndWithoutPerWatt)
         Page page;
         page.draw(*r, 0, c.showMAW);
         const auto texts = page.texts(148);
-        const std::size_t n = c.left.size() + c.right.size();
-        ASSERT_GT(texts.size(), n);
         std::vector<ExpectedText> want = c.left;
-        want.insert(want.end(), c.right.begin(), c.right.end());
-        expectTexts(std::vector<Text>(texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(n)), want,
-                    kBlack);
+        for (const ExpectedText &t : c.left)
+            want.push_back({t.x + 383, t.y, t.text});
+        ASSERT_GT(texts.size(), want.size());
+        expectTexts(
+            std::vector<Text>(texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(want.size())), want,
+            kBlack);
         // Every table text is in the table's own font: semi-bold Courier New of character height
         // trunc(434 / 22) - 4.
         for (const Text &t : texts)

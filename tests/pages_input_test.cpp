@@ -24,13 +24,7 @@ std::unique_ptr<TestRecord> fixedRecord()
 {
     auto r = std::make_unique<TestRecord>();
     ResetTestRecord(*r);
-    r->Vrms = 220.5f;
-    r->Arms = 0.1234f;
-    r->Armshf = 0.05f;
-    r->Power = 26.75f;
-    r->Freq = 50.0f;
-    r->Vp = 311.8f;
-    r->Ap = 0.5f;
+    pagesfixture::SetFixedInputFigures(*r);
     r->startPhase = 12.3f;
     r->peakPhase = 85.0f;
     r->endPhase = 160.4f;
@@ -45,17 +39,6 @@ std::unique_ptr<TestRecord> fixedRecord()
     r->inputCurrentWave[1] = 0.02f;
     r->inputCurrentWave[64] = 0.03f;
     r->inputCurrentWave[128] = -0.4f;
-    for (int k = 0; k <= 40; ++k)
-        r->inputVoltageHarmonics[k] = r->inputCurrentHarmonics[k] = 0.0f;
-    r->inputVoltageHarmonics[1] = 0.5f;
-    r->inputVoltageHarmonics[2] = 311.8f;
-    r->inputVoltageHarmonics[4] = 6.236f;
-    r->inputVoltageHarmonics[6] = 3.118f;
-    r->inputCurrentHarmonics[2] = 0.3f;
-    r->inputCurrentHarmonics[4] = 0.15f;
-    r->inputCurrentHarmonics[6] = 0.09f;
-    r->inputCurrentHarmonics[8] = 0.03f;
-    r->sectionFlags = SectionInput;
     return r;
 }
 

@@ -27,22 +27,7 @@ std::unique_ptr<TestRecord> fixedRecord()
 {
     auto r = std::make_unique<TestRecord>();
     ResetTestRecord(*r);
-    r->Vrms = 220.5f;
-    r->Vp = 311.8f;
-    r->Arms = 0.1234f;
-    r->Ap = 0.5f;
-    r->Armshf = 0.05f;
-    r->Power = 26.75f;
-    r->Freq = 50.0f;
-    for (int k = 0; k <= 40; ++k)
-        r->inputVoltageHarmonics[k] = r->inputCurrentHarmonics[k] = 0.0f;
-    r->inputVoltageHarmonics[2] = 311.8f;
-    r->inputVoltageHarmonics[4] = 6.236f;
-    r->inputVoltageHarmonics[6] = 3.118f;
-    r->inputCurrentHarmonics[2] = 0.3f;
-    r->inputCurrentHarmonics[4] = 0.15f;
-    r->inputCurrentHarmonics[6] = 0.09f;
-    r->inputCurrentHarmonics[8] = 0.03f;
+    pagesfixture::SetFixedInputFigures(*r);
     r->Vlrms = 100.0f;
     r->Afrms = 0.12f;
     r->Alrms = 0.3f;
@@ -58,7 +43,7 @@ std::unique_ptr<TestRecord> fixedRecord()
     }
     r->lampVoltageWaveA[10] = 100;
     r->lampCurrentWaveB[5] = 60;
-    r->sectionFlags = SectionInput | SectionOutput;
+    r->sectionFlags |= SectionOutput;
     return r;
 }
 
