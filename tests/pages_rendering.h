@@ -3,7 +3,9 @@
 #include "tests/pages_fixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QString>
+#include <QTranslator>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
@@ -33,11 +35,16 @@ void RenderSimulatedBallasts(int page, const QString &stem, std::uint8_t section
         }
         for (int english : {0, 1}) {
             Language lang(english);
+            // The form's captions in English come from the resource set, as in the program.
+            QTranslator translator;
+            if (english && translator.load(testsupport::binDir() + QStringLiteral("Orvalt_En.qm")))
+                QCoreApplication::installTranslator(&translator);
             ShownPage shown(page, *record, cursor, wideBand, showMAW);
             const QString language = english ? QStringLiteral("en") : QStringLiteral("zh");
             const QString name = QStringLiteral("%1_%2_%3.png").arg(stem, ballast, language);
             EXPECT_TRUE(shown.picture().save(testsupport::outputDir() + name)) << name.toStdString();
             check(shown, kind, language);
+            QCoreApplication::removeTranslator(&translator);
         }
     }
 }
