@@ -36,14 +36,15 @@ protected:
     QString start(QProcess &process, const QStringList &arguments)
     {
         process.start(simulator(), arguments);
-        if (!process.waitForStarted(5000) || !process.waitForReadyRead(5000))
+        if (!process.waitForStarted(testsupport::kConditionBoundMs) ||
+            !process.waitForReadyRead(testsupport::kConditionBoundMs))
             return QString();
         return QString::fromLocal8Bit(process.readLine()).trimmed();
     }
     static void stop(QProcess &process)
     {
         process.terminate(); // SIGTERM, as a service manager stops it
-        EXPECT_TRUE(process.waitForFinished(5000));
+        EXPECT_TRUE(process.waitForFinished(testsupport::kConditionBoundMs));
         EXPECT_EQ(process.exitCode(), 0);
     }
 
@@ -63,7 +64,7 @@ TEST_F(SimTool, RefusesOptionsItDoesNotKnow)
         SCOPED_TRACE(arguments.join(' ').toStdString());
         QProcess process;
         process.start(simulator(), arguments);
-        ASSERT_TRUE(process.waitForFinished(5000));
+        ASSERT_TRUE(process.waitForFinished(testsupport::kConditionBoundMs));
         EXPECT_EQ(process.exitCode(), 2);
         EXPECT_TRUE(process.readAllStandardOutput().isEmpty()) << "no device path for a refused start";
     }
