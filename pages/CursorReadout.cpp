@@ -2,6 +2,7 @@
 
 #include "analysis/CInStartchar.h"
 #include "control/DisplayPage.h"
+#include "pages/InputStartPage.h"
 #include "pages/StartPage.h"
 #include "pages/ViewLayout.h"
 
@@ -26,17 +27,22 @@ int sampleUnder(int x, int L, int R, int count)
     return ClampIndex(CursorIndexFrom(fraction * count), count);
 }
 
-// Erases and rewrites the cursor's texts at (textX, 15) and (textX, 35) on white.
-void writeReadout(Surface &dc, int textX, int blanks, const QString &time, const QString &value)
+// Rewrites the cursor's texts at (boxLeft + 20, 15) and (boxLeft + 20, 35) in the page's box. The
+// box is drawn again as the page draws it, white inside, which takes the previous texts away: a
+// line of blanks wide enough for them would run past the box's frame in a wide font and wipe the
+// frame and the plot beside it.
+void writeReadout(Surface &dc, int boxLeft, const QString &time, const QString &value)
 {
+    const RasterMode mode = dc.setRasterMode(RasterMode::Copy);
+    const Pen pen = dc.selectPen(kCursorPen);
+    dc.rectangle(boxLeft, 10, boxLeft + 100, 60);
+    dc.selectPen(pen);
+    dc.setRasterMode(mode);
     dc.setBackgroundMode(BackgroundMode::Opaque);
     dc.setBackgroundColor(PlotColor::white);
     dc.setTextColor(PlotColor::black);
-    const QString blank(blanks, QLatin1Char(' '));
-    dc.textOut(textX, 15, blank);
-    dc.textOut(textX, 35, blank);
-    dc.textOut(textX, 15, time);
-    dc.textOut(textX, 35, value);
+    dc.textOut(boxLeft + 20, 15, time);
+    dc.textOut(boxLeft + 20, 35, value);
 }
 
 bool dragOnStartPage(const PageAreas &plots, const PageContext &context, int x)
@@ -69,7 +75,7 @@ bool dragOnStartPage(const PageAreas &plots, const PageContext &context, int x)
             cursor(old);
         cursor(now);
         // The texts go into the page's value box, wherever the page put it.
-        writeReadout(dc, StartBoxLeft(t.timeToPeak) + 20, 16, FormatValue("%5.2f(s)", now * 0.01),
+        writeReadout(dc, StartBoxLeft(t.timeToPeak), FormatValue("%5.2f(s)", now * 0.01),
                      FormatValue(t.voltage ? "%5.1f(V)" : "%5.3f(A)", t.samples[now]));
         dc.setRasterMode(oldMode);
         dc.selectPen(oldPen);
@@ -106,7 +112,7 @@ bool dragOnInputStartPage(const PageAreas &plots, const PageContext &context, in
     if (old >= 0 && old < CInStartchar::kSamples)
         cursor(old);
     cursor(now);
-    writeReadout(dc, 350, 18, FormatValue("%5.1f(ms)", now * CInStartchar::kMsPerSample),
+    writeReadout(dc, kInputStartBoxLeft, FormatValue("%5.1f(ms)", now * CInStartchar::kMsPerSample),
                  FormatValue("%5.3f(A)", r.inStartCurrentWave[now]));
     dc.setRasterMode(oldMode);
     dc.selectPen(oldPen);

@@ -61,14 +61,14 @@ void DrawInputStartPage(const PageAreas &areas, const PageContext &context)
     const int k = ClampIndex(context.cursorIndex, kSamples);
     const float q = static_cast<float>(kSamples) / static_cast<float>(std::max(W, 1));
     const int x = TruncPixel(k / static_cast<double>(q));
-    dc.selectPen(Pen{PenStyle::Solid, 2, PlotColor::black});
+    dc.selectPen(kCursorPen);
     dc.moveTo(x, H - 1);
     dc.lineTo(x, 2 * dy - ScaledPixel(r.inStartCurrentWave[k], r.inStartAp, dy * 2.0) + 5);
 
-    dc.rectangle(330, 10, 430, 60);
+    dc.rectangle(kInputStartBoxLeft, 10, kInputStartBoxLeft + 100, 60);
     dc.setTextColor(PlotColor::black);
     dc.setBackgroundColor(PlotColor::white);
-    dc.textOut(350, 15, FormatValue("%5.1f(ms)", k * CInStartchar::kMsPerSample));
-    dc.textOut(350, 35, FormatValue("%5.3f(A)", r.inStartCurrentWave[k]));
+    dc.textOut(kInputStartBoxLeft + 20, 15, FormatValue("%5.1f(ms)", k * CInStartchar::kMsPerSample));
+    dc.textOut(kInputStartBoxLeft + 20, 35, FormatValue("%5.3f(A)", r.inStartCurrentWave[k]));
     dc.selectPen(old);
 }

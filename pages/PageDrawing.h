@@ -89,6 +89,8 @@ inline constexpr Pen kRedPen{PenStyle::Solid, 2, PlotColor::red};
 inline constexpr Pen kGreenPen{PenStyle::Solid, 2, PlotColor::green};
 inline constexpr Pen kBluePen{PenStyle::Solid, 2, PlotColor::blue};
 inline constexpr Pen kPurplePen{PenStyle::Solid, 2, PlotColor::purple};
+// The start and input-start pages' own cursor and the frame of the box that reads it out.
+inline constexpr Pen kCursorPen{PenStyle::Solid, 2, PlotColor::black};
 
 // A computed coordinate in pixels, truncated toward zero. Values from a file or the serial line
 // may be anything, so out-of-range and NaN values are clamped before the conversion.

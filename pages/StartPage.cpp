@@ -45,8 +45,6 @@ int StartValueY(int H, float value, float fullScale)
 
 namespace {
 
-const Pen kCursorPen{PenStyle::Solid, 2, PlotColor::black};
-
 void drawPlot(Surface &dc, const StartTrace &t, int c)
 {
     const int W = dc.width();

@@ -82,6 +82,23 @@ void expectInvertingLines(const RecordingSurface &dc, std::size_t count)
     EXPECT_EQ(dc.currentPen(), RecordingSurface::defaultPen());
 }
 
+// The readout's box drawn again as the page draws it: once, at its place, black frame of the
+// page's cursor pen, in copy mode.
+void expectBoxRedrawn(const RecordingSurface &dc, int left)
+{
+    std::vector<RecordingSurface::Call> boxes;
+    for (const auto &call : dc.calls())
+        if (call.op == RecordingSurface::Op::Rectangle)
+            boxes.push_back(call);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].x, left);
+    EXPECT_EQ(boxes[0].y, 10);
+    EXPECT_EQ(boxes[0].x2, left + 100);
+    EXPECT_EQ(boxes[0].y2, 60);
+    EXPECT_EQ(boxes[0].pen, kCursorPen);
+    EXPECT_EQ(boxes[0].mode, RasterMode::Copy);
+}
+
 } // namespace
 
 TEST(CursorReadout, DragByPointerAndFlags)
@@ -175,12 +192,13 @@ TEST(CursorReadout, DragOnTheStartPageErasesTheOldCursorAndWritesIntoThePagesBox
         EXPECT_EQ(lines[0].y2, a.oldTop);
         EXPECT_EQ(lines[1].x1, 218);
         EXPECT_EQ(lines[1].y2, a.newTop);
+        // The page's box, drawn again white inside, takes the old texts away, frame and all kept.
+        expectBoxRedrawn(dc, a.textX - 20);
         const auto texts = dc.texts();
-        ASSERT_EQ(texts.size(), 4u);
-        const QString blank(16, QLatin1Char(' '));
-        const QString want[] = {blank, blank, QStringLiteral(" 2.50(s)"), QString::fromLatin1(a.value)};
-        const int wantY[] = {15, 35, 15, 35};
-        for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(texts.size(), 2u);
+        const QString want[] = {QStringLiteral(" 2.50(s)"), QString::fromLatin1(a.value)};
+        const int wantY[] = {15, 35};
+        for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(texts[i].text, want[i]) << i;
             EXPECT_EQ(texts[i].x, a.textX) << i;
             EXPECT_EQ(texts[i].y, wantY[i]) << i;
@@ -242,13 +260,13 @@ TEST(CursorReadout, DragOnTheInputStartPageRunsFromTheZeroLine)
         }
         EXPECT_EQ(lines.back().x1, 377);
         EXPECT_EQ(lines.back().y2, c.newTop);
+        expectBoxRedrawn(dc, 330);
         const auto texts = dc.texts();
-        ASSERT_EQ(texts.size(), 4u);
-        EXPECT_EQ(texts[0].text, QString(18, QLatin1Char(' ')));
+        ASSERT_EQ(texts.size(), 2u);
         EXPECT_EQ(texts[1].y, 35);
         // 262 × 25/293 ms.
-        EXPECT_EQ(texts[2].text, QStringLiteral(" 22.4(ms)"));
-        EXPECT_EQ(texts[3].text, QString::fromLatin1(c.value));
+        EXPECT_EQ(texts[0].text, QStringLiteral(" 22.4(ms)"));
+        EXPECT_EQ(texts[1].text, QString::fromLatin1(c.value));
         for (const auto &t : texts) {
             EXPECT_EQ(t.x, 350);
             EXPECT_EQ(t.mode, BackgroundMode::Opaque);
