@@ -665,6 +665,14 @@ TEST(BatchCommandLine, ExitStatusAndMessageOfEachOutcome)
             EXPECT_TRUE(r.err.contains(QLatin1String(text))) << text << " not in:\n" << r.err.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(user.path("x.vlk")));
+
+    // The built-in simulated mainframe, at the line's own pace.
+    const appprocess::Outcome r =
+        appprocess::RunOrvalt({"--batch", "input", "--simulate", "--json", "-"}, user.env);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject json = QJsonDocument::fromJson(r.out).object();
+    EXPECT_EQ(json["tests"][0]["status"].toString(), "completed");
+    EXPECT_TRUE(json["device"].toString().startsWith("/dev/pts/")) << r.out.toStdString();
 }
 
 TEST(BatchCommandLine, SigtermAtTheLampPromptEndsTheRunWithWhatWasMeasured)
