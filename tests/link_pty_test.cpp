@@ -663,4 +663,40 @@ TEST_F(LinkWindow, OperatorCancelsAMarkerThatNeverComes)
     }
 }
 
+// The operator presses Esc while the mainframe acknowledges a start test, just before the
+// prompt shows.
+class EscBeforePromptUi : public QtLinkUi {
+public:
+    using QtLinkUi::QtLinkUi;
+    void setPromptText(const QString &text) override
+    {
+        QtLinkUi::setPromptText(text);
+        if (pressed++ == 0) {
+            clock.start();
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(target, &esc);
+        }
+    }
+    QWidget *target = nullptr;
+    int pressed = 0;
+    QElapsedTimer clock;
+};
+
+TEST_F(LinkWindow, EscJustBeforeThePromptEndsTheStartTest)
+{
+    SimOptions options = fast();
+    options.fault = SimFault::MarkerNeverComes;
+    auto server = serve(options);
+    EscBeforePromptUi ui(view, frame.statusBar(), progress);
+    ui.target = view;
+    // A lost Esc leaves the test waiting for the lamp switching; the bound ends it then.
+    QTimer::singleShot(testsupport::kConditionBoundMs, [&] { ui.requestCancel(); });
+    EXPECT_FALSE(RunLinkOperation(LinkOperation::AcquireStart, QStringLiteral("COM1"), buffer, ui));
+    ASSERT_EQ(ui.pressed, 1);
+    EXPECT_LT(ui.clock.elapsed(), 3000) << "the Esc ended the test";
+    EXPECT_EQ(ui.promptWindow(), nullptr);
+    EXPECT_TRUE(sink.boxes.empty());
+    EXPECT_EQ(server->commandsServed(), 1) << "no second attempt";
+}
+
 } // namespace

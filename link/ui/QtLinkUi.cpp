@@ -125,9 +125,10 @@ void QtLinkUi::setPromptText(const QString &t)
 
 void QtLinkUi::showPrompt()
 {
+    // The cancel request is not reset here but only when an operation begins: an Esc that came
+    // while the mainframe acknowledged, just before the prompt, still ends the test.
     if (prompt || !view)
         return;
-    cancel = false;
     auto *w = new PromptWindow(
         view, [this] { return text; }, [this] { requestCancel(); });
     w->move(PromptWindow::centredIn(view->rect()));
