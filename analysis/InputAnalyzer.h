@@ -42,6 +42,12 @@ public:
     float Arms();
     float Power();
 
+    // The same three as they stand, without advancing the smoothing: as measured, or as
+    // smoothed once the calls above have read them.
+    float vrmsValue() const { return voltage.rms; }
+    float armsValue() const { return current.rms; }
+    float powerValue() const { return power; }
+
     float Armshf() const { return armshf; }
     float Freq() const { return freq; }
     float Vp() const { return voltage.peak; }

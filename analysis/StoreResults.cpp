@@ -8,10 +8,23 @@
 
 void StoreInputResults(InputAnalyzer &analyzer, TestRecord &record)
 {
-    record.Vrms = analyzer.Vrms();
-    record.Arms = analyzer.Arms();
+    SmoothInputReadings(analyzer);
+    StoreSmoothedInputResults(analyzer, record);
+}
+
+void SmoothInputReadings(InputAnalyzer &analyzer)
+{
+    analyzer.Vrms();
+    analyzer.Arms();
+    analyzer.Power();
+}
+
+void StoreSmoothedInputResults(const InputAnalyzer &analyzer, TestRecord &record)
+{
+    record.Vrms = analyzer.vrmsValue();
+    record.Arms = analyzer.armsValue();
     record.Armshf = analyzer.Armshf();
-    record.Power = analyzer.Power();
+    record.Power = analyzer.powerValue();
     record.Freq = analyzer.Freq();
     record.Vp = analyzer.Vp();
     record.Ap = analyzer.Ap();

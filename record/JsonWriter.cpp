@@ -1,5 +1,7 @@
 #include "record/JsonWriter.h"
 
+#include "record/FloatChars.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -53,14 +55,18 @@ char *writeNumber(char *p, T number)
         if (number == 0 && std::signbit(number))
             return std::copy_n("-0.0", 4, p);
     }
-    return std::to_chars(p, p + kMaxNumberChars, number).ptr;
+    if constexpr (std::is_same_v<T, float>)
+        return WriteFloatChars(p, number);
+    else
+        return std::to_chars(p, p + kMaxNumberChars, number).ptr;
 }
 
 } // namespace
 
 void AppendNumber(std::string &out, float value)
 {
-    appendChars(out, value);
+    char buffer[kFloatCharsRoom];
+    out.append(buffer, static_cast<std::size_t>(WriteFloatChars(buffer, value) - buffer));
 }
 
 void AppendNumber(std::string &out, double value)
@@ -161,17 +167,19 @@ void JsonWriter::numberArray(std::string_view name, std::span<const T> values)
 {
     key(name);
     beginArray();
-    // Arrays are most of the text: their numbers go straight into room made for the longest.
-    const std::size_t start = out.size();
-    out.resize(start + values.size() * (kMaxNumberChars + 1));
-    char *const begin = out.data() + start;
-    char *p = begin;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i)
-            *p++ = ',';
-        p = writeNumber(p, values[i]);
+    // Arrays are most of the text: their numbers go through a buffer in runs, which costs less
+    // than making room in the string for the longest numbers and cutting it back.
+    constexpr std::size_t kRun = 64;
+    char buffer[kRun * (kMaxNumberChars + 1)];
+    for (std::size_t i = 0; i < values.size();) {
+        char *p = buffer;
+        for (const std::size_t end = std::min(values.size(), i + kRun); i < end; ++i) {
+            if (i)
+                *p++ = ',';
+            p = writeNumber(p, values[i]);
+        }
+        out.append(buffer, static_cast<std::size_t>(p - buffer));
     }
-    out.resize(start + static_cast<std::size_t>(p - begin));
     levels.back().empty = values.empty();
     endArray();
 }

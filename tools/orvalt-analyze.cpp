@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -54,6 +55,9 @@ constexpr std::size_t kChunkFramesPerJob = 8;
 constexpr std::size_t kBlockFrames = 4;
 // Frame files a thread reads at a time.
 constexpr std::size_t kBlockFiles = 16;
+// About the length of an input frame's line, the kind a production line runs most: a lane's text
+// is given room for its block at once rather than grown step by step.
+constexpr std::size_t kLineBytesHint = 8192;
 
 const char *const kUsage =
     "usage: orvalt-analyze input|output|start|input-start FRAME... [--dat DIR] [--thd METHOD] [--jobs N]\n"
@@ -65,8 +69,9 @@ const char *const kUsage =
 
 // Runs a job over the items 0 to n - 1 on a fixed set of threads. The items go out in small
 // blocks that each thread takes in turn as it is free, so that a thread the system holds back
-// (on a busy machine) leaves the rest of the work to the others. The calling thread takes part;
-// run() returns when every block is done.
+// (on a busy machine) leaves the rest of the work to the others. The calling thread takes part,
+// and run() returns as soon as every block is done: a thread that wakes up late finds the work
+// gone and is not waited for.
 class Workers {
 public:
     using Job = std::function<void(std::size_t begin, std::size_t end)>;
@@ -91,49 +96,64 @@ public:
 
     void run(std::size_t n, std::size_t blockItems, const Job &work)
     {
+        Round round;
         {
             std::lock_guard lock(mutex);
-            job = &work;
-            items = n;
-            block = blockItems;
-            next = 0;
-            pending = threads.size();
-            ++generation;
+            round = {++generation, &work, n, blockItems};
+            current = round;
+            done = 0;
+            cursor = std::uint64_t(round.generation) << 32;
         }
-        wake.notify_all();
-        takeBlocks();
+        if (!threads.empty())
+            wake.notify_all();
+        takeBlocks(round);
         std::unique_lock lock(mutex);
-        finished.wait(lock, [this] { return pending == 0; });
-        job = nullptr;
+        finished.wait(lock, [&] { return done == n; });
     }
 
 private:
-    void takeBlocks()
+    // One call of run(): what a thread needs to take part in it.
+    struct Round {
+        std::uint32_t generation = 0;
+        const Job *job = nullptr;
+        std::size_t items = 0;
+        std::size_t block = 1;
+    };
+
+    // Takes blocks of the round until none is left. The cursor holds the round's generation
+    // beside the next item, so a thread still holding an older round takes nothing of a new one.
+    void takeBlocks(const Round &round)
     {
+        std::uint64_t c = cursor.load();
         for (;;) {
-            const std::size_t begin = next.fetch_add(block);
-            if (begin >= items)
+            const std::size_t begin = c & 0xffffffffu;
+            if ((c >> 32) != round.generation || begin >= round.items)
                 return;
-            (*job)(begin, std::min(begin + block, items));
+            if (!cursor.compare_exchange_weak(c, c + round.block))
+                continue;
+            const std::size_t end = std::min(begin + round.block, round.items);
+            (*round.job)(begin, end);
+            std::lock_guard lock(mutex);
+            done += end - begin;
+            if (done == round.items)
+                finished.notify_one();
+            c = cursor.load();
         }
     }
     void serve()
     {
-        std::size_t seen = 0;
+        std::uint32_t seen = 0;
         for (;;) {
+            Round round;
             {
                 std::unique_lock lock(mutex);
-                wake.wait(lock, [&] { return stopping || generation != seen; });
+                wake.wait(lock, [&] { return stopping || current.generation != seen; });
                 if (stopping)
                     return;
-                seen = generation;
+                round = current;
+                seen = round.generation;
             }
-            takeBlocks();
-            {
-                std::lock_guard lock(mutex);
-                --pending;
-            }
-            finished.notify_one();
+            takeBlocks(round);
         }
     }
 
@@ -141,19 +161,20 @@ private:
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable finished;
-    const Job *job = nullptr;
-    std::size_t items = 0;
-    std::size_t block = 1;
-    std::atomic<std::size_t> next{0};
-    std::size_t generation = 0;
-    std::size_t pending = 0;
+    Round current;
+    std::uint32_t generation = 0;
+    std::size_t done = 0;
+    std::atomic<std::uint64_t> cursor{0};
     bool stopping = false;
 };
 
-// The lines of one block of frames, on cache lines of their own: threads append to neighbouring
-// blocks at the same time.
+// The lines of one block of frames and the record they are written from, on cache lines of
+// their own: threads append to neighbouring blocks at the same time.
 struct alignas(64) Lane {
     JsonWriter json;
+    // Made by the first thread that writes the lane. Every store fills the whole section that
+    // the line is written from, so one record serves all the lane's frames.
+    std::unique_ptr<TestRecord> record;
 };
 
 // What the tests store besides the record's section: the cursor they set and, for the start
@@ -164,40 +185,40 @@ struct Extras {
     bool hasPreheat = false;
 };
 
-// One frame on its way through: its record section and what else is printed for it.
-struct Slot {
-    std::unique_ptr<TestRecord> record = std::make_unique<TestRecord>();
-    Extras extras;
-};
-
 // One kind of frame. Its analyzer is made once, reading the calibration; each frame gets a copy
 // of it as it was made, as each test run gets a new analyzer, without reading the file again.
 class Kind {
 public:
     virtual ~Kind() = default;
     virtual SectionFlags section() const = 0;
-    // Room for that many frames at a time.
-    virtual void reserve(std::size_t frames) = 0;
-    // Analyzes the frame of slot i; frames of different slots may be analyzed at the same time.
-    virtual void analyze(std::size_t i, const std::uint8_t *frame, Slot &slot) = 0;
-    // For a kind whose results carry over from frame to frame: called for each slot in frame
-    // order after analyze().
-    virtual void carryOver(std::size_t, Slot &) {}
+    // For a kind whose results carry over from frame to frame: room for that many frames at a
+    // time, the analysis of frame i (frames of different slots at the same time), then the carry
+    // over, called for each slot in frame order.
     virtual bool carriesOver() const { return false; }
+    virtual void reserve(std::size_t) {}
+    virtual void analyze(std::size_t, const std::uint8_t *) {}
+    virtual void carryOver(std::size_t) {}
+    // The results of frame i into the record's section (analyzing the frame first unless the
+    // kind carries over); frames of different slots at the same time.
+    virtual void store(std::size_t i, const std::uint8_t *frame, TestRecord &record, Extras &extras) = 0;
 };
 
 class InputKind : public Kind {
 public:
     SectionFlags section() const override { return SectionInput; }
+    bool carriesOver() const override { return true; }
     void reserve(std::size_t frames) override { analyzers.resize(frames, fresh); }
-    void analyze(std::size_t i, const std::uint8_t *frame, Slot &) override
+    void analyze(std::size_t i, const std::uint8_t *frame) override
     {
         analyzers[i] = fresh;
         analyzers[i].Analyze(frame);
     }
-    // Reading Vrms, Arms and Power smooths them with the frames before.
-    void carryOver(std::size_t i, Slot &slot) override { StoreInputResults(analyzers[i], *slot.record); }
-    bool carriesOver() const override { return true; }
+    // Vrms, Arms and Power are smoothed with the frames before; only this step runs in order.
+    void carryOver(std::size_t i) override { SmoothInputReadings(analyzers[i]); }
+    void store(std::size_t i, const std::uint8_t *, TestRecord &record, Extras &) override
+    {
+        StoreSmoothedInputResults(analyzers[i], record);
+    }
 
 private:
     InputAnalyzer fresh;
@@ -205,37 +226,36 @@ private:
 };
 
 // A kind whose frames stand on their own: each is analyzed and stored in one step.
-template <typename Analyzer, SectionFlags Section, void (*Store)(const Analyzer &, Slot &)>
+template <typename Analyzer, SectionFlags Section, void (*Store)(const Analyzer &, TestRecord &, Extras &)>
 class SingleFrameKind : public Kind {
 public:
     SectionFlags section() const override { return Section; }
-    void reserve(std::size_t) override {}
-    void analyze(std::size_t, const std::uint8_t *frame, Slot &slot) override
+    void store(std::size_t, const std::uint8_t *frame, TestRecord &record, Extras &extras) override
     {
         Analyzer analyzer = fresh;
         analyzer.Analyze(frame);
-        Store(analyzer, slot);
+        Store(analyzer, record, extras);
     }
 
 private:
     Analyzer fresh;
 };
 
-void storeOutput(const OutputAnalyzer &analyzer, Slot &slot)
+void storeOutput(const OutputAnalyzer &analyzer, TestRecord &record, Extras &)
 {
-    StoreOutputResults(analyzer, *slot.record);
+    StoreOutputResults(analyzer, record);
 }
 
-void storeStart(const StartAnalyzer &analyzer, Slot &slot)
+void storeStart(const StartAnalyzer &analyzer, TestRecord &record, Extras &extras)
 {
-    StoreStartResults(analyzer, *slot.record, slot.extras.cursorIndex);
-    slot.extras.hasCursor = slot.extras.hasPreheat = true;
+    StoreStartResults(analyzer, record, extras.cursorIndex);
+    extras.hasCursor = extras.hasPreheat = true;
 }
 
-void storeInputStart(const CInStartchar &analyzer, Slot &slot)
+void storeInputStart(const CInStartchar &analyzer, TestRecord &record, Extras &extras)
 {
-    StoreInputStartResults(analyzer, *slot.record, slot.extras.cursorIndex);
-    slot.extras.hasCursor = true;
+    StoreInputStartResults(analyzer, record, extras.cursorIndex);
+    extras.hasCursor = true;
 }
 
 using OutputKind = SingleFrameKind<OutputAnalyzer, SectionOutput, storeOutput>;
@@ -318,18 +338,30 @@ QString programDirectory(const char *argv0)
     return QFileInfo(self.isEmpty() ? QFile::decodeName(argv0) : self).absolutePath();
 }
 
-// The processors that other programs leave free, by the load of the last minute: threads beyond
-// them only wait for a processor, and on a busy machine they cost more than they bring.
+// The processors that this process may run on (as taskset sets them) and that other programs
+// leave free: threads beyond them only wait for a processor, and on a busy machine they cost more
+// than they bring. The busy ones are the load of the last minute or, when fewer, the tasks
+// running now (a build that has just ended weighs on the average for a minute more), spread
+// evenly over the machine's processors.
 int freeProcessors()
 {
-    const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    double load = 0;
+    const int online = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int processors = online;
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        processors = std::clamp(CPU_COUNT(&allowed), 1, online);
+    double busy = 0;
     if (std::FILE *f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &load) != 1 || !(load >= 0 && load < 1e6))
-            load = 0;
+        double load = 0;
+        int running = 0;
+        if (std::fscanf(f, "%lf %*f %*f %d", &load, &running) == 2 && load >= 0 && load < 1e6) {
+            // The count of running tasks includes this one.
+            busy = running >= 1 ? std::min(load, double(running - 1)) : load;
+        }
         std::fclose(f);
     }
-    return std::max(1, processors - static_cast<int>(load));
+    const double share = std::clamp(busy / online, 0.0, 1.0);
+    return std::max(1, static_cast<int>(processors * (1 - share) + 0.5));
 }
 
 bool writeAll(const std::string &text)
@@ -412,23 +444,31 @@ int main(int argc, char **argv)
     const std::unique_ptr<Kind> kind = kindName->make();
 
     const std::size_t chunk = std::min(count, kChunkFramesPerJob * static_cast<std::size_t>(jobs));
-    kind->reserve(chunk);
-    std::vector<Slot> inFlight(chunk);
+    if (kind->carriesOver())
+        kind->reserve(chunk);
     std::vector<Lane> lines((chunk + kBlockFrames - 1) / kBlockFrames);
     for (std::size_t first = 0; first < count; first += chunk) {
         const std::size_t n = std::min(chunk, count - first);
-        workers.run(n, kBlockFrames, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i)
-                kind->analyze(i, frames.data() + (first + i) * frameBytes, inFlight[i]);
-        });
+        const std::uint8_t *const chunkFrames = frames.data() + first * frameBytes;
         if (kind->carriesOver()) {
+            workers.run(n, kBlockFrames, [&](std::size_t begin, std::size_t end) {
+                for (std::size_t i = begin; i < end; ++i)
+                    kind->analyze(i, chunkFrames + i * frameBytes);
+            });
             for (std::size_t i = 0; i < n; ++i)
-                kind->carryOver(i, inFlight[i]);
+                kind->carryOver(i);
         }
         workers.run(n, kBlockFrames, [&](std::size_t begin, std::size_t end) {
-            JsonWriter &json = lines[begin / kBlockFrames].json;
-            for (std::size_t i = begin; i < end; ++i)
-                appendLine(json, *inFlight[i].record, kind->section(), inFlight[i].extras);
+            Lane &lane = lines[begin / kBlockFrames];
+            if (!lane.record) {
+                lane.record = std::make_unique<TestRecord>();
+                lane.json.reserve(kBlockFrames * kLineBytesHint);
+            }
+            for (std::size_t i = begin; i < end; ++i) {
+                Extras extras;
+                kind->store(i, chunkFrames + i * frameBytes, *lane.record, extras);
+                appendLine(lane.json, *lane.record, kind->section(), extras);
+            }
         });
         for (std::size_t b = 0; b * kBlockFrames < n; ++b) {
             if (!writeAll(lines[b].json.text()))
