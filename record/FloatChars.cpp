@@ -66,7 +66,8 @@ constexpr std::array<std::uint64_t, 48> kPowers = [] {
     for (int i = 0; i < 48; ++i) {
         const int bits = pow5Bits(i);
         const Wide p = pow5(i);
-        table[i] = static_cast<std::uint64_t>(bits > kPowerBits ? p >> (bits - kPowerBits) : p << (kPowerBits - bits));
+        table[i] = static_cast<std::uint64_t>(bits > kPowerBits ? p >> (bits - kPowerBits)
+                                                                : p << (kPowerBits - bits));
     }
     return table;
 }();
