@@ -74,7 +74,12 @@ Times runTool(const FrameFolder &frames, const std::vector<std::string> &options
 
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, frames.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Each run writes a file of its own, as each batch of a production line does. Truncating the
+    // last run's file instead would time the file system: ext4 starts writing a file's data out
+    // when a file that was truncated to nothing is closed, which alone costs about as much as the
+    // analysis of the whole batch.
+    std::remove(frames.output.c_str());
+    posix_spawn_file_actions_addopen(&files, 1, frames.output.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);

@@ -22,17 +22,16 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <barrier>
 #include <cerrno>
 #include <charconv>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <sched.h>
 #include <string>
 #include <thread>
@@ -47,14 +46,16 @@ constexpr int kExitUsage = 2;
 constexpr int kMaxJobs = 8;
 // A thread is worth starting for this many frames.
 constexpr std::size_t kFramesPerJob = 16;
-// Frames analyzed before their lines are written, per thread: enough to keep every thread busy,
-// few enough that a long run needs little memory.
-constexpr std::size_t kChunkFramesPerJob = 8;
+// Blocks analyzed before their lines are written, per thread: enough to keep every thread busy
+// while the output catches up, few enough that a long run needs little memory.
+constexpr std::size_t kLanesPerJob = 4;
 // Frames a thread takes at a time: small enough to share out evenly, large enough that taking
 // them costs nothing beside the work.
 constexpr std::size_t kBlockFrames = 4;
 // Frame files a thread reads at a time.
 constexpr std::size_t kBlockFiles = 16;
+// Turns of a waiting thread's spin before it sleeps: some tens of microseconds.
+constexpr int kSpins = 1000;
 // About the length of an input frame's line, the kind a production line runs most: a lane's text
 // is given room for its block at once rather than grown step by step.
 constexpr std::size_t kLineBytesHint = 8192;
@@ -67,115 +68,47 @@ const char *const kUsage =
     "  --jobs N      threads to use, 1 to 64 (default: one per processor that other programs\n"
     "                leave free, at most 8)\n";
 
-// Runs a job over the items 0 to n - 1 on a fixed set of threads. The items go out in small
-// blocks that each thread takes in turn as it is free, so that a thread the system holds back
-// (on a busy machine) leaves the rest of the work to the others. The calling thread takes part,
-// and run() returns as soon as every block is done: a thread that wakes up late finds the work
-// gone and is not waited for.
-class Workers {
-public:
-    using Job = std::function<void(std::size_t begin, std::size_t end)>;
-
-    explicit Workers(int count)
-    {
-        for (int w = 1; w < count; ++w)
-            threads.emplace_back([this] { serve(); });
-    }
-    ~Workers()
-    {
-        {
-            std::lock_guard lock(mutex);
-            stopping = true;
-        }
-        wake.notify_all();
-        for (std::thread &t : threads)
-            t.join();
-    }
-    Workers(const Workers &) = delete;
-    Workers &operator=(const Workers &) = delete;
-
-    void run(std::size_t n, std::size_t blockItems, const Job &work)
-    {
-        Round round;
-        {
-            std::lock_guard lock(mutex);
-            round = {++generation, &work, n, blockItems};
-            current = round;
-            done = 0;
-            cursor = std::uint64_t(round.generation) << 32;
-        }
-        if (!threads.empty())
-            wake.notify_all();
-        takeBlocks(round);
-        std::unique_lock lock(mutex);
-        finished.wait(lock, [&] { return done == n; });
-    }
-
-private:
-    // One call of run(): what a thread needs to take part in it.
-    struct Round {
-        std::uint32_t generation = 0;
-        const Job *job = nullptr;
-        std::size_t items = 0;
-        std::size_t block = 1;
-    };
-
-    // Takes blocks of the round until none is left. The cursor holds the round's generation
-    // beside the next item, so a thread still holding an older round takes nothing of a new one.
-    void takeBlocks(const Round &round)
-    {
-        std::uint64_t c = cursor.load();
-        for (;;) {
-            const std::size_t begin = c & 0xffffffffu;
-            if ((c >> 32) != round.generation || begin >= round.items)
-                return;
-            if (!cursor.compare_exchange_weak(c, c + round.block))
-                continue;
-            const std::size_t end = std::min(begin + round.block, round.items);
-            (*round.job)(begin, end);
-            std::lock_guard lock(mutex);
-            done += end - begin;
-            if (done == round.items)
-                finished.notify_one();
-            c = cursor.load();
-        }
-    }
-    void serve()
-    {
-        std::uint32_t seen = 0;
-        for (;;) {
-            Round round;
-            {
-                std::unique_lock lock(mutex);
-                wake.wait(lock, [&] { return stopping || current.generation != seen; });
-                if (stopping)
-                    return;
-                round = current;
-                seen = round.generation;
-            }
-            takeBlocks(round);
-        }
-    }
-
-    std::vector<std::thread> threads;
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::condition_variable finished;
-    Round current;
-    std::uint32_t generation = 0;
-    std::size_t done = 0;
-    std::atomic<std::uint64_t> cursor{0};
-    bool stopping = false;
-};
+// The counters of frames and blocks that threads wait on: 32 bits, the size the system's wait
+// takes directly, so a wake-up goes to the threads waiting on that counter only. A command line
+// holds far fewer frames.
+using Counter = std::atomic<std::uint32_t>;
 
 // The lines of one block of frames and the record they are written from, on cache lines of
-// their own: threads append to neighbouring blocks at the same time.
+// their own: threads fill neighbouring lanes at the same time. The lanes form a ring: block b
+// goes into lane b % lanes, once the lane's block before has been written out.
 struct alignas(64) Lane {
     JsonWriter json;
-    // Made by the first thread that writes the lane. Every store fills the whole section that
-    // the line is written from, so one record serves all the lane's frames.
+    // Made by the first thread that fills the lane. Every store fills the whole section that the
+    // line is written from, so one record serves all the lane's frames.
     std::unique_ptr<TestRecord> record;
+    // The lane may take block `freeFor` (and none after it) ...
+    Counter freeFor{0};
+    // ... and holds the lines of every block before `filled`.
+    Counter filled{0};
 };
+
+// Waits until a counter that only grows has reached `value`. The waits for the frame before are
+// a few microseconds, less than it takes to put a thread to sleep and wake it again, so the
+// thread first spins for about that long.
+void waitUntil(const Counter &counter, std::size_t value)
+{
+    for (int spin = 0; spin < kSpins; ++spin) {
+        if (counter.load(std::memory_order_acquire) >= value)
+            return;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    for (std::uint32_t seen = counter.load(std::memory_order_acquire); seen < value;
+         seen = counter.load(std::memory_order_acquire))
+        counter.wait(seen, std::memory_order_acquire);
+}
+
+void advance(Counter &counter, std::size_t value)
+{
+    counter.store(static_cast<std::uint32_t>(value), std::memory_order_release);
+    counter.notify_all();
+}
 
 // What the tests store besides the record's section: the cursor they set and, for the start
 // test, the preheat time the start page shows.
@@ -185,61 +118,68 @@ struct Extras {
     bool hasPreheat = false;
 };
 
-// One kind of frame. Its analyzer is made once, reading the calibration; each frame gets a copy
-// of it as it was made, as each test run gets a new analyzer, without reading the file again.
+// One thread's analyzers, one for each frame of a block: copies of the one made at the start,
+// renewed for every frame as each test run gets a new analyzer, without reading the calibration
+// file again.
+class FrameWork {
+public:
+    virtual ~FrameWork() = default;
+    // Analyzes a frame on its own, in the block's slot n.
+    virtual void analyze(std::size_t n, const std::uint8_t *frame) = 0;
+    // The step that carries over from one frame to the next, taken in frame order after analyze().
+    virtual void carryOver(std::size_t) {}
+    // Slot n's results into the record's section.
+    virtual void store(std::size_t n, TestRecord &record, Extras &extras) = 0;
+};
+
+// One kind of frame. Its analyzer is made once, reading the calibration.
 class Kind {
 public:
     virtual ~Kind() = default;
     virtual SectionFlags section() const = 0;
-    // For a kind whose results carry over from frame to frame: room for that many frames at a
-    // time, the analysis of frame i (frames of different slots at the same time), then the carry
-    // over, called for each slot in frame order.
-    virtual bool carriesOver() const { return false; }
-    virtual void reserve(std::size_t) {}
-    virtual void analyze(std::size_t, const std::uint8_t *) {}
-    virtual void carryOver(std::size_t) {}
-    // The results of frame i into the record's section (analyzing the frame first unless the
-    // kind carries over); frames of different slots at the same time.
-    virtual void store(std::size_t i, const std::uint8_t *frame, TestRecord &record, Extras &extras) = 0;
+    virtual bool carriesOver() const = 0;
+    virtual std::unique_ptr<FrameWork> work() const = 0;
 };
 
-class InputKind : public Kind {
-public:
-    SectionFlags section() const override { return SectionInput; }
-    bool carriesOver() const override { return true; }
-    void reserve(std::size_t frames) override { analyzers.resize(frames, fresh); }
-    void analyze(std::size_t i, const std::uint8_t *frame) override
-    {
-        analyzers[i] = fresh;
-        analyzers[i].Analyze(frame);
-    }
-    // Vrms, Arms and Power are smoothed with the frames before; only this step runs in order.
-    void carryOver(std::size_t i) override { SmoothInputReadings(analyzers[i]); }
-    void store(std::size_t i, const std::uint8_t *, TestRecord &record, Extras &) override
-    {
-        StoreSmoothedInputResults(analyzers[i], record);
-    }
-
-private:
-    InputAnalyzer fresh;
-    std::vector<InputAnalyzer> analyzers;
-};
-
-// A kind whose frames stand on their own: each is analyzed and stored in one step.
-template <typename Analyzer, SectionFlags Section, void (*Store)(const Analyzer &, TestRecord &, Extras &)>
-class SingleFrameKind : public Kind {
+template <typename Analyzer, SectionFlags Section, void (*Store)(const Analyzer &, TestRecord &, Extras &),
+          void (*Carry)(Analyzer &) = nullptr>
+class AnalyzerKind : public Kind {
 public:
     SectionFlags section() const override { return Section; }
-    void store(std::size_t, const std::uint8_t *frame, TestRecord &record, Extras &extras) override
-    {
-        Analyzer analyzer = fresh;
-        analyzer.Analyze(frame);
-        Store(analyzer, record, extras);
-    }
+    bool carriesOver() const override { return Carry != nullptr; }
+    std::unique_ptr<FrameWork> work() const override { return std::make_unique<Work>(fresh); }
 
 private:
+    class Work : public FrameWork {
+    public:
+        explicit Work(const Analyzer &fresh) : fresh(fresh) { analyzers.fill(fresh); }
+        void analyze(std::size_t n, const std::uint8_t *frame) override
+        {
+            analyzers[n] = fresh;
+            analyzers[n].Analyze(frame);
+        }
+        void carryOver(std::size_t n) override
+        {
+            if constexpr (Carry != nullptr)
+                Carry(analyzers[n]);
+        }
+        void store(std::size_t n, TestRecord &record, Extras &extras) override
+        {
+            Store(analyzers[n], record, extras);
+        }
+
+    private:
+        const Analyzer &fresh;
+        std::array<Analyzer, kBlockFrames> analyzers;
+    };
     Analyzer fresh;
 };
+
+// Vrms, Arms and Power are smoothed with the frames before: the carry-over step.
+void storeInput(const InputAnalyzer &analyzer, TestRecord &record, Extras &)
+{
+    StoreSmoothedInputResults(analyzer, record);
+}
 
 void storeOutput(const OutputAnalyzer &analyzer, TestRecord &record, Extras &)
 {
@@ -258,9 +198,10 @@ void storeInputStart(const CInStartchar &analyzer, TestRecord &record, Extras &e
     extras.hasCursor = true;
 }
 
-using OutputKind = SingleFrameKind<OutputAnalyzer, SectionOutput, storeOutput>;
-using StartKind = SingleFrameKind<StartAnalyzer, SectionStart, storeStart>;
-using InputStartKind = SingleFrameKind<CInStartchar, SectionInputStart, storeInputStart>;
+using InputKind = AnalyzerKind<InputAnalyzer, SectionInput, storeInput, SmoothInputReadings>;
+using OutputKind = AnalyzerKind<OutputAnalyzer, SectionOutput, storeOutput>;
+using StartKind = AnalyzerKind<StartAnalyzer, SectionStart, storeStart>;
+using InputStartKind = AnalyzerKind<CInStartchar, SectionInputStart, storeInputStart>;
 
 template <typename T>
 std::unique_ptr<Kind> make()
@@ -421,61 +362,103 @@ int main(int argc, char **argv)
         jobs = std::min(freeProcessors(), kMaxJobs);
     jobs =
         static_cast<int>(std::clamp<std::size_t>(count / kFramesPerJob, 1, static_cast<std::size_t>(jobs)));
-    Workers workers(jobs);
 
     // Every frame is read and checked before any is analyzed, so a bad argument prints nothing
-    // else; the first bad one in the order given is reported.
+    // else; the first bad one in the order given is reported. All threads read.
     const auto frameBytes = static_cast<std::size_t>(kindName->frameBytes);
-    std::vector<std::uint8_t> frames(count * frameBytes);
+    // Left uninitialized: the threads that read the frames are the first to touch its pages.
+    const std::unique_ptr<std::uint8_t[]> frames(new std::uint8_t[count * frameBytes]);
     std::vector<std::string> errors(count);
-    workers.run(count, kBlockFiles, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i)
-            errors[i] = readFrame(positional[i + 1], *kindName, frames.data() + i * frameBytes);
-    });
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!errors[i].empty()) {
-            std::fprintf(stderr, "orvalt-analyze: %s: %s\n", positional[i + 1], errors[i].c_str());
-            return kExitUsage;
+    std::atomic<std::size_t> nextFile{0};
+    const auto readFiles = [&] {
+        for (std::size_t begin; (begin = nextFile.fetch_add(kBlockFiles)) < count;) {
+            for (std::size_t i = begin; i < std::min(count, begin + kBlockFiles); ++i)
+                errors[i] = readFrame(positional[i + 1], *kindName, frames.get() + i * frameBytes);
         }
-    }
+    };
 
-    g_appDir = QDir(datDir.isEmpty() ? programDirectory(argv[0]) : datDir).absolutePath() + QLatin1Char('/');
-    thdMethod = method;
-    const std::unique_ptr<Kind> kind = kindName->make();
-
-    const std::size_t chunk = std::min(count, kChunkFramesPerJob * static_cast<std::size_t>(jobs));
-    if (kind->carriesOver())
-        kind->reserve(chunk);
-    std::vector<Lane> lines((chunk + kBlockFrames - 1) / kBlockFrames);
-    for (std::size_t first = 0; first < count; first += chunk) {
-        const std::size_t n = std::min(chunk, count - first);
-        const std::uint8_t *const chunkFrames = frames.data() + first * frameBytes;
-        if (kind->carriesOver()) {
-            workers.run(n, kBlockFrames, [&](std::size_t begin, std::size_t end) {
-                for (std::size_t i = begin; i < end; ++i)
-                    kind->analyze(i, chunkFrames + i * frameBytes);
-            });
-            for (std::size_t i = 0; i < n; ++i)
-                kind->carryOver(i);
+    // Once all are read: the check, then the analyzer, which reads the calibration.
+    int status = 0;
+    std::unique_ptr<Kind> kind;
+    const auto checkFrames = [&]() noexcept {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!errors[i].empty()) {
+                std::fprintf(stderr, "orvalt-analyze: %s: %s\n", positional[i + 1], errors[i].c_str());
+                status = kExitUsage;
+                return;
+            }
         }
-        workers.run(n, kBlockFrames, [&](std::size_t begin, std::size_t end) {
-            Lane &lane = lines[begin / kBlockFrames];
+        g_appDir =
+            QDir(datDir.isEmpty() ? programDirectory(argv[0]) : datDir).absolutePath() + QLatin1Char('/');
+        thdMethod = method;
+        kind = kindName->make();
+    };
+    std::barrier allRead(jobs + 1, checkFrames);
+
+    // Then the analyzing threads take the frames in blocks, in order, each block into a lane of
+    // the ring; the carry-over step of each frame waits for the frame before.
+    const std::size_t blocks = (count + kBlockFrames - 1) / kBlockFrames;
+    std::vector<Lane> lanes(std::min(blocks, kLanesPerJob * static_cast<std::size_t>(jobs)));
+    for (std::size_t l = 0; l < lanes.size(); ++l)
+        lanes[l].freeFor.store(static_cast<std::uint32_t>(l));
+    std::atomic<std::size_t> nextBlock{0};
+    Counter carried{0};
+    const auto analyzeFrames = [&] {
+        readFiles();
+        allRead.arrive_and_wait();
+        if (!kind)
+            return;
+        const std::unique_ptr<FrameWork> work = kind->work();
+        const bool carriesOver = kind->carriesOver();
+        for (std::size_t b; (b = nextBlock.fetch_add(1)) < blocks;) {
+            Lane &lane = lanes[b % lanes.size()];
+            waitUntil(lane.freeFor, b);
             if (!lane.record) {
                 lane.record = std::make_unique<TestRecord>();
                 lane.json.reserve(kBlockFrames * kLineBytesHint);
             }
-            for (std::size_t i = begin; i < end; ++i) {
+            // The block's frames are analyzed first, so that the next block's carry-over, which
+            // waits for this one's, does not wait for the lines as well.
+            const std::size_t first = b * kBlockFrames;
+            const std::size_t n = std::min(count - first, kBlockFrames);
+            for (std::size_t k = 0; k < n; ++k)
+                work->analyze(k, frames.get() + (first + k) * frameBytes);
+            if (carriesOver) {
+                waitUntil(carried, first);
+                for (std::size_t k = 0; k < n; ++k)
+                    work->carryOver(k);
+                advance(carried, first + n);
+            }
+            for (std::size_t k = 0; k < n; ++k) {
                 Extras extras;
-                kind->store(i, chunkFrames + i * frameBytes, *lane.record, extras);
+                work->store(k, *lane.record, extras);
                 appendLine(lane.json, *lane.record, kind->section(), extras);
             }
-        });
-        for (std::size_t b = 0; b * kBlockFrames < n; ++b) {
-            if (!writeAll(lines[b].json.text()))
-                return kExitFailure;
-            lines[b].json.clear();
+            advance(lane.filled, b + 1);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < jobs; ++t)
+        threads.emplace_back(analyzeFrames);
+
+    // This thread reads too, then writes the lanes out in the order of the frames.
+    readFiles();
+    allRead.arrive_and_wait();
+    if (kind) {
+        for (std::size_t b = 0; b < blocks; ++b) {
+            Lane &lane = lanes[b % lanes.size()];
+            waitUntil(lane.filled, b + 1);
+            // Nothing more can be written: the threads are not waited for.
+            if (!writeAll(lane.json.text()))
+                std::_Exit(kExitFailure);
+            lane.json.clear();
+            advance(lane.freeFor, b + lanes.size());
         }
     }
+    for (std::thread &t : threads)
+        t.join();
+    if (status != 0)
+        return status;
     if (std::fflush(stdout) != 0) {
         std::fprintf(stderr, "orvalt-analyze: cannot write the results (%s)\n", std::strerror(errno));
         return kExitFailure;
