@@ -160,7 +160,7 @@ private:
         }
         void carryOver(std::size_t n) override
         {
-            if constexpr (Carry != nullptr)
+            if (Carry != nullptr)
                 Carry(analyzers[n]);
         }
         void store(std::size_t n, TestRecord &record, Extras &extras) override
