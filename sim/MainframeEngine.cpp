@@ -4,7 +4,8 @@
 #include <thread>
 
 namespace {
-using Clock = std::chrono::steady_clock;
+// How much earlier than due the wait for a send's last byte ends.
+constexpr std::chrono::microseconds kLastByteWakeAllowance{250};
 
 // What the mainframe does for each acquisition; the wrong acknowledge is another one's.
 struct Served {
@@ -92,7 +93,8 @@ bool MainframeEngine::pollCommand(int timeoutMs)
     return false;
 }
 
-bool MainframeEngine::send(const std::uint8_t *bytes, std::size_t count, const std::atomic<bool> &stop)
+bool MainframeEngine::send(const std::uint8_t *bytes, std::size_t count, const std::atomic<bool> &stop,
+                           Clock::time_point start)
 {
     if (!opts.paced) {
         channel.write(bytes, count);
@@ -100,7 +102,6 @@ bool MainframeEngine::send(const std::uint8_t *bytes, std::size_t count, const s
     }
     // Each byte leaves when the line would have finished it: the schedule is absolute, so sleep
     // jitter never adds up over a frame.
-    const auto start = Clock::now();
     const auto byteTime = std::chrono::duration<double>(kByteSeconds);
     std::size_t sent = 0;
     while (sent < count) {
@@ -121,7 +122,16 @@ bool MainframeEngine::send(const std::uint8_t *bytes, std::size_t count, const s
             continue;
         }
         const auto wake = start + std::chrono::duration_cast<Clock::duration>(byteTime * double(sent + 1));
-        std::this_thread::sleep_until(wake);
+        if (sent + 1 < count) {
+            std::this_thread::sleep_until(wake);
+            continue;
+        }
+        // The last byte is the one the PC waits for: it leaves when the line has finished it, not
+        // when the system gets round to waking the thread (a tenth of a millisecond later on a
+        // busy or virtual machine). The sleep ends a little early and the rest is waited out.
+        std::this_thread::sleep_until(wake - kLastByteWakeAllowance);
+        while (Clock::now() < wake && !stop) {
+        }
     }
     return true;
 }
@@ -167,6 +177,8 @@ bool MainframeEngine::sendMarker(std::uint8_t marker, const std::atomic<bool> &s
 
 void MainframeEngine::handle(std::uint8_t command, const std::atomic<bool> &stop)
 {
+    // The answer starts on the line as the command has arrived, whatever the frame takes to make.
+    const Clock::time_point arrived = Clock::now();
     ++served;
     {
         // Operator key presses only count while a start acquisition waits for them.
@@ -182,7 +194,7 @@ void MainframeEngine::handle(std::uint8_t command, const std::atomic<bool> &stop
             answer = 'z';
         if (opts.fault == SimFault::SecondTryAnswer && linkChecks % 2 == 1)
             return;
-        send(&answer, 1, stop);
+        send(&answer, 1, stop, arrived);
         return;
     }
 
@@ -202,11 +214,11 @@ void MainframeEngine::handle(std::uint8_t command, const std::atomic<bool> &stop
         stream[0] = ack;
         std::copy(frame, frame + bytes, stream + 1);
         const int count = 1 + cutAt(bytes);
-        if (send(stream, std::size_t(count), stop) && opts.fault == SimFault::DeviceRemoved)
+        if (send(stream, std::size_t(count), stop, arrived) && opts.fault == SimFault::DeviceRemoved)
             channel.hangUp();
         return;
     }
-    if (!send(&ack, 1, stop))
+    if (!send(&ack, 1, stop, arrived))
         return;
     if (opts.fault == SimFault::MarkerNeverComes)
         return;

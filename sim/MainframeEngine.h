@@ -3,6 +3,7 @@
 #include "sim/FrameSynth.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -65,8 +66,11 @@ public:
     int commandsServed() const { return served; }
 
 private:
-    // Sends bytes, paced or not; false when a new command arrived meanwhile (kept in `next`).
-    bool send(const std::uint8_t *bytes, std::size_t count, const std::atomic<bool> &stop);
+    using Clock = std::chrono::steady_clock;
+    // Sends bytes, paced or not, the first due one byte time after `start`; false when a new
+    // command arrived meanwhile (kept in `next`).
+    bool send(const std::uint8_t *bytes, std::size_t count, const std::atomic<bool> &stop,
+              Clock::time_point start = Clock::now());
     // Waits the operator's time; false when interrupted by a new command or a stop.
     bool operatorWait(const std::atomic<bool> &stop);
     bool sendMarker(std::uint8_t marker, const std::atomic<bool> &stop);

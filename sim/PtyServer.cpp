@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -135,7 +136,12 @@ bool PtyServer::start()
     stopping = false;
     channel = std::make_unique<Channel>(*this);
     engine = std::make_unique<MainframeEngine>(*channel, opts);
-    worker = std::thread([this] { engine->serve(stopping); });
+    worker = std::thread([this] {
+        // The line's pace is kept to the microsecond: the system may otherwise let a sleep run
+        // on by its default slack (50 µs), and the frame's last byte would come that much late.
+        ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        engine->serve(stopping);
+    });
     return true;
 }
 
