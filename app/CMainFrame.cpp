@@ -29,6 +29,7 @@
 #include "record/ui/DocumentUi.h"
 #include "report/ui/ReportPrinting.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -273,8 +274,11 @@ void CMainFrame::defineCommands()
     history->setNotices(this);
     velkView->setTestCompletedHandler([this](SectionFlags section) {
         const ViewState &state = velkView->state();
+        // The row is made now, the writer starts on it once the window is idle.
+        history->holdWriter();
         history->recordTest(section, state.record, state.product, state.commPort,
                             JudgeTest(state.record, state.product.type, section).summary());
+        releaseHistoryWhenIdle();
     });
     documents->controller().saved = [this](const QString &path) { history->documentSaved(path); };
     documents->controller().recordsReplaced = [this] {
@@ -317,6 +321,27 @@ void CMainFrame::defineCommands()
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     });
     canClose = [this] { return documents->controller().saveModified(); };
+}
+
+void CMainFrame::releaseHistoryWhenIdle()
+{
+    // When the window next waits for events, the test's page and the rest of the command's screen
+    // work are done (for a step of a combined test, the next step is waiting for the line); a
+    // window kept busy lets the writer go a tenth of a second later all the same.
+    if (!historyRelease) {
+        historyRelease = new QTimer(this);
+        historyRelease->setSingleShot(true);
+        historyRelease->setInterval(100);
+        connect(historyRelease, &QTimer::timeout, this, [this] { history->releaseWriter(); });
+    }
+    historyRelease->start();
+    connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, historyRelease,
+        [this] {
+            historyRelease->stop();
+            history->releaseWriter();
+        },
+        Qt::SingleShotConnection);
 }
 
 void CMainFrame::refreshActions(const std::multimap<int, QAction *> &actions, bool withChecks)

@@ -94,6 +94,8 @@ private:
     void refreshActions(const std::multimap<int, QAction *> &actions, bool withChecks);
     void refreshIndicators();
     void refreshProductPane();
+    // Lets the results history's writer start on the rows held for it once the window is idle.
+    void releaseHistoryWhenIdle();
 
     CommandTable commandTable;
     CVelkDoc doc;
@@ -112,6 +114,7 @@ private:
     std::unique_ptr<LockKeyReader> lockKeys;
     std::unique_ptr<ReportPrinting> printing;
     QTimer *idleTimer = nullptr;
+    QTimer *historyRelease = nullptr;
     std::multimap<int, QAction *> menuActions;
     std::multimap<int, QAction *> toolActions;
     // The window was asked to close while a test ran.

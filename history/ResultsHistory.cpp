@@ -11,6 +11,8 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -61,6 +63,7 @@ struct ResultsHistory::Shared {
     // Busy from the start: the writer first looks for a queue left by an earlier run.
     bool busy = true;
     bool stop = false;
+    bool held = false;
     std::atomic<bool> failing{false};
 };
 
@@ -217,11 +220,16 @@ ResultsHistory::ResultsHistory(const Options &opts)
         // The writer gives way to the window and the link thread when the processor is busy; on
         // Linux a thread's nice value is its own.
         [[maybe_unused]] const int niced = ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 10);
+        // A batch thread never takes the processor from the thread that woke it: handing a row
+        // over to a writer that would run at once on the window's processor stalled the window for
+        // as long as the write took (milliseconds, right while a test's page was being drawn).
+        const sched_param batch{};
+        ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &batch);
         Writer w(options, notify);
         Shared &s = *shared;
         std::unique_lock lock(s.mutex);
         for (;;) {
-            const auto ready = [&] { return s.stop || !s.pending.empty(); };
+            const auto ready = [&] { return s.stop || (!s.pending.empty() && !s.held); };
             if (w.wantsRetry())
                 s.wake.wait_until(lock, w.retryAt(), ready);
             else
@@ -276,6 +284,23 @@ QString ResultsHistory::recordTest(SectionFlags section, const TestRecord &recor
     return uid;
 }
 
+void ResultsHistory::holdWriter()
+{
+    std::lock_guard lock(shared->mutex);
+    shared->held = true;
+}
+
+void ResultsHistory::releaseWriter()
+{
+    {
+        std::lock_guard lock(shared->mutex);
+        if (!shared->held)
+            return;
+        shared->held = false;
+    }
+    shared->wake.notify_one();
+}
+
 void ResultsHistory::append(const HistoryRow &row)
 {
     HistoryEntry entry;
@@ -311,6 +336,7 @@ void ResultsHistory::documentSaved(const QString &path)
 
 bool ResultsHistory::waitUntilIdle(int timeoutMs)
 {
+    releaseWriter();
     std::unique_lock lock(shared->mutex);
     return shared->idle.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                  [&] { return shared->pending.empty() && !shared->busy; });

@@ -60,7 +60,14 @@ public:
     // each section it stores) get that path.
     void documentSaved(const QString &path);
 
-    // Waits until everything handed over is in the database or in the queue; false on time-out.
+    // While the writer is held, what is handed over waits for releaseWriter() (or the end of the
+    // history): the window holds it from a test's completion until it is idle again, so that the
+    // writer's work does not compete with the drawing of the test's page.
+    void holdWriter();
+    void releaseWriter();
+
+    // Waits until everything handed over is in the database or in the queue (a held writer is
+    // released first); false on time-out.
     bool waitUntilIdle(int timeoutMs);
     // Whether the last write failed and rows are waiting in the queue.
     bool failing() const;

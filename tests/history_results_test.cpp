@@ -346,6 +346,45 @@ TEST_P(HistoryResults, ARowTheDatabaseRefusesIsSetAsideAndTheOthersAreWritten)
     EXPECT_TRUE(notices.texts.join('\n').contains(backend.settings.rejectedPath()));
 }
 
+TEST_P(HistoryResults, RowsHandedToAHeldWriterAreWrittenOnceItIsLetGo)
+{
+    enum class LetGo { Release, WaitUntilIdle, EndOfHistory };
+    const struct {
+        const char *name;
+        LetGo how;
+    } cases[] = {
+        {"released", LetGo::Release},
+        {"waited for", LetGo::WaitUntilIdle},
+        {"history ends", LetGo::EndOfHistory},
+    };
+    int expected = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            ResultsHistory history(options());
+            // A row written the usual way first (which makes the table).
+            history.recordTest(SectionStart, filledRecord(), product(), "COM1");
+            ASSERT_TRUE(history.waitUntilIdle(20000));
+            expected += 1;
+            history.holdWriter();
+            history.recordTest(SectionInput, filledRecord(), product(), "COM1");
+            history.recordTest(SectionOutput, filledRecord(), product(), "COM1");
+            // However long the window keeps it, a held writer leaves the rows alone.
+            QThread::msleep(300);
+            EXPECT_EQ(count(), expected);
+            expected += 2;
+            if (c.how == LetGo::Release) {
+                history.releaseWriter();
+                ASSERT_TRUE(testsupport::processEventsUntil([&] { return count() == expected; }));
+            } else if (c.how == LetGo::WaitUntilIdle) {
+                ASSERT_TRUE(history.waitUntilIdle(20000));
+            }
+        }
+        EXPECT_EQ(count(), expected);
+    }
+    expectEachRowOnce();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, HistoryResults, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          BackendName);
 
