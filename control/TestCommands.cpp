@@ -143,36 +143,6 @@ struct Analyzers {
     std::unique_ptr<CInStartchar> inputStart;
 };
 
-StepFailure RunStep(TestHost &host, Analyzers &a, Kind kind, bool makeOutputAnalyzer)
-{
-    ViewState &view = host.state();
-    switch (kind) {
-    case Kind::Input:
-        return RunTestStep(
-            host, LinkOperation::AcquireInput,
-            [&](const std::uint8_t *frame) {
-                return a.input->Analyze(frame) && (!makeOutputAnalyzer || a.make(Kind::Output));
-            },
-            [&] { StoreInputResults(*a.input, view.record); });
-    case Kind::Output:
-        return RunTestStep(
-            host, LinkOperation::AcquireOutput,
-            [&](const std::uint8_t *frame) { return a.output->Analyze(frame); },
-            [&] { StoreOutputResults(*a.output, view.record); });
-    case Kind::Start:
-        return RunTestStep(
-            host, LinkOperation::AcquireStart,
-            [&](const std::uint8_t *frame) { return a.start->Analyze(frame); },
-            [&] { StoreStartResults(*a.start, view.record, view.cursorIndex); });
-    case Kind::InputStart:
-        return RunTestStep(
-            host, LinkOperation::AcquireInputStart,
-            [&](const std::uint8_t *frame) { return a.inputStart->Analyze(frame); },
-            [&] { StoreInputStartResults(*a.inputStart, view.record, view.cursorIndex); });
-    }
-    return StepFailure::Analysis;
-}
-
 // The record section an acquisition fills.
 SectionFlags SectionOf(LinkOperation acquire)
 {
@@ -182,6 +152,66 @@ SectionFlags SectionOf(LinkOperation acquire)
     case LinkOperation::AcquireInputStart: return SectionInputStart;
     default: return SectionInput;
     }
+}
+
+// One step: the acquisition (after the link check when `checked` is given), the analysis and
+// the copy of the results.
+StepFailure RunStepOf(TestHost &host, LinkOperation acquire,
+                      const std::function<bool(const std::uint8_t *)> &analyze,
+                      const std::function<void()> &store, bool *checked)
+{
+    bool got = false;
+    if (checked) {
+        // The wait cursor comes up with the acquisition, once the mainframe has answered.
+        got = host.runCheckedLink(acquire, *checked, [&host] { host.beginWaitCursor(); });
+        if (!*checked)
+            return StepFailure::Acquisition;
+    } else {
+        host.beginWaitCursor();
+        got = host.runLink(acquire);
+    }
+    if (!got) {
+        host.endWaitCursor();
+        return StepFailure::Acquisition;
+    }
+    const bool valid = analyze(host.state().receiveBuffer);
+    host.endWaitCursor();
+    if (!valid)
+        return StepFailure::Analysis;
+    store();
+    host.testCompleted(SectionOf(acquire));
+    return StepFailure::None;
+}
+
+// One step of a command; the first also checks the link (`checked`), the others pass null.
+StepFailure RunStep(TestHost &host, Analyzers &a, Kind kind, bool makeOutputAnalyzer, bool *checked)
+{
+    ViewState &view = host.state();
+    switch (kind) {
+    case Kind::Input:
+        return RunStepOf(
+            host, LinkOperation::AcquireInput,
+            [&](const std::uint8_t *frame) {
+                return a.input->Analyze(frame) && (!makeOutputAnalyzer || a.make(Kind::Output));
+            },
+            [&] { StoreInputResults(*a.input, view.record); }, checked);
+    case Kind::Output:
+        return RunStepOf(
+            host, LinkOperation::AcquireOutput,
+            [&](const std::uint8_t *frame) { return a.output->Analyze(frame); },
+            [&] { StoreOutputResults(*a.output, view.record); }, checked);
+    case Kind::Start:
+        return RunStepOf(
+            host, LinkOperation::AcquireStart,
+            [&](const std::uint8_t *frame) { return a.start->Analyze(frame); },
+            [&] { StoreStartResults(*a.start, view.record, view.cursorIndex); }, checked);
+    case Kind::InputStart:
+        return RunStepOf(
+            host, LinkOperation::AcquireInputStart,
+            [&](const std::uint8_t *frame) { return a.inputStart->Analyze(frame); },
+            [&] { StoreInputStartResults(*a.inputStart, view.record, view.cursorIndex); }, checked);
+    }
+    return StepFailure::Analysis;
 }
 
 // Marks the whole command, its boxes included, as under way, and tells the host when it is over.
@@ -228,18 +258,8 @@ void RunCommand(TestHost &host, const CommandSpec &spec)
         failureEndsContinuous();
         return;
     }
-    if (!host.runLink(LinkOperation::CheckLink)) {
-        // The operator who cancelled knows why the test ended.
-        if (!host.linkCancelled()) {
-            const LinkFailureBox &box = spec.linkFailure;
-            showMessage(tx(box.english, box.chinese),
-                        g_english ? QString::fromUtf8(box.englishCaption) : QStringLiteral("连接主机 "),
-                        MsgIcon::Error, MsgButtons::Ok);
-            failureEndsContinuous();
-        }
-        return;
-    }
-
+    // The link check goes with the first step, whose acquisition follows it.
+    bool checked = false;
     bool copied = false;
     for (std::size_t i = 0; i < spec.steps.size(); ++i) {
         const Kind kind = spec.steps[i];
@@ -247,7 +267,19 @@ void RunCommand(TestHost &host, const CommandSpec &spec)
         const StepFailure failure =
             !madeAlready && !analyzers.make(kind)
                 ? StepFailure::Analysis
-                : RunStep(host, analyzers, kind, kind == Kind::Input && spec.outputAnalyzerWithInputAnalysis);
+                : RunStep(host, analyzers, kind, kind == Kind::Input && spec.outputAnalyzerWithInputAnalysis,
+                          i == 0 ? &checked : nullptr);
+        if (i == 0 && !checked) {
+            // The operator who cancelled knows why the test ended.
+            if (!host.linkCancelled()) {
+                const LinkFailureBox &box = spec.linkFailure;
+                showMessage(tx(box.english, box.chinese),
+                            g_english ? QString::fromUtf8(box.englishCaption) : QStringLiteral("连接主机 "),
+                            MsgIcon::Error, MsgButtons::Ok);
+                failureEndsContinuous();
+            }
+            return;
+        }
         if (failure != StepFailure::None) {
             if (failure == StepFailure::Analysis)
                 failureEndsContinuous();
@@ -276,18 +308,7 @@ StepFailure RunTestStep(TestHost &host, LinkOperation acquire,
                         const std::function<bool(const std::uint8_t *)> &analyze,
                         const std::function<void()> &store)
 {
-    host.beginWaitCursor();
-    if (!host.runLink(acquire)) {
-        host.endWaitCursor();
-        return StepFailure::Acquisition;
-    }
-    const bool valid = analyze(host.state().receiveBuffer);
-    host.endWaitCursor();
-    if (!valid)
-        return StepFailure::Analysis;
-    store();
-    host.testCompleted(SectionOf(acquire));
-    return StepFailure::None;
+    return RunStepOf(host, acquire, analyze, store, nullptr);
 }
 
 void OnTestInput(TestHost &host)

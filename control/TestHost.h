@@ -3,6 +3,8 @@
 #include "link/LinkRunner.h"
 #include "record/TestRecord.h"
 
+#include <functional>
+
 struct ViewState;
 
 // What a test command needs from the program around it. The view provides it in the program;
@@ -15,6 +17,19 @@ public:
     // Runs one link operation (the link check or an acquisition) on the configured port with the
     // transfer indicators; returns the operation's result.
     virtual bool runLink(LinkOperation operation) = 0;
+    // The link check and, when it passed, the acquisition of a command's first step: `checked`
+    // tells whether the mainframe answered, `checkPassed` runs once it has (before the acquisition
+    // ends). Returns the acquisition's result. A host may run the two as one link operation, so
+    // that the command follows the answer at once; by default they run one after the other.
+    virtual bool runCheckedLink(LinkOperation acquisition, bool &checked,
+                                const std::function<void()> &checkPassed)
+    {
+        checked = runLink(LinkOperation::CheckLink);
+        if (!checked)
+            return false;
+        checkPassed();
+        return runLink(acquisition);
+    }
     // True when the last link operation ended because the operator cancelled it (Esc or the
     // prompt's Cancel): the test ends without a box.
     virtual bool linkCancelled() { return false; }

@@ -219,6 +219,11 @@ bool RunLinkTransaction(LinkUi &ui, const std::function<bool(SerialPort &, LinkU
                 QMetaObject::invokeMethod(
                     &marshalled.context, [&loop] { loop.quit(); }, Qt::QueuedConnection);
             });
+            // The system tends to wake the link thread on this thread's processor, where it would
+            // wait until the window's own work at the start of a transfer (the tool bar's repaint,
+            // half a millisecond) is done before the command byte went out; given the processor
+            // now, it sends it and waits for the line before the window goes on.
+            std::this_thread::yield();
             loop.exec();
             if (!finished) {
                 // The loop was ended from outside (the application quits): joining now would freeze
@@ -240,6 +245,20 @@ bool RunLinkTransaction(LinkUi &ui, const std::function<bool(SerialPort &, LinkU
     return result;
 }
 
+namespace {
+bool runOperation(LinkOperation operation, LinkContext &link)
+{
+    switch (operation) {
+    case LinkOperation::CheckLink: return CheckLink(link);
+    case LinkOperation::AcquireInput: return AcquireInput(link);
+    case LinkOperation::AcquireOutput: return AcquireOutput(link);
+    case LinkOperation::AcquireStart: return AcquireStart(link);
+    case LinkOperation::AcquireInputStart: return AcquireInputStart(link);
+    }
+    return false;
+}
+} // namespace
+
 bool RunLinkOperation(LinkOperation operation, const QString &commPort, std::uint8_t *receiveBuffer,
                       LinkUi &ui)
 {
@@ -247,13 +266,37 @@ bool RunLinkOperation(LinkOperation operation, const QString &commPort, std::uin
     const QString device = portDevicePath(commPort);
     return RunLinkTransaction(ui, [&](SerialPort &port, LinkUi &threadUi) {
         LinkContext link{port, device, receiveBuffer, threadUi};
-        switch (operation) {
-        case LinkOperation::CheckLink: return CheckLink(link);
-        case LinkOperation::AcquireInput: return AcquireInput(link);
-        case LinkOperation::AcquireOutput: return AcquireOutput(link);
-        case LinkOperation::AcquireStart: return AcquireStart(link);
-        case LinkOperation::AcquireInputStart: return AcquireInputStart(link);
-        }
-        return false;
+        return runOperation(operation, link);
     });
+}
+
+bool RunCheckedAcquisition(LinkOperation acquisition, const QString &commPort, std::uint8_t *receiveBuffer,
+                           bool &checked, const std::function<void()> &checkPassed, LinkUi &ui)
+{
+    const QString device = portDevicePath(commPort);
+    checked = false;
+    bool passedRun = false;
+    const auto runPassed = [&] {
+        if (!passedRun) {
+            passedRun = true;
+            checkPassed();
+        }
+    };
+    // Whatever the link thread posts for the calling thread goes when this receiver goes.
+    QObject receiver;
+    const bool acquired = RunLinkTransaction(ui, [&](SerialPort &port, LinkUi &threadUi) {
+        LinkContext link{port, device, receiveBuffer, threadUi};
+        checked = CheckLink(link);
+        if (!checked || acquisition == LinkOperation::CheckLink)
+            return false;
+        if (QThread::currentThread() == receiver.thread())
+            runPassed();
+        else
+            QMetaObject::invokeMethod(&receiver, runPassed, Qt::QueuedConnection);
+        return runOperation(acquisition, link);
+    });
+    // An operation that ended before the calling thread came round to it.
+    if (checked)
+        runPassed();
+    return acquired;
 }

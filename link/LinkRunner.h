@@ -17,6 +17,14 @@ enum class LinkOperation { CheckLink, AcquireInput, AcquireOutput, AcquireStart,
 bool RunLinkOperation(LinkOperation operation, const QString &commPort, std::uint8_t *receiveBuffer,
                       LinkUi &ui = linkUi());
 
+// The link check and, once the mainframe has answered it, `acquisition` right after it, as one
+// operation of the link thread: the command follows the answer at once, not after a turn of the
+// calling thread's event loop. `checked` tells whether the check passed; `checkPassed` runs on
+// the calling thread as soon as it has, while the acquisition goes on. Returns the acquisition's
+// result, false when the check failed.
+bool RunCheckedAcquisition(LinkOperation acquisition, const QString &commPort, std::uint8_t *receiveBuffer,
+                           bool &checked, const std::function<void()> &checkPassed, LinkUi &ui = linkUi());
+
 // The same for any sequence over a port.
 bool RunLinkTransaction(LinkUi &ui, const std::function<bool(SerialPort &, LinkUi &)> &body);
 

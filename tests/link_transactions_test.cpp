@@ -599,6 +599,81 @@ TEST(LinkRunner, ScreenCallsAndBoxesOfTheLinkThreadArriveOnTheGuiThreadInOrder)
     EXPECT_FALSE(linkBusy());
 }
 
+TEST(LinkRunner, TheAcquisitionAfterTheLinkCheckGoesOutWithinTheSameOperation)
+{
+    const auto frame = frameOf(kInputFrameBytes);
+    const struct {
+        const char *name;
+        bool answers;
+        bool checked;
+        std::vector<std::uint8_t> written;
+    } cases[] = {
+        {"answered", true, true, {0xA5, 0xA0}},
+        {"silent", false, false, {0xA5, 0xA5}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingMessageSink boxes;
+        ScopedMessageSink s(&boxes);
+        // What the port saw, kept when the operation has done with it.
+        struct Seen {
+            std::vector<std::uint8_t> written;
+            int opens = 0;
+            int closes = 0;
+        } line;
+        struct KeptPort : ScriptedSerialPort {
+            explicit KeptPort(Seen &seen) : seen(seen) {}
+            ~KeptPort() override { seen = {written, opens, closes}; }
+            Seen &seen;
+        };
+        int ports = 0;
+        setSerialPortFactory([&]() -> std::unique_ptr<SerialPort> {
+            ++ports;
+            auto port = std::make_unique<KeptPort>(line);
+            port->responder = [&, answers = c.answers](std::uint8_t written,
+                                                       std::deque<std::uint8_t> &reply) {
+                if (written == 0xA5 && answers)
+                    reply.push_back('Z');
+                if (written == 0xA0) {
+                    reply.push_back('_');
+                    reply.insert(reply.end(), frame.begin(), frame.end());
+                }
+            };
+            return port;
+        });
+        // The window hears that the check passed while the acquisition still goes on.
+        int passed = 0;
+        bool passedOnGuiThread = false;
+        ThreadCheckingUi ui;
+        std::uint8_t buffer[kReceiveBufferSize] = {};
+        bool checked = !c.checked;
+        const bool acquired = RunCheckedAcquisition(
+            LinkOperation::AcquireInput, QStringLiteral("/dev/null"), buffer, checked,
+            [&] {
+                ++passed;
+                passedOnGuiThread = QThread::currentThread() == qApp->thread();
+            },
+            ui);
+
+        EXPECT_EQ(ports, 1) << "one operation of the link thread";
+        // Each part opens and closes the port as it does on its own.
+        EXPECT_EQ(line.written, c.written);
+        EXPECT_EQ(line.opens, c.checked ? 2 : 1);
+        EXPECT_EQ(line.closes, line.opens);
+        EXPECT_EQ(checked, c.checked);
+        EXPECT_EQ(acquired, c.checked);
+        EXPECT_EQ(passed, c.checked ? 1 : 0);
+        if (c.checked) {
+            EXPECT_TRUE(passedOnGuiThread);
+            EXPECT_TRUE(std::equal(frame.begin(), frame.end(), buffer));
+        }
+        EXPECT_TRUE(ui.onGuiThread);
+        EXPECT_TRUE(boxes.boxes.empty()) << "the caller says why a check failed";
+        EXPECT_FALSE(linkBusy());
+        setSerialPortFactory({});
+    }
+}
+
 TEST(LinkRunner, NoPortToBeHadIsAFailureNotACrash)
 {
     setSerialPortFactory([]() -> std::unique_ptr<SerialPort> { return nullptr; });

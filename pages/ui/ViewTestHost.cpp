@@ -15,6 +15,13 @@ bool ViewTestHost::runLink(LinkOperation operation)
     return RunLinkOperation(operation, s.commPort, s.receiveBuffer);
 }
 
+bool ViewTestHost::runCheckedLink(LinkOperation acquisition, bool &checked,
+                                  const std::function<void()> &checkPassed)
+{
+    ViewState &s = view.state();
+    return RunCheckedAcquisition(acquisition, s.commPort, s.receiveBuffer, checked, checkPassed);
+}
+
 bool ViewTestHost::linkCancelled()
 {
     return linkUi().cancelRequested();

@@ -13,6 +13,8 @@ public:
 
     ViewState &state() override;
     bool runLink(LinkOperation operation) override;
+    bool runCheckedLink(LinkOperation acquisition, bool &checked,
+                        const std::function<void()> &checkPassed) override;
     bool linkCancelled() override;
     void beginWaitCursor() override;
     void endWaitCursor() override;
