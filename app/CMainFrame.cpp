@@ -308,7 +308,9 @@ void CMainFrame::defineCommands()
     velkView->setModifiedHandler([this] { doc.setModifiedFlag(true); });
     velkView->setVerdictHandler([this](const Verdict &v) {
         verdict->showVerdict(v);
-        setMessagePaneText(VerdictStatusText(v));
+        // The test's page is on the screen already; the strip and the pane follow with the next
+        // paint, which comes as soon as the command has ended.
+        statusBar()->showMessage(VerdictStatusText(v));
     });
     t.define(
         Cmd::AcceptanceLimits, [this] { EditAcceptanceLimits(this, velkView->state().product.type); },

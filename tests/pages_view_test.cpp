@@ -1,5 +1,6 @@
 #include "control/CommandIds.h"
 #include "control/CommandTable.h"
+#include "pages/PageTable.h"
 #include "pages/ui/CVelkView.h"
 #include "pages/ui/PageCommands.h"
 #include "platform/Language.h"
@@ -373,6 +374,59 @@ TEST(ViewPages, ThePageAlreadyShownIsRedrawnWithoutHidingOrShowingAnything)
         EXPECT_EQ(view.state().displayPage, PageInput);
         EXPECT_EQ(visibleControls(view), expectedSet(PageInput));
         EXPECT_NE(view.canvas(1001)->image(), before);
+    }
+}
+
+// Notes which watched controls were painted.
+class PaintNotes : public QObject {
+public:
+    std::set<QObject *> painted;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted.insert(watched);
+        return false;
+    }
+};
+
+TEST(ViewPages, ATestsPageIsOnTheScreenWhenItHasBeenDrawn)
+{
+    // The page a test has just switched to is painted before the test goes on, its controls
+    // shown for the first time included, and they take no second paint afterwards.
+    for (bool firstShow : {true, false}) {
+        SCOPED_TRACE(firstShow ? "first show" : "shown before");
+        CVelkView view;
+        view.state().record = *pagesfixture::HealthyBallastRecord();
+        view.resize(790, 510);
+        view.show();
+        if (!firstShow) {
+            view.SwitchToPage(PageInput);
+            view.OnDraw();
+        }
+        testsupport::processEventsUntil([] { return false; }, 50);
+        PaintNotes notes;
+        std::set<QObject *> pageControls;
+        for (const ViewControl &c : view.controls()) {
+            const auto &ids = FindPage(PageInput)->controls;
+            if (std::find(ids.begin(), ids.end(), c.id) != ids.end()) {
+                c.widget->installEventFilter(&notes);
+                pageControls.insert(c.widget);
+            }
+        }
+
+        view.state().record.Arms = 0.5f;
+        view.testHost().switchToPage(PageInput);
+        view.testHost().drawPage(PageInput);
+        // The canvases were drawn anew; the captions need a paint only when they were not shown.
+        for (QObject *w : pageControls) {
+            if (firstShow || qobject_cast<Canvas *>(w)) {
+                EXPECT_TRUE(notes.painted.count(w)) << w->objectName().toStdString();
+            }
+        }
+
+        notes.painted.clear();
+        testsupport::processEventsUntil([] { return false; }, 50);
+        EXPECT_TRUE(notes.painted.empty()) << notes.painted.size() << " controls painted again";
     }
 }
 

@@ -33,9 +33,9 @@ void QtLinkUi::setStatusText(const QString &message)
     if (!status)
         return;
     // The event loop runs while the link talks, so the next paint, which shows the test's page
-    // with it, comes at once.
+    // with it, comes at once. The message asks for a paint of its own pane only: the panes
+    // beside it stay as they are.
     status->showMessage(message);
-    status->update();
 }
 
 QRect QtLinkUi::statusPaneRect() const

@@ -199,6 +199,16 @@ void CVelkView::WarmUp()
     }
 }
 
+void CVelkView::PaintNow()
+{
+    // A control that was just shown asks for its paint through a posted event; taken now, it is
+    // painted with the rest instead of in a second paint of the window a moment later.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    // What needs painting is one posted request of the window: the dirty parts, nothing more.
+    if (QWidget *top = window())
+        QCoreApplication::sendPostedEvents(top, QEvent::UpdateRequest);
+}
+
 void CVelkView::InvalidateView()
 {
     drawPending = true;

@@ -44,6 +44,9 @@ public:
     // Draws the page of displayPage at once; nothing for PageNone, an unknown value or a page
     // that is not written yet.
     void OnDraw();
+    // Puts what was drawn and shown since the last paint on the screen now, instead of when the
+    // event loop comes round to it: a test's page is up before the test's remaining work runs.
+    void PaintNow();
     // Asks for the current page to be drawn again on the next repaint.
     void InvalidateView();
     // Draws every page once into its hidden controls and renders each page's controls off

@@ -45,8 +45,10 @@ void ViewTestHost::switchToPage(int page)
 void ViewTestHost::drawPage(int page)
 {
     // The command has just switched to this page, so drawing the current page draws it.
-    if (view.state().displayPage == page)
-        view.OnDraw();
+    if (view.state().displayPage != page)
+        return;
+    view.OnDraw();
+    view.PaintNow();
 }
 
 void ViewTestHost::setModified()
