@@ -7,6 +7,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/GroupBox.h"
+#include "platform/ui/QPainterSurface.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -190,6 +191,8 @@ void CVelkView::WarmUp()
         int cursor = viewState.cursorIndex;
         row.draw(areasOf(row), PageContext{viewState.record, viewState.wideBand, viewState.showMAW, cursor});
     }
+    // A measurement's numbers bring digits the record drawn here may not have had.
+    QPainterSurface::warmUpNumberGlyphs();
     // Each page's controls shown as the window will show them, rendered into a scratch picture.
     QImage scratch(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     for (const PageRow &row : PageTable()) {

@@ -370,6 +370,8 @@ struct DrawnText {
 struct DrawnTexts {
     QHash<QString, DrawnText> byKey;
     qsizetype bytes = 0;
+    // Every font a text was drawn in, by the font part of the key.
+    QHash<QString, QFont> fonts;
 };
 
 DrawnTexts &drawnTexts()
@@ -381,14 +383,17 @@ DrawnTexts &drawnTexts()
 const DrawnText &drawnText(const Font &font, const QFont &qfont, Rgb colour, const QString &text)
 {
     DrawnTexts &known = drawnTexts();
-    const QString key = font.face + QLatin1Char('/') + QString::number(font.height) +
-                        (font.characterHeight ? QLatin1String("em/") : QLatin1String("/")) +
-                        QString::number(font.weight) + QLatin1Char('/') +
+    const QString fontKey = font.face + QLatin1Char('/') + QString::number(font.height) +
+                            (font.characterHeight ? QLatin1String("em/") : QLatin1String("/")) +
+                            QString::number(font.weight);
+    const QString key = fontKey + QLatin1Char('/') +
                         QString::number((colour.r << 16) | (colour.g << 8) | colour.b) + QLatin1Char('/') +
                         text;
     const auto found = known.byKey.constFind(key);
     if (found != known.byKey.constEnd())
         return *found;
+    if (!known.fonts.contains(fontKey))
+        known.fonts.insert(fontKey, qfont);
     // Changing values make new texts on every test: past a few pages' worth, the pictures are
     // dropped all at once.
     if (known.bytes > 16 * 1024 * 1024) {
@@ -401,8 +406,8 @@ const DrawnText &drawnText(const Font &font, const QFont &qfont, Rgb colour, con
     t.margin = std::max(2, fm.height() / 4);
     t.advance = fm.horizontalAdvance(text);
     t.height = fm.height();
-    t.picture = QImage(fm.horizontalAdvance(text) + 2 * t.margin, fm.height() + 2 * t.margin,
-                       QImage::Format_ARGB32_Premultiplied);
+    t.picture =
+        QImage(t.advance + 2 * t.margin, t.height + 2 * t.margin, QImage::Format_ARGB32_Premultiplied);
     t.picture.fill(Qt::transparent);
     {
         QPainter painter(&t.picture);
@@ -420,6 +425,20 @@ void QPainterSurface::forgetDrawnTexts()
 {
     drawnTexts().byKey.clear();
     drawnTexts().bytes = 0;
+}
+
+void QPainterSurface::warmUpNumberGlyphs()
+{
+    const QString characters = QStringLiteral("0123456789 .,+-eE%");
+    for (const QFont &f : std::as_const(drawnTexts().fonts)) {
+        const QFontMetrics fm(f);
+        QImage scratch(fm.horizontalAdvance(characters) + 4, fm.height() + 4,
+                       QImage::Format_ARGB32_Premultiplied);
+        scratch.fill(Qt::transparent);
+        QPainter painter(&scratch);
+        painter.setFont(f);
+        painter.drawText(2, 2 + fm.ascent(), characters);
+    }
 }
 
 void QPainterSurface::textOut(int x, int y, const QString &text)
