@@ -11,6 +11,13 @@
 
 namespace {
 
+constexpr VerdictOutcome kOutcomes[] = {VerdictOutcome::Pass, VerdictOutcome::Fail, VerdictOutcome::NoLimits};
+
+int indexOf(VerdictOutcome outcome)
+{
+    return outcome == VerdictOutcome::Pass ? 0 : outcome == VerdictOutcome::Fail ? 1 : 2;
+}
+
 QString badgeStyle(VerdictOutcome outcome)
 {
     const char *background = outcome == VerdictOutcome::Pass   ? "#008000"
@@ -29,18 +36,26 @@ VerdictStrip::VerdictStrip(QWidget *view, std::function<QRect(const QSize &)> pl
     setFocusPolicy(Qt::NoFocus);
     // The status bar's font, not the form's: the strip is no part of the page, and more items fit.
     setFont(QApplication::font());
-    badgeLabel = new QLabel(this);
-    badgeLabel->setObjectName(QStringLiteral("VerdictBadge"));
-    badgeLabel->setAlignment(Qt::AlignCenter);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    // One badge for each outcome, styled once: styling a label anew costs more than the rest of
+    // the strip. The one of the verdict shown is the one shown.
+    for (VerdictOutcome outcome : kOutcomes) {
+        QLabel *badge = new QLabel(this);
+        badge->setObjectName(QStringLiteral("VerdictBadge"));
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setStyleSheet(badgeStyle(outcome));
+        badge->hide();
+        row->addWidget(badge);
+        badges[indexOf(outcome)] = badge;
+    }
+    badgeLabel = badges[indexOf(VerdictOutcome::NoLimits)];
     textLabel = new QLabel(this);
     textLabel->setObjectName(QStringLiteral("VerdictText"));
     textLabel->setTextFormat(Qt::PlainText);
     // The items are cut to the strip's width; the tool tip has them all.
     textLabel->setMinimumWidth(1);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    row->addWidget(badgeLabel);
     row->addWidget(textLabel, 1);
 
     // The badge is as wide for every outcome, so the text always starts at the same place.
@@ -48,12 +63,13 @@ VerdictStrip::VerdictStrip(QWidget *view, std::function<QRect(const QSize &)> pl
     bold.setBold(true);
     const QFontMetrics metrics(bold);
     int widest = 0;
-    for (VerdictOutcome outcome : {VerdictOutcome::Pass, VerdictOutcome::Fail, VerdictOutcome::NoLimits}) {
+    for (VerdictOutcome outcome : kOutcomes) {
         Verdict v;
         v.outcome = outcome;
         widest = std::max(widest, metrics.horizontalAdvance(VerdictBadgeText(v)));
     }
-    badgeLabel->setFixedWidth(widest + 16);
+    for (QLabel *badge : badges)
+        badge->setFixedWidth(widest + 16);
 
     view->installEventFilter(this);
     place();
@@ -62,11 +78,12 @@ VerdictStrip::VerdictStrip(QWidget *view, std::function<QRect(const QSize &)> pl
 
 void VerdictStrip::showVerdict(const Verdict &verdict)
 {
-    badgeLabel->setText(VerdictBadgeText(verdict));
-    // A style sheet that is set polishes the label again; the same verdict keeps its style.
-    const QString style = badgeStyle(verdict.outcome);
-    if (badgeLabel->styleSheet() != style)
-        badgeLabel->setStyleSheet(style);
+    QLabel *shown = badges[indexOf(verdict.outcome)];
+    shown->setText(VerdictBadgeText(verdict));
+    if (shown != badgeLabel)
+        badgeLabel->hide();
+    shown->show();
+    badgeLabel = shown;
     fullText = VerdictStripText(verdict);
     setToolTip(VerdictDetails(verdict));
     place();
@@ -78,7 +95,7 @@ void VerdictStrip::showVerdict(const Verdict &verdict)
 void VerdictStrip::warmUp()
 {
     QImage scratch(QSize(1, 1), QImage::Format_RGB32);
-    for (VerdictOutcome outcome : {VerdictOutcome::Pass, VerdictOutcome::Fail, VerdictOutcome::NoLimits}) {
+    for (VerdictOutcome outcome : kOutcomes) {
         Verdict sample;
         sample.outcome = outcome;
         showVerdict(sample);

@@ -24,6 +24,7 @@ public:
     // window is shown, so that the first test's verdict comes up as fast as any later one.
     void warmUp();
 
+    // The badge of the verdict shown last.
     QLabel *badge() const { return badgeLabel; }
     QLabel *details() const { return textLabel; }
 
@@ -36,6 +37,7 @@ private:
     void elideText();
 
     std::function<QRect(const QSize &)> placement;
+    QLabel *badges[3] = {};
     QLabel *badgeLabel = nullptr;
     QLabel *textLabel = nullptr;
     QString fullText;
