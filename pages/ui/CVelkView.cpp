@@ -5,6 +5,7 @@
 #include "pages/PageTable.h"
 #include "platform/Language.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/CaptionLabel.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/GroupBox.h"
 #include "platform/ui/QPainterSurface.h"
@@ -24,7 +25,7 @@ QWidget *makeControl(ControlKind kind, const QString &caption, QWidget *parent)
 {
     QWidget *w = nullptr;
     if (kind == ControlKind::Label) {
-        auto *label = new QLabel(parent);
+        auto *label = new CaptionLabel(parent);
         // Plain text keeps the leading and inner blanks the captions are aligned with.
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);

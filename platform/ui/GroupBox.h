@@ -1,5 +1,6 @@
 #pragma once
 #include <QGroupBox>
+#include <QStaticText>
 
 // A group box drawn the way the form was laid out: its etched frame starts at the middle of the
 // title's line and the title stands over the frame's top edge, so the controls placed just below
@@ -16,4 +17,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    // The title, laid out once.
+    QStaticText laidOutTitle;
+    QFont laidOutFont;
 };
