@@ -186,17 +186,19 @@ void BM_LaterTests(benchmark::State &state)
         return;
     }
     program.keyToPage();
-    double worst = 0, sum = 0;
+    double worst = 0, best = 1e9, sum = 0;
     int n = 0;
     for (auto _ : state) {
         const double seconds = program.keyToPage();
         state.SetIterationTime(seconds);
         worst = std::max(worst, seconds / kInputWireSeconds);
+        best = std::min(best, seconds / kInputWireSeconds);
         sum += seconds / kInputWireSeconds;
         ++n;
     }
     state.counters["key_to_page_over_wire_max"] = worst;
     state.counters["key_to_page_over_wire_mean"] = sum / n;
+    state.counters["key_to_page_over_wire_min"] = best;
 }
 BENCHMARK(BM_LaterTests)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
