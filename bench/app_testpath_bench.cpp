@@ -2,7 +2,10 @@
 // F3 key to the input page on screen, and continuous input testing. Both are measured against
 // the physical limit, the time the input frame takes on the wire.
 //
-//   key_to_page_over_wire      F3 to the painted page ÷ 1030 bytes at 19200 baud (goal 1.01)
+//   key_to_page_over_wire      F3 to the end of the page's paint ÷ 1030 bytes at 19200 baud
+//                              (goal 1.01)
+//   key_to_idle_over_wire      F3 to the window's next wait for events, the rest of the command
+//                              (verdict strip, status pane, tool bar) done too; for comparison
 //   cycle_over_wire_and_pause  mean continuous cycle ÷ (wire time + 50 ms pause) (goal 1.01)
 //   longest_stall_ms           the longest time the event loop did not run during the cycles
 //                              (goal one display frame, 16 ms)
@@ -38,24 +41,39 @@ namespace {
 const double kInputWireSeconds = kInputFrameBytes * kByteSeconds;
 constexpr double kPauseSeconds = 0.050;
 
-// Counts the paints of one control and notes when the last one began.
+// Notes when the paints of a page's areas end: the page is on the screen once the last of them
+// has been painted. The paints of one area are counted, to know that the page has come.
 class PaintWatch : public QObject {
 public:
-    explicit PaintWatch(QWidget *target) { target->installEventFilter(this); }
+    PaintWatch(const std::vector<QWidget *> &areas, QWidget *counted) : counted(counted)
+    {
+        for (QWidget *area : areas)
+            area->installEventFilter(this);
+    }
     int paints = 0;
     qint64 lastNs = 0;
     QElapsedTimer *clock = nullptr;
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *object, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint) {
+        if (event->type() != QEvent::Paint || painting)
+            return false;
+        // The area paints here, as it would right after this filter, so that the time can be
+        // taken when it is done.
+        painting = true;
+        object->event(event);
+        painting = false;
+        if (object == counted)
             ++paints;
-            if (clock)
-                lastNs = clock->nsecsElapsed();
-        }
-        return false;
+        if (clock)
+            lastNs = clock->nsecsElapsed();
+        return true;
     }
+
+private:
+    QWidget *counted;
+    bool painting = false;
 };
 
 // The longest pause of the event loop, from a timer that wants to run every millisecond.
@@ -109,12 +127,16 @@ struct Program {
         // The operator's first key comes a moment after the window is up.
         QTest::qWait(200);
         CVelkView &view = app->mainFrame()->view();
-        // The last area of the input page: its paint is the page reaching the screen.
-        Canvas *area = nullptr;
+        // The input page's areas; the last of them is counted.
+        std::vector<QWidget *> areas;
         for (int id : FindPage(PageInput)->controls)
             if (Canvas *c = view.canvas(id))
-                area = c;
-        watch = std::make_unique<PaintWatch>(area);
+                areas.push_back(c);
+        if (areas.empty()) {
+            ok = false;
+            return;
+        }
+        watch = std::make_unique<PaintWatch>(areas, areas.back());
     }
     ~Program()
     {
@@ -125,8 +147,10 @@ struct Program {
     }
     CMainFrame &frame() { return *app->mainFrame(); }
 
-    // F3, then the event loop until the page has been painted; seconds from the key.
-    double keyToPage()
+    // F3, then the event loop until the page has been painted: seconds from the key to the end
+    // of the page's paint, and, in `idle`, to the window's next wait for events, when the rest of
+    // the command (the verdict strip, the status pane, the tool bar) is done as well.
+    double keyToPage(double *idle = nullptr)
     {
         QElapsedTimer clock;
         watch->clock = &clock;
@@ -135,8 +159,11 @@ struct Program {
         QTest::keyClick(&frame(), Qt::Key_F3);
         while (watch->paints == before && clock.elapsed() < 5000)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const qint64 onScreen = watch->lastNs;
         QApplication::processEvents();
-        return double(clock.nsecsElapsed()) * 1e-9;
+        if (idle)
+            *idle = double(clock.nsecsElapsed()) * 1e-9;
+        return double(onScreen) * 1e-9;
     }
 
     std::unique_ptr<PtyServer> server;
@@ -151,15 +178,17 @@ int FirstTestChild()
     Program program;
     if (!program.ok)
         return 1;
-    const double seconds = program.keyToPage();
+    double idle = 0;
+    const double seconds = program.keyToPage(&idle);
     const bool measured = program.frame().view().state().record.sectionFlags & SectionInput;
-    std::printf("%.6f\n", measured ? seconds / kInputWireSeconds : -1.0);
+    if (measured)
+        std::printf("%.6f %.6f\n", seconds / kInputWireSeconds, idle / kInputWireSeconds);
     return measured ? 0 : 1;
 }
 
 void BM_FirstTestAfterStartUp(benchmark::State &state)
 {
-    std::vector<double> ratios;
+    std::vector<double> ratios, idles;
     for (auto _ : state) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--first-test")});
@@ -167,14 +196,17 @@ void BM_FirstTestAfterStartUp(benchmark::State &state)
             state.SkipWithError("the child program failed");
             return;
         }
-        const double ratio = child.readAllStandardOutput().trimmed().toDouble();
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        const double ratio = figures.value(0).toDouble();
         ratios.push_back(ratio);
+        idles.push_back(figures.value(1).toDouble());
         state.SetIterationTime(ratio * kInputWireSeconds);
     }
     state.counters["key_to_page_over_wire_max"] = *std::max_element(ratios.begin(), ratios.end());
     state.counters["key_to_page_over_wire_min"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["key_to_page_over_wire_mean"] =
         std::accumulate(ratios.begin(), ratios.end(), 0.0) / double(ratios.size());
+    state.counters["key_to_idle_over_wire_max"] = *std::max_element(idles.begin(), idles.end());
 }
 BENCHMARK(BM_FirstTestAfterStartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
@@ -186,10 +218,12 @@ void BM_LaterTests(benchmark::State &state)
         return;
     }
     program.keyToPage();
-    double worst = 0, best = 1e9, sum = 0;
+    double worst = 0, best = 1e9, sum = 0, worstIdle = 0;
     int n = 0;
     for (auto _ : state) {
-        const double seconds = program.keyToPage();
+        double idle = 0;
+        const double seconds = program.keyToPage(&idle);
+        worstIdle = std::max(worstIdle, idle / kInputWireSeconds);
         state.SetIterationTime(seconds);
         worst = std::max(worst, seconds / kInputWireSeconds);
         best = std::min(best, seconds / kInputWireSeconds);
@@ -199,6 +233,7 @@ void BM_LaterTests(benchmark::State &state)
     state.counters["key_to_page_over_wire_max"] = worst;
     state.counters["key_to_page_over_wire_mean"] = sum / n;
     state.counters["key_to_page_over_wire_min"] = best;
+    state.counters["key_to_idle_over_wire_max"] = worstIdle;
 }
 BENCHMARK(BM_LaterTests)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
