@@ -42,7 +42,7 @@ struct LinkFailureBox {
 constexpr char kLinkTestCaption[] = "Test Input Characteristics";
 constexpr char kPortCableAndPower[] = "主机未连通!请检查通讯口、通讯线和主机电源.";
 
-struct CommandSpec {
+struct TestCommand {
     const Confirmation *confirmation = nullptr; // null: the test starts at once
     // Stops the repeat timer while it runs and arms it again when it succeeds.
     bool continuous = false;
@@ -58,7 +58,7 @@ struct CommandSpec {
     LinkFailureBox linkFailure;
 };
 
-const CommandSpec kInputTest{
+const TestCommand kInputTest{
     .continuous = true,
     .failureEndsContinuous = true,
     .steps = {Kind::Input},
@@ -69,7 +69,7 @@ const CommandSpec kInputTest{
                     kLinkTestCaption, kPortCableAndPower},
 };
 
-const CommandSpec kOutputTest{
+const TestCommand kOutputTest{
     .continuous = true,
     .failureEndsContinuous = true,
     .steps = {Kind::Output},
@@ -86,7 +86,7 @@ const LinkFailureBox kStartLinkFailure{
     "mainframe;\n2.The linking of communication cable.",
     kLinkTestCaption, kPortCableAndPower};
 
-const CommandSpec kStartTest{
+const TestCommand kStartTest{
     .confirmation = &kOutputStartQuestion,
     .steps = {Kind::Start},
     .sections = SectionStart,
@@ -94,7 +94,7 @@ const CommandSpec kStartTest{
     .linkFailure = kStartLinkFailure,
 };
 
-const CommandSpec kInputOutputTest{
+const TestCommand kInputOutputTest{
     .continuous = true,
     .steps = {Kind::Input, Kind::Output},
     .outputAnalyzerWithInputAnalysis = true,
@@ -105,7 +105,7 @@ const CommandSpec kInputOutputTest{
                     kLinkTestCaption, "主机未连通!请检查通讯线和主机电源."},
 };
 
-const CommandSpec kFullTest{
+const TestCommand kFullTest{
     .confirmation = &kFullTestQuestion,
     .steps = {Kind::Start, Kind::Output, Kind::Input},
     .sections = SectionStart | SectionOutput | SectionInput,
@@ -113,7 +113,7 @@ const CommandSpec kFullTest{
     .linkFailure = kStartLinkFailure,
 };
 
-const CommandSpec kInputStartTest{
+const TestCommand kInputStartTest{
     .confirmation = &kInputStartQuestion,
     .steps = {Kind::InputStart},
     .sections = SectionInputStart,
@@ -154,59 +154,30 @@ SectionFlags SectionOf(LinkOperation acquire)
     }
 }
 
-// One step: the acquisition (after the link check when `checked` is given), the analysis and
-// the copy of the results.
-StepFailure RunStepOf(TestHost &host, LinkOperation acquire,
-                      const std::function<bool(const std::uint8_t *)> &analyze,
-                      const std::function<void()> &store, bool *checked)
-{
-    bool got = false;
-    if (checked) {
-        // The wait cursor comes up with the acquisition, once the mainframe has answered.
-        got = host.runCheckedLink(acquire, *checked, [&host] { host.beginWaitCursor(); });
-        if (!*checked)
-            return StepFailure::Acquisition;
-    } else {
-        host.beginWaitCursor();
-        got = host.runLink(acquire);
-    }
-    if (!got) {
-        host.endWaitCursor();
-        return StepFailure::Acquisition;
-    }
-    const bool valid = analyze(host.state().receiveBuffer);
-    host.endWaitCursor();
-    if (!valid)
-        return StepFailure::Analysis;
-    store();
-    host.testCompleted(SectionOf(acquire));
-    return StepFailure::None;
-}
-
 // One step of a command; the first also checks the link (`checked`), the others pass null.
 StepFailure RunStep(TestHost &host, Analyzers &a, Kind kind, bool makeOutputAnalyzer, bool *checked)
 {
     ViewState &view = host.state();
     switch (kind) {
     case Kind::Input:
-        return RunStepOf(
+        return RunTestStep(
             host, LinkOperation::AcquireInput,
             [&](const std::uint8_t *frame) {
                 return a.input->Analyze(frame) && (!makeOutputAnalyzer || a.make(Kind::Output));
             },
             [&] { StoreInputResults(*a.input, view.record); }, checked);
     case Kind::Output:
-        return RunStepOf(
+        return RunTestStep(
             host, LinkOperation::AcquireOutput,
             [&](const std::uint8_t *frame) { return a.output->Analyze(frame); },
             [&] { StoreOutputResults(*a.output, view.record); }, checked);
     case Kind::Start:
-        return RunStepOf(
+        return RunTestStep(
             host, LinkOperation::AcquireStart,
             [&](const std::uint8_t *frame) { return a.start->Analyze(frame); },
             [&] { StoreStartResults(*a.start, view.record, view.cursorIndex); }, checked);
     case Kind::InputStart:
-        return RunStepOf(
+        return RunTestStep(
             host, LinkOperation::AcquireInputStart,
             [&](const std::uint8_t *frame) { return a.inputStart->Analyze(frame); },
             [&] { StoreInputStartResults(*a.inputStart, view.record, view.cursorIndex); }, checked);
@@ -235,44 +206,44 @@ private:
     bool outer;
 };
 
-void RunCommand(TestHost &host, const CommandSpec &spec)
+void RunCommand(TestHost &host, const TestCommand &test)
 {
     TestUnderWay underWay(host);
-    if (spec.confirmation &&
-        showMessage(tx(spec.confirmation->english, spec.confirmation->chinese), tx("MAKE SURE", "动作确定"),
+    if (test.confirmation &&
+        showMessage(tx(test.confirmation->english, test.confirmation->chinese), tx("MAKE SURE", "动作确定"),
                     MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
         return;
 
     ContinuousState &state = host.state().continuous;
-    if (spec.continuous && state.continuousActive)
+    if (test.continuous && state.continuousActive)
         StopRepeatTimer(host);
     const auto failureEndsContinuous = [&] {
-        if (spec.continuous && spec.failureEndsContinuous)
+        if (test.continuous && test.failureEndsContinuous)
             state.continuousActive = 0;
     };
 
     Analyzers analyzers;
     // Without its calibration file a step would store zeros over valid results: the box has
     // been shown, and the test ends as a failed analysis.
-    if (!analyzers.make(spec.steps.front())) {
+    if (!analyzers.make(test.steps.front())) {
         failureEndsContinuous();
         return;
     }
     // The link check goes with the first step, whose acquisition follows it.
     bool checked = false;
     bool copied = false;
-    for (std::size_t i = 0; i < spec.steps.size(); ++i) {
-        const Kind kind = spec.steps[i];
-        const bool madeAlready = i == 0 || (kind == Kind::Output && spec.outputAnalyzerWithInputAnalysis);
+    for (std::size_t i = 0; i < test.steps.size(); ++i) {
+        const Kind kind = test.steps[i];
+        const bool madeAlready = i == 0 || (kind == Kind::Output && test.outputAnalyzerWithInputAnalysis);
         const StepFailure failure =
             !madeAlready && !analyzers.make(kind)
                 ? StepFailure::Analysis
-                : RunStep(host, analyzers, kind, kind == Kind::Input && spec.outputAnalyzerWithInputAnalysis,
+                : RunStep(host, analyzers, kind, kind == Kind::Input && test.outputAnalyzerWithInputAnalysis,
                           i == 0 ? &checked : nullptr);
         if (i == 0 && !checked) {
             // The operator who cancelled knows why the test ended.
             if (!host.linkCancelled()) {
-                const LinkFailureBox &box = spec.linkFailure;
+                const LinkFailureBox &box = test.linkFailure;
                 showMessage(tx(box.english, box.chinese),
                             g_english ? QString::fromUtf8(box.englishCaption) : QStringLiteral("连接主机 "),
                             MsgIcon::Error, MsgButtons::Ok);
@@ -293,12 +264,12 @@ void RunCommand(TestHost &host, const CommandSpec &spec)
     }
 
     ViewState &view = host.state();
-    view.record.sectionFlags |= spec.sections;
-    host.switchToPage(spec.page);
-    host.drawPage(spec.page);
+    view.record.sectionFlags |= test.sections;
+    host.switchToPage(test.page);
+    host.drawPage(test.page);
     host.setModified();
-    host.showVerdict(JudgeTest(view.record, view.product.type, spec.sections));
-    if (spec.continuous && state.continuousActive)
+    host.showVerdict(JudgeTest(view.record, view.product.type, test.sections));
+    if (test.continuous && state.continuousActive)
         ArmRepeatTimer(host);
 }
 
@@ -306,9 +277,29 @@ void RunCommand(TestHost &host, const CommandSpec &spec)
 
 StepFailure RunTestStep(TestHost &host, LinkOperation acquire,
                         const std::function<bool(const std::uint8_t *)> &analyze,
-                        const std::function<void()> &store)
+                        const std::function<void()> &store, bool *checked)
 {
-    return RunStepOf(host, acquire, analyze, store, nullptr);
+    bool got = false;
+    if (checked) {
+        // The wait cursor comes up with the acquisition, once the mainframe has answered.
+        got = host.runCheckedLink(acquire, *checked, [&host] { host.beginWaitCursor(); });
+        if (!*checked)
+            return StepFailure::Acquisition;
+    } else {
+        host.beginWaitCursor();
+        got = host.runLink(acquire);
+    }
+    if (!got) {
+        host.endWaitCursor();
+        return StepFailure::Acquisition;
+    }
+    const bool valid = analyze(host.state().receiveBuffer);
+    host.endWaitCursor();
+    if (!valid)
+        return StepFailure::Analysis;
+    store();
+    host.testCompleted(SectionOf(acquire));
+    return StepFailure::None;
 }
 
 void OnTestInput(TestHost &host)

@@ -9,11 +9,12 @@ class CommandTable;
 // One test step: the acquisition, the analysis of the received frame and, only when both
 // succeed, the copy of the results into the record and host.testCompleted() for its section, so
 // every completed step lands in the results history. `analyze` reports whether the frame was
-// valid; `store` copies the results.
+// valid; `store` copies the results. A command's first step is given `checked`: the link check
+// goes with its acquisition, and `checked` tells whether the mainframe answered it.
 enum class StepFailure { None, Acquisition, Analysis };
 StepFailure RunTestStep(TestHost &host, LinkOperation acquire,
                         const std::function<bool(const std::uint8_t *)> &analyze,
-                        const std::function<void()> &store);
+                        const std::function<void()> &store, bool *checked = nullptr);
 
 // The six tests. Each checks the link, runs its steps and, when all of them succeed, sets its
 // sections, shows its page and marks the document modified. The input, output and input-and-output
