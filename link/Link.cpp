@@ -98,7 +98,9 @@ Outcome attempt(LinkContext &link, const Transaction &t)
     }
     sendByte(link, t.protocol.command);
     std::uint8_t received = 0;
-    if (link.port.readByte(&received) != 1 || received != t.protocol.acknowledge)
+    const bool acknowledged = link.port.readByte(&received) == 1 && received == t.protocol.acknowledge;
+    link.ui.releaseScreen();
+    if (!acknowledged)
         return Outcome::NoAcknowledge;
 
     if (t.protocol.markers) {
@@ -144,6 +146,8 @@ bool runTransaction(LinkContext &link, const Transaction &t)
 {
     if (!link.receiveBuffer)
         return false;
+    // The status text and the bar come up once the command has gone out and been answered.
+    link.ui.holdScreen();
     if (!openAndConfigure(link, t.inputStart ? "The port maybe is in use!\nPlease select another."
                                              : "The port maybe in use!\nPlease select another"))
         return false;

@@ -9,9 +9,12 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -75,12 +78,48 @@ public:
     MsgResult message(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons) override
     {
         MsgResult result = MsgResult::Ok;
+        // A box comes after what was to be shown before it.
+        releaseScreen();
         if (abandoned)
             return result;
         QMetaObject::invokeMethod(
             &context, [&] { return target.message(text, caption, icon, buttons); },
             Qt::BlockingQueuedConnection, &result);
         return result;
+    }
+
+    void holdScreen() override
+    {
+        std::lock_guard<std::mutex> lock(heldMutex);
+        holding = true;
+        heldSince = std::chrono::steady_clock::now();
+    }
+    // The GUI thread's look: calls held this long are shown whether or not the mainframe answered.
+    void releaseScreenHeldFor(std::chrono::milliseconds enough)
+    {
+        {
+            std::lock_guard<std::mutex> lock(heldMutex);
+            if (!holding || std::chrono::steady_clock::now() - heldSince < enough)
+                return;
+        }
+        releaseScreen();
+    }
+    // From either thread. The calls held go in one event, posted with the lock held so that no
+    // later call can overtake them.
+    void releaseScreen() override
+    {
+        std::lock_guard<std::mutex> lock(heldMutex);
+        holding = false;
+        if (held.empty())
+            return;
+        QMetaObject::invokeMethod(
+            &context,
+            [calls = std::move(held)] {
+                for (const std::function<void()> &call : calls)
+                    call();
+            },
+            Qt::QueuedConnection);
+        held.clear();
     }
 
     QObject context; // lives in the GUI thread
@@ -91,9 +130,17 @@ private:
     template <typename F>
     void post(F f)
     {
-        QMetaObject::invokeMethod(&context, std::move(f), Qt::QueuedConnection);
+        std::lock_guard<std::mutex> lock(heldMutex);
+        if (holding)
+            held.emplace_back(std::move(f));
+        else
+            QMetaObject::invokeMethod(&context, std::move(f), Qt::QueuedConnection);
     }
     LinkUi &target;
+    std::mutex heldMutex;
+    bool holding = false;
+    std::chrono::steady_clock::time_point heldSince;
+    std::vector<std::function<void()>> held;
 };
 
 // The one thread that every link operation of the run uses. It is started with the first and
@@ -208,12 +255,15 @@ bool RunLinkTransaction(LinkUi &ui, const std::function<bool(SerialPort &, LinkU
             QObject::connect(&cancelWatch, &QTimer::timeout, [&marshalled, raw] {
                 if (marshalled.cancelRequested())
                     raw->interrupt();
+                // With a mainframe slow to answer, the window still says that the link is busy.
+                marshalled.releaseScreenHeldFor(std::chrono::milliseconds(10));
             });
             cancelWatch.start();
             std::atomic<bool> finished{false};
             LinkThread &worker = LinkThread::instance();
             worker.start([&] {
                 result = body(*raw, marshalled);
+                marshalled.releaseScreen();
                 finished = true;
                 // Posted after every call of the operation, so the loop ends with the screen up to date.
                 QMetaObject::invokeMethod(

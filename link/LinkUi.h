@@ -37,6 +37,12 @@ public:
         return showMessage(text, caption, icon, buttons);
     }
 
+    // The screen calls between the two wait until the second, in order; on the link thread, the
+    // GUI thread shows them anyway once they have waited some 10 to 30 ms. The window then
+    // repaints while the mainframe answers, not while the command byte is on its way to it.
+    virtual void holdScreen() {}
+    virtual void releaseScreen() {}
+
     // Around an operation run on the link thread (GUI thread): keep input away from the main
     // window, reset the cancel request.
     virtual void beginTransaction() {}
