@@ -2,6 +2,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/QPainterSurface.h"
+#include "platform/ui/TextPictures.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -422,4 +423,80 @@ TEST(QPainterSurface, ATextDrawnAgainKeepsItsFontsKindOfHeight)
     EXPECT_EQ(pixel(cell, 2 + cellWidth - 1, 3), kRed);
     EXPECT_EQ(pixel(cell, 2 + cellWidth, 3), kWhite);
     EXPECT_EQ(pixel(em, 2 + emWidth - 1, 3), kRed);
+}
+
+TEST(QPainterSurface, TextsDrawnGlyphByGlyphLookAsTheToolkitLaysThemOut)
+{
+    // Texts whose pairs the toolkit lays out side by side are drawn from their glyphs without
+    // laying them out; any text must still look exactly as the toolkit draws it (on a picture of
+    // the text's cell with a margin, copied over the surface), in every font the pages use, in
+    // both languages, opaque or not: plain numbers, kerned pairs, ligatures, shaped scripts, a
+    // lone character, fallback faces.
+    const Font fonts[] = {
+        QPainterSurface::defaultFont(),
+        Font{QString(), 25, 700},
+        Font{QString(), 13, 400},
+        Font{QStringLiteral("宋体"), 16, 400},
+        Font{QStringLiteral("Courier New"), 20, 600, true},
+        Font{QStringLiteral("Arial"), 14, 400},
+    };
+    const char *texts[] = {
+        "220.1V",
+        "  0.551A",
+        "-12.75",
+        "Sensitivity:  12.34  V/Div",
+        "Peak Voltage:  311.5  V",
+        "Start Phase:  12.3°",
+        "峰值:  311.5  伏",
+        "格值:  50.00  伏/格",
+        "AVAWAY Te.7,1 Yo",
+        "office fifty flow",
+        "Ωμ 10.0 ΩΩ",
+        "K",
+        " ",
+        "100.0%",
+    };
+    constexpr Rgb kTeal{0, 128, 128};
+    const long long before = TextPictures::composedCount();
+    for (const Font &font : fonts)
+        for (const char *text : texts)
+            for (const bool opaque : {false, true}) {
+                SCOPED_TRACE(font.face.toStdString() + " " + std::to_string(font.height) + " " + text +
+                             (opaque ? " opaque" : " transparent"));
+                const QString s = QString::fromUtf8(text);
+                QPainterSurface::forgetDrawnTexts();
+                QImage drawn(360, 40, QImage::Format_RGB32);
+                {
+                    QPainterSurface dc(drawn);
+                    dc.erase(Rgb{192, 192, 192});
+                    dc.selectFont(font);
+                    dc.setBackgroundMode(opaque ? BackgroundMode::Opaque : BackgroundMode::Transparent);
+                    dc.setBackgroundColor(kWhite);
+                    dc.setTextColor(kTeal);
+                    dc.textOut(7, 5, s);
+                }
+                QImage expected(360, 40, QImage::Format_RGB32);
+                expected.fill(QColor(192, 192, 192));
+                {
+                    const QFont qfont = toQFont(font);
+                    const QFontMetrics fm(qfont);
+                    const int margin = std::max(2, fm.height() / 4);
+                    QImage picture(fm.horizontalAdvance(s) + 2 * margin, fm.height() + 2 * margin,
+                                   QImage::Format_ARGB32_Premultiplied);
+                    picture.fill(Qt::transparent);
+                    {
+                        QPainter painter(&picture);
+                        painter.setFont(qfont);
+                        painter.setPen(QColor(0, 128, 128));
+                        painter.drawText(margin, margin + fm.ascent(), s);
+                    }
+                    QPainter painter(&expected);
+                    if (opaque)
+                        painter.fillRect(7, 5, fm.horizontalAdvance(s), fm.height(), Qt::white);
+                    painter.drawImage(7 - margin, 5 - margin, picture);
+                }
+                EXPECT_EQ(drawn, expected);
+            }
+    // Plain numbers and labels are drawn from their glyphs in every font.
+    EXPECT_GE(TextPictures::composedCount() - before, 2 * 6 * 4);
 }

@@ -193,7 +193,7 @@ void CVelkView::WarmUp()
         row.draw(areasOf(row), PageContext{viewState.record, viewState.wideBand, viewState.showMAW, cursor});
     }
     // A measurement's numbers bring digits the record drawn here may not have had.
-    QPainterSurface::warmUpNumberGlyphs();
+    QPainterSurface::warmUpTexts();
     // Each page's controls shown as the window will show them, rendered into a scratch picture.
     QImage scratch(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     for (const PageRow &row : PageTable()) {

@@ -1,9 +1,9 @@
 #include "platform/ui/QPainterSurface.h"
 
 #include "platform/ui/Fonts.h"
+#include "platform/ui/TextPictures.h"
 
 #include <QFontMetrics>
-#include <QHash>
 #include <QImage>
 #include <QPaintEngine>
 #include <algorithm>
@@ -353,92 +353,14 @@ void QPainterSurface::rectangle(int left, int top, int right, int bottom)
     p->setBrush(Qt::NoBrush);
 }
 
-namespace {
-
-// A text drawn once in a font and colour on a transparent picture, with the margin around it.
-struct DrawnText {
-    QImage picture;
-    int margin = 0;
-    // The text's advance and the font's height: the box of an opaque text.
-    int advance = 0;
-    int height = 0;
-};
-
-// The texts image surfaces have drawn, by font, colour and text. A page draws the same texts on
-// every repaint, and laying a text out and blending its glyphs costs some twenty times more than
-// copying its picture.
-struct DrawnTexts {
-    QHash<QString, DrawnText> byKey;
-    qsizetype bytes = 0;
-    // Every font a text was drawn in, by the font part of the key.
-    QHash<QString, QFont> fonts;
-};
-
-DrawnTexts &drawnTexts()
-{
-    static DrawnTexts known;
-    return known;
-}
-
-const DrawnText &drawnText(const Font &font, const QFont &qfont, Rgb colour, const QString &text)
-{
-    DrawnTexts &known = drawnTexts();
-    const QString fontKey = font.face + QLatin1Char('/') + QString::number(font.height) +
-                            (font.characterHeight ? QLatin1String("em/") : QLatin1String("/")) +
-                            QString::number(font.weight);
-    const QString key = fontKey + QLatin1Char('/') +
-                        QString::number((colour.r << 16) | (colour.g << 8) | colour.b) + QLatin1Char('/') +
-                        text;
-    const auto found = known.byKey.constFind(key);
-    if (found != known.byKey.constEnd())
-        return *found;
-    if (!known.fonts.contains(fontKey))
-        known.fonts.insert(fontKey, qfont);
-    // Changing values make new texts on every test: past a few pages' worth, the pictures are
-    // dropped all at once.
-    if (known.bytes > 16 * 1024 * 1024) {
-        known.byKey.clear();
-        known.bytes = 0;
-    }
-    const QFontMetrics fm(qfont);
-    DrawnText t;
-    // Room for glyphs that reach beyond their advance or the line (fallback faces are taller).
-    t.margin = std::max(2, fm.height() / 4);
-    t.advance = fm.horizontalAdvance(text);
-    t.height = fm.height();
-    t.picture =
-        QImage(t.advance + 2 * t.margin, t.height + 2 * t.margin, QImage::Format_ARGB32_Premultiplied);
-    t.picture.fill(Qt::transparent);
-    {
-        QPainter painter(&t.picture);
-        painter.setFont(qfont);
-        painter.setPen(toQColor(colour));
-        painter.drawText(t.margin, t.margin + fm.ascent(), text);
-    }
-    known.bytes += t.picture.sizeInBytes();
-    return *known.byKey.insert(key, t);
-}
-
-} // namespace
-
 void QPainterSurface::forgetDrawnTexts()
 {
-    drawnTexts().byKey.clear();
-    drawnTexts().bytes = 0;
+    TextPictures::forget();
 }
 
-void QPainterSurface::warmUpNumberGlyphs()
+void QPainterSurface::warmUpTexts()
 {
-    const QString characters = QStringLiteral("0123456789 .,+-eE%");
-    for (const QFont &f : std::as_const(drawnTexts().fonts)) {
-        const QFontMetrics fm(f);
-        QImage scratch(fm.horizontalAdvance(characters) + 4, fm.height() + 4,
-                       QImage::Format_ARGB32_Premultiplied);
-        scratch.fill(Qt::transparent);
-        QPainter painter(&scratch);
-        painter.setFont(f);
-        painter.drawText(2, 2 + fm.ascent(), characters);
-    }
+    TextPictures::warmUp();
 }
 
 void QPainterSurface::textOut(int x, int y, const QString &text)
@@ -448,10 +370,8 @@ void QPainterSurface::textOut(int x, int y, const QString &text)
     if (mode != RasterMode::Copy)
         p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (own) {
-        const DrawnText &t = drawnText(font, qfont, textColor, text);
-        if (background == BackgroundMode::Opaque)
-            p->fillRect(x, y, t.advance, t.height, toQColor(backgroundColor));
-        p->drawImage(x - t.margin, y - t.margin, t.picture);
+        TextPictures::draw(*p, font, qfont, textColor, x, y, text,
+                           background == BackgroundMode::Opaque ? &backgroundColor : nullptr);
     } else {
         const QFontMetrics fm(qfont, p->device());
         if (background == BackgroundMode::Opaque)

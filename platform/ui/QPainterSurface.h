@@ -37,10 +37,10 @@ public:
     // Image surfaces keep the pictures of the texts they draw, to draw them again at once; this
     // forgets them (for measuring the first drawing of new texts).
     static void forgetDrawnTexts();
-    // Writes every character a number can bring (digits, sign, point, exponent, per cent) in
-    // each font image surfaces have drawn a text in, so that the first measurement after
-    // start-up finds its glyphs loaded and rendered, as later ones do. Keeps no pictures.
-    static void warmUpNumberGlyphs();
+    // Readies, in each font and colour image surfaces have drawn a text in, the characters and
+    // pairs a new measurement's values bring, so that the first measurement after start-up
+    // draws its texts as fast as later ones do (see TextPictures).
+    static void warmUpTexts();
 
 private:
     void applyPen();
