@@ -9,7 +9,9 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -107,21 +109,24 @@ bool pairSitsAlone(Face &face, char16_t first, char16_t second)
     const Glyph &b = glyphOf(face, second);
     bool alone = a.alone && b.alone;
     if (alone) {
-        // The pair's glyphs, fonts and positions, runs put end to end.
-        QList<quint32> indexes;
-        QList<QRawFont> fonts;
-        QList<qreal> positions;
+        // The pair's glyphs with their fonts, left to right (the runs of a fallback font may
+        // come first).
+        struct Placed {
+            qreal x;
+            quint32 index;
+            QRawFont font;
+        };
+        std::vector<Placed> placed;
         for (const QGlyphRun &run : layOut(face.qfont, QString(QChar(first)) + QChar(second))) {
             const QList<quint32> runIndexes = run.glyphIndexes();
             const QList<QPointF> runPositions = run.positions();
-            for (qsizetype i = 0; i < runIndexes.size() && i < runPositions.size(); ++i) {
-                indexes.append(runIndexes[i]);
-                fonts.append(run.rawFont());
-                positions.append(runPositions[i].x());
-            }
+            for (qsizetype i = 0; i < runIndexes.size() && i < runPositions.size(); ++i)
+                placed.push_back({runPositions[i].x(), runIndexes[i], run.rawFont()});
         }
-        alone = indexes.size() == 2 && indexes[0] == a.index && indexes[1] == b.index && fonts[0] == a.font &&
-                fonts[1] == b.font && positions[0] == 0 && positions[1] == a.advance &&
+        std::sort(placed.begin(), placed.end(), [](const Placed &l, const Placed &r) { return l.x < r.x; });
+        alone = placed.size() == 2 && placed[0].index == a.index && placed[1].index == b.index &&
+                placed[0].font == a.font && placed[1].font == b.font && placed[0].x == 0 &&
+                placed[1].x == a.advance &&
                 QFontMetricsF(face.qfont).horizontalAdvance(QString(QChar(first)) + QChar(second)) ==
                     a.advance + b.advance;
     }
