@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <climits>
+#include <set>
 #include <gtest/gtest.h>
 
 namespace {
@@ -457,7 +458,8 @@ TEST(QPainterSurface, TextsDrawnGlyphByGlyphLookAsTheToolkitLaysThemOut)
         "100.0%",
     };
     constexpr Rgb kTeal{0, 128, 128};
-    const long long before = TextPictures::composedCount();
+    // Which texts of the default face were drawn from their glyphs.
+    std::set<std::string> composed;
     for (const Font &font : fonts)
         for (const char *text : texts)
             for (const bool opaque : {false, true}) {
@@ -465,6 +467,7 @@ TEST(QPainterSurface, TextsDrawnGlyphByGlyphLookAsTheToolkitLaysThemOut)
                              (opaque ? " opaque" : " transparent"));
                 const QString s = QString::fromUtf8(text);
                 QPainterSurface::forgetDrawnTexts();
+                const long long before = TextPictures::composedCount();
                 QImage drawn(360, 40, QImage::Format_RGB32);
                 {
                     QPainterSurface dc(drawn);
@@ -475,6 +478,8 @@ TEST(QPainterSurface, TextsDrawnGlyphByGlyphLookAsTheToolkitLaysThemOut)
                     dc.setTextColor(kTeal);
                     dc.textOut(7, 5, s);
                 }
+                if (&font == &fonts[0] && TextPictures::composedCount() > before)
+                    composed.insert(text);
                 QImage expected(360, 40, QImage::Format_RGB32);
                 expected.fill(QColor(192, 192, 192));
                 {
@@ -497,6 +502,10 @@ TEST(QPainterSurface, TextsDrawnGlyphByGlyphLookAsTheToolkitLaysThemOut)
                 }
                 EXPECT_EQ(drawn, expected);
             }
-    // Plain numbers and labels are drawn from their glyphs in every font.
-    EXPECT_GE(TextPictures::composedCount() - before, 2 * 6 * 4);
+    // Values and their labels, with the fallback face's Chinese characters among them, are drawn
+    // from their glyphs; kerned pairs and scripts that are shaped are laid out.
+    for (const char *text : {"220.1V", "  0.551A", "-12.75", "峰值:  311.5  伏", "格值:  50.00  伏/格", "100.0%", "K"})
+        EXPECT_EQ(composed.count(text), 1u) << text;
+    for (const char *text : {"AVAWAY Te.7,1 Yo", "Ωμ 10.0 ΩΩ"})
+        EXPECT_EQ(composed.count(text), 0u) << text;
 }
