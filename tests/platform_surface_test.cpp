@@ -9,8 +9,8 @@
 #include <QImage>
 #include <QPainter>
 #include <climits>
-#include <set>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -504,7 +504,8 @@ TEST(QPainterSurface, TextsDrawnGlyphByGlyphLookAsTheToolkitLaysThemOut)
             }
     // Values and their labels, with the fallback face's Chinese characters among them, are drawn
     // from their glyphs; kerned pairs and scripts that are shaped are laid out.
-    for (const char *text : {"220.1V", "  0.551A", "-12.75", "峰值:  311.5  伏", "格值:  50.00  伏/格", "100.0%", "K"})
+    for (const char *text :
+         {"220.1V", "  0.551A", "-12.75", "峰值:  311.5  伏", "格值:  50.00  伏/格", "100.0%", "K"})
         EXPECT_EQ(composed.count(text), 1u) << text;
     for (const char *text : {"AVAWAY Te.7,1 Yo", "Ωμ 10.0 ΩΩ"})
         EXPECT_EQ(composed.count(text), 0u) << text;

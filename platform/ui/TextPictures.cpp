@@ -70,8 +70,8 @@ Store &store()
 // still checked.
 bool sitsAlone(char16_t c)
 {
-    return (c >= 0x20 && c < 0x7f) || c == 0xb0 || (c >= 0x3000 && c <= 0x303f) || (c >= 0x4e00 && c <= 0x9fff) ||
-           (c >= 0xff00 && c <= 0xffef);
+    return (c >= 0x20 && c < 0x7f) || c == 0xb0 || (c >= 0x3000 && c <= 0x303f) ||
+           (c >= 0x4e00 && c <= 0x9fff) || (c >= 0xff00 && c <= 0xffef);
 }
 
 QList<QGlyphRun> layOut(const QFont &qfont, const QString &text)
@@ -221,9 +221,11 @@ const DrawnText &drawnText(Face &face, const QString &key, const QColor &colour,
     DrawnText t;
     t.margin = face.margin;
     // As the toolkit measures a text: its advance rounded.
-    t.advance = glyphByGlyph ? qRound(advanceOf(face, text)) : QFontMetrics(face.qfont).horizontalAdvance(text);
+    t.advance =
+        glyphByGlyph ? qRound(advanceOf(face, text)) : QFontMetrics(face.qfont).horizontalAdvance(text);
     t.height = face.height;
-    t.picture = QImage(t.advance + 2 * t.margin, t.height + 2 * t.margin, QImage::Format_ARGB32_Premultiplied);
+    t.picture =
+        QImage(t.advance + 2 * t.margin, t.height + 2 * t.margin, QImage::Format_ARGB32_Premultiplied);
     t.picture.fill(Qt::transparent);
     {
         QPainter painter(&t.picture);
@@ -252,13 +254,14 @@ QString fontKeyOf(const Font &font)
 
 namespace TextPictures {
 
-void draw(QPainter &painter, const Font &font, const QFont &qfont, Rgb colour, int x, int y, const QString &text,
-          const Rgb *background)
+void draw(QPainter &painter, const Font &font, const QFont &qfont, Rgb colour, int x, int y,
+          const QString &text, const Rgb *background)
 {
     const QString fontKey = fontKeyOf(font);
     Face &face = *faceFor(fontKey, qfont);
-    const QString key = fontKey + QLatin1Char('/') + QString::number((colour.r << 16) | (colour.g << 8) | colour.b) +
-                        QLatin1Char('/') + text;
+    const QString key = fontKey + QLatin1Char('/') +
+                        QString::number((colour.r << 16) | (colour.g << 8) | colour.b) + QLatin1Char('/') +
+                        text;
     const DrawnText &t = drawnText(face, key, toQColor(colour), text);
     if (background)
         painter.fillRect(x, y, t.advance, t.height, toQColor(*background));
@@ -294,8 +297,8 @@ void warmUp()
         // The glyphs rendered at every sub-pixel position a pen can take.
         {
             const QFontMetrics fm(face.qfont);
-            QImage scratch(fm.horizontalAdvance(characters) + 2 * face.margin + 2, face.height + 2 * face.margin,
-                           QImage::Format_ARGB32_Premultiplied);
+            QImage scratch(fm.horizontalAdvance(characters) + 2 * face.margin + 2,
+                           face.height + 2 * face.margin, QImage::Format_ARGB32_Premultiplied);
             scratch.fill(Qt::transparent);
             QPainter painter(&scratch);
             painter.setFont(face.qfont);

@@ -20,8 +20,8 @@ namespace TextPictures {
 
 // Draws `text` with the top left of its cell at (x, y), in the painter's current composition;
 // with `background`, its box (the advance by the font's height) is filled first.
-void draw(QPainter &painter, const Font &font, const QFont &qfont, Rgb colour, int x, int y, const QString &text,
-          const Rgb *background);
+void draw(QPainter &painter, const Font &font, const QFont &qfont, Rgb colour, int x, int y,
+          const QString &text, const Rgb *background);
 
 // How many texts have been put together from their characters so far.
 long long composedCount();
