@@ -137,7 +137,10 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
     refreshProductPane();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    recordPendingRows();
+}
 
 void CMainFrame::buildMenus()
 {
@@ -274,14 +277,18 @@ void CMainFrame::defineCommands()
     history->setNotices(this);
     velkView->setTestCompletedHandler([this](SectionFlags section) {
         const ViewState &state = velkView->state();
-        // The row is made now, the writer starts on it once the window is idle.
+        // The results are kept now; the row is made and written once the window is idle.
         history->holdWriter();
-        history->recordTest(section, state.record, state.product, state.commPort,
-                            JudgeTest(state.record, state.product.type, section).summary());
+        pendingRows.push_back(
+            {section, state.record, state.product, state.commPort, QDateTime::currentDateTimeUtc()});
         releaseHistoryWhenIdle();
     });
-    documents->controller().saved = [this](const QString &path) { history->documentSaved(path); };
+    documents->controller().saved = [this](const QString &path) {
+        recordPendingRows();
+        history->documentSaved(path);
+    };
     documents->controller().recordsReplaced = [this] {
+        recordPendingRows();
         history->documentReplaced();
         verdict->clear();
         velkView->OnInitialUpdate();
@@ -334,16 +341,30 @@ void CMainFrame::releaseHistoryWhenIdle()
         historyRelease = new QTimer(this);
         historyRelease->setSingleShot(true);
         historyRelease->setInterval(100);
-        connect(historyRelease, &QTimer::timeout, this, [this] { history->releaseWriter(); });
+        connect(historyRelease, &QTimer::timeout, this, [this] {
+            recordPendingRows();
+            history->releaseWriter();
+        });
     }
     historyRelease->start();
     connect(
         QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, historyRelease,
         [this] {
             historyRelease->stop();
+            recordPendingRows();
             history->releaseWriter();
         },
         Qt::SingleShotConnection);
+}
+
+void CMainFrame::recordPendingRows()
+{
+    // Taken out first: judging a test may read the limits file, and nothing must run twice.
+    std::vector<PendingRow> rows;
+    rows.swap(pendingRows);
+    for (const PendingRow &r : rows)
+        history->recordTest(r.section, r.record, r.product, r.port,
+                            JudgeTest(r.record, r.product.type, r.section).summary(), r.completedAt);
 }
 
 void CMainFrame::refreshActions(const std::multimap<int, QAction *> &actions, bool withChecks)

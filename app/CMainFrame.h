@@ -3,12 +3,16 @@
 #include "history/ResultsHistory.h"
 #include "history/ui/HistoryWindow.h"
 #include "record/CVelkDoc.h"
+#include "record/ProductRecord.h"
+#include "record/TestRecord.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class CVelkView;
 class DocumentSession;
@@ -48,8 +52,13 @@ public:
     // The results history says in the message pane that it failed or is back.
     void showHistoryNotice(const QString &text) override;
 
-    // Every completed test of the window goes into it.
-    ResultsHistory &resultsHistory() { return *history; }
+    // Every completed test of the window goes into it (the rows of tests that just completed
+    // are made first).
+    ResultsHistory &resultsHistory()
+    {
+        recordPendingRows();
+        return *history;
+    }
     // The History window (View menu), made when it is first asked for; null before.
     HistoryWindow *historyWindow() const { return historyView; }
     void showHistoryWindow();
@@ -94,8 +103,10 @@ private:
     void refreshActions(const std::multimap<int, QAction *> &actions, bool withChecks);
     void refreshIndicators();
     void refreshProductPane();
-    // Lets the results history's writer start on the rows held for it once the window is idle.
+    // Makes the rows of the tests completed since the window was last idle and lets the results
+    // history's writer start on them, once the window is idle.
     void releaseHistoryWhenIdle();
+    void recordPendingRows();
 
     CommandTable commandTable;
     CVelkDoc doc;
@@ -115,6 +126,16 @@ private:
     std::unique_ptr<ReportPrinting> printing;
     QTimer *idleTimer = nullptr;
     QTimer *historyRelease = nullptr;
+    // A completed test's results, as they were when it completed: its row (its verdict, the
+    // port's device, a new uid) is made when the window is next idle, after the page is shown.
+    struct PendingRow {
+        SectionFlags section;
+        TestRecord record;
+        ProductRecord product;
+        QString port;
+        QDateTime completedAt;
+    };
+    std::vector<PendingRow> pendingRows;
     std::multimap<int, QAction *> menuActions;
     std::multimap<int, QAction *> toolActions;
     // The window was asked to close while a test ran.

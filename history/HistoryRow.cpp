@@ -146,11 +146,12 @@ int HistoryColumnIndex(const char *name)
 }
 
 HistoryRow MakeHistoryRow(SectionFlags section, const TestRecord &record, const ProductRecord &product,
-                          const QString &port, const QString &calibration)
+                          const QString &port, const QString &calibration, const QDateTime &completedAt)
 {
     HistoryRow row;
     row.uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    row.recordedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    row.recordedAt = (completedAt.isValid() ? completedAt.toUTC() : QDateTime::currentDateTimeUtc())
+                         .toString(Qt::ISODateWithMs);
     row.kind = HistoryKindName(section);
     row.productType = storable(product.type);
     row.productNumber = product.number;

@@ -1,6 +1,7 @@
 #pragma once
 #include "record/TestRecord.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -67,10 +68,12 @@ struct HistoryRow {
     std::vector<HistoryValue> values;
 };
 
-// The row of a test of `section` that has just completed: a new uid, the time now, the product's
-// record, the port name and its device, this computer's name and the section's scalars.
+// The row of a test of `section` that has just completed: a new uid, the time it completed
+// (`completedAt`, or now when that is not given), the product's record, the port name and its
+// device, this computer's name and the section's scalars.
 HistoryRow MakeHistoryRow(SectionFlags section, const TestRecord &record, const ProductRecord &product,
-                          const QString &port, const QString &calibration);
+                          const QString &port, const QString &calibration,
+                          const QDateTime &completedAt = QDateTime());
 
 // A checksum over the three calibration files in `folder` (dat1.dat, dat2.dat, dat3.dat): their
 // names, sizes and bytes, a missing file counting as missing rather than as empty. Hex SHA-256.

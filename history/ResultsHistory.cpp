@@ -268,10 +268,11 @@ void ResultsHistory::deliver(const QString &text)
 }
 
 QString ResultsHistory::recordTest(SectionFlags section, const TestRecord &record,
-                                   const ProductRecord &product, const QString &port, const QString &verdict)
+                                   const ProductRecord &product, const QString &port, const QString &verdict,
+                                   const QDateTime &completedAt)
 {
     HistoryEntry entry;
-    entry.row = MakeHistoryRow(section, record, product, port, QString());
+    entry.row = MakeHistoryRow(section, record, product, port, QString(), completedAt);
     entry.row.verdict = verdict;
     // The files are read by the writer a moment later: the same files, unless they are edited in
     // that millisecond.
