@@ -126,6 +126,31 @@ TEST(AppHistory, EveryCompletedInputTestOfTheWindowAndOfContinuousTestingIsOneRo
     EXPECT_EQ(rows.back()[6].toString(), verdict);
 }
 
+TEST(AppHistory, ARowHoldsTheResultsAndTheTimeOfItsTestsCompletion)
+{
+    // The row is made once the window is idle, after the page is shown; what changes before then
+    // must not reach it.
+    Bench bench;
+    ASSERT_TRUE(bench.started && bench.ok);
+    CMainFrame &f = bench.frame();
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    ASSERT_TRUE(f.commands().execute(Cmd::TestInput));
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+    ViewState &state = f.view().state();
+    const float vrms = state.record.Vrms;
+    const int number = state.product.number;
+    state.record.Vrms = vrms + 100.0f;
+    state.product.number = number + 1;
+    QThread::msleep(50);
+    const auto rows = bench.rows("\"Vrms\", product_number, recorded_at");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(float(rows[0][0].toDouble()), vrms);
+    EXPECT_EQ(rows[0][1].toInt(), number);
+    const QDateTime recorded = QDateTime::fromString(rows[0][2].toString(), Qt::ISODateWithMs);
+    EXPECT_GE(recorded, before.addMSecs(-1));
+    EXPECT_LE(recorded, after.addMSecs(1));
+}
+
 TEST(AppHistory, ATestThatFailsLeavesNoRow)
 {
     Bench bench(nullptr, SimFault::NoAnswer);
