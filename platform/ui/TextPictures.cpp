@@ -1,5 +1,6 @@
 #include "platform/ui/TextPictures.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -63,6 +64,23 @@ Store &store()
 {
     static Store known;
     return known;
+}
+
+// The picture texts are drawn on, at least `size`; it goes with the application.
+QImage &scratchPicture(QSize size)
+{
+    static QImage *scratch = nullptr;
+    if (!scratch) {
+        scratch = new QImage;
+        qAddPostRoutine([] {
+            delete scratch;
+            scratch = nullptr;
+        });
+    }
+    if (scratch->width() < size.width() || scratch->height() < size.height())
+        *scratch = QImage(size.expandedTo(scratch->size()).expandedTo(QSize(512, 64)),
+                          QImage::Format_ARGB32_Premultiplied);
+    return *scratch;
 }
 
 // Characters of scripts whose texts are drawn glyph after glyph: Latin letters, digits and
@@ -224,11 +242,15 @@ const DrawnText &drawnText(Face &face, const QString &key, const QColor &colour,
     t.advance =
         glyphByGlyph ? qRound(advanceOf(face, text)) : QFontMetrics(face.qfont).horizontalAdvance(text);
     t.height = face.height;
-    t.picture =
-        QImage(t.advance + 2 * t.margin, t.height + 2 * t.margin, QImage::Format_ARGB32_Premultiplied);
-    t.picture.fill(Qt::transparent);
+    // Drawn on a picture kept for the purpose, whose paint engine is made once, and copied out.
+    const QRect cell(0, 0, t.advance + 2 * t.margin, t.height + 2 * t.margin);
+    QImage &scratch = scratchPicture(cell.size());
     {
-        QPainter painter(&t.picture);
+        QPainter painter(&scratch);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(cell, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setClipRect(cell);
         painter.setPen(colour);
         if (glyphByGlyph) {
             drawGlyphs(painter, face, QPointF(t.margin, t.margin + face.ascent), text);
@@ -238,6 +260,7 @@ const DrawnText &drawnText(Face &face, const QString &key, const QColor &colour,
             painter.drawText(t.margin, t.margin + face.ascent, text);
         }
     }
+    t.picture = scratch.copy(cell);
     s.bytes += t.picture.sizeInBytes();
     if (face.drawn.size() < 500)
         face.drawn.append(text);
