@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -672,6 +674,64 @@ TEST(LinkRunner, TheAcquisitionAfterTheLinkCheckGoesOutWithinTheSameOperation)
         EXPECT_FALSE(linkBusy());
         setSerialPortFactory({});
     }
+}
+
+TEST(LinkRunner, HeldScreenCallsWaitForTheAnswerOrAFewMillisecondsAtMost)
+{
+    // The link holds the status text and the bar of a transfer until the mainframe has answered
+    // its command; a mainframe that keeps it waiting still sees them come up.
+    setSerialPortFactory([] { return std::make_unique<ScriptedSerialPort>(); });
+    struct StatusUi : ThreadCheckingUi {
+        void setStatusText(const QString &text) override
+        {
+            ThreadCheckingUi::setStatusText(text);
+            shown = true;
+        }
+        std::atomic<bool> shown{false};
+    };
+    using Clock = std::chrono::steady_clock;
+    {
+        SCOPED_TRACE("answered at once");
+        StatusUi ui;
+        bool shownBeforeRelease = false;
+        double heldMs = 0;
+        RunLinkTransaction(ui, [&](SerialPort &, LinkUi &linkUi) {
+            const auto start = Clock::now();
+            linkUi.holdScreen();
+            linkUi.setStatusText(QStringLiteral("busy"));
+            linkUi.placeProgress();
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            shownBeforeRelease = ui.shown;
+            heldMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            linkUi.releaseScreen();
+            linkUi.showProgress(true);
+            return true;
+        });
+        // A machine too loaded to look within 10 ms may have let them go on time.
+        if (heldMs < 10)
+            EXPECT_FALSE(shownBeforeRelease);
+        EXPECT_EQ(ui.log, (std::vector<std::string>{"status busy", "place", "show"}));
+        EXPECT_TRUE(ui.onGuiThread);
+    }
+    {
+        SCOPED_TRACE("kept waiting");
+        StatusUi ui;
+        double shownAfterMs = -1;
+        RunLinkTransaction(ui, [&](SerialPort &, LinkUi &linkUi) {
+            const auto start = Clock::now();
+            linkUi.holdScreen();
+            linkUi.setStatusText(QStringLiteral("busy"));
+            while (!ui.shown && Clock::now() - start < std::chrono::seconds(5))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (ui.shown)
+                shownAfterMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            return false;
+        });
+        EXPECT_GE(shownAfterMs, 10.0);
+        EXPECT_EQ(ui.log, (std::vector<std::string>{"status busy"}));
+    }
+    setSerialPortFactory({});
+    EXPECT_FALSE(linkBusy());
 }
 
 TEST(LinkRunner, NoPortToBeHadIsAFailureNotACrash)
