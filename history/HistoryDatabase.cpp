@@ -123,6 +123,13 @@ bool HistoryDatabase::exec(const QString &statement, QString *error)
     return false;
 }
 
+void HistoryDatabase::prepare()
+{
+    if (!db.isValid() && (settings.isSqlite() || settings.isPostgres()) &&
+        QSqlDatabase::isDriverAvailable(settings.driver))
+        db = QSqlDatabase::addDatabase(settings.driver, name);
+}
+
 bool HistoryDatabase::open(QString *error, int target)
 {
     if (!db.isOpen()) {

@@ -40,6 +40,9 @@ public:
     // Connects when not connected (making the SQLite file and its folder on first use) and brings
     // the schema up to `schemaVersion`. False with the reason, in a text without the password.
     bool open(QString *error, int schemaVersion = kHistorySchemaVersion);
+    // Loads the database driver without connecting, so that the first write does not load it
+    // (a library loaded while the window draws a test's page holds the window up).
+    void prepare();
     void close();
     bool isOpen() const { return db.isOpen(); }
     QSqlDatabase &connection() { return db; }

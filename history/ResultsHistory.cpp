@@ -76,7 +76,9 @@ public:
         : options(options), notify(std::move(notify)),
           db(options.settings, QStringLiteral("orvalt-history-writer-%1").arg(quintptr(this))),
           queue(options.settings.queuePath()), rejected(options.settings.rejectedPath())
-    {}
+    {
+        db.prepare();
+    }
 
     // Whether the writer has something to do without new entries: a queue left by an earlier run,
     // a failed database to try again, entries nothing could keep.
