@@ -11,7 +11,8 @@
 //                              (goal one display frame, 16 ms)
 //
 // The first test after start-up is measured in fresh processes (the program's first page show
-// is what differs), the later ones in one program.
+// is what differs), the later ones in one program, each key a tenth of a second after the page
+// before (the window's idle work after a test, its history row, is done by then).
 #include "app/CMainFrame.h"
 #include "app/CVelkApp.h"
 #include "control/CommandIds.h"
@@ -221,6 +222,8 @@ void BM_LaterTests(benchmark::State &state)
     double worst = 0, best = 1e9, sum = 0, worstIdle = 0;
     int n = 0;
     for (auto _ : state) {
+        // The operator's next key comes a moment after the page, as the first one after start-up.
+        QTest::qWait(100);
         double idle = 0;
         const double seconds = program.keyToPage(&idle);
         worstIdle = std::max(worstIdle, idle / kInputWireSeconds);
@@ -286,11 +289,13 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const bool child = argc > 1 && QByteArray(argv[1]) == "--first-test";
-    // The program's settings stay out of the user's own; the children use the parent's folder.
+    // The program's settings and results history stay out of the user's own; the children use the
+    // parent's folders.
     std::unique_ptr<QTemporaryDir> config;
     if (!child) {
         config = std::make_unique<QTemporaryDir>();
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config->path()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(config->path()));
     }
     QApplication app(argc, argv);
     if (child)
