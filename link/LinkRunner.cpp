@@ -336,6 +336,8 @@ bool RunCheckedAcquisition(LinkOperation acquisition, const QString &commPort, s
     QObject receiver;
     const bool acquired = RunLinkTransaction(ui, [&](SerialPort &port, LinkUi &threadUi) {
         LinkContext link{port, device, receiveBuffer, threadUi};
+        // What the check shows waits with the acquisition's screen calls for its answer.
+        threadUi.holdScreen();
         checked = CheckLink(link);
         if (!checked || acquisition == LinkOperation::CheckLink)
             return false;

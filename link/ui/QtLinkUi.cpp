@@ -170,7 +170,8 @@ void QtLinkUi::beep()
 void QtLinkUi::beginTransaction()
 {
     cancel = false;
-    emit transferStarted();
+    // The tool bar follows once the operation is under way: the command byte does not wait for it.
+    QMetaObject::invokeMethod(this, &QtLinkUi::transferStarted, Qt::QueuedConnection);
     if (!filtering) {
         qApp->installEventFilter(this);
         filtering = true;
