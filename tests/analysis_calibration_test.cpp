@@ -226,3 +226,33 @@ TEST_F(CalibrationTest, ShippedFilesAreComplete)
 }
 
 } // namespace
+
+TEST_F(CalibrationTest, AFileChangedBetweenTestsIsReadAgain)
+{
+    // An unchanged file is not parsed again; any change to it is seen by the next test: new
+    // numbers of the same length, a file put in its place, a file taken away.
+    float values[8] = {};
+    write("dat1.dat", "1 2 3 4 5 6 7 8\n");
+    ASSERT_EQ(ReadCalibrationFile("dat1.dat", values, 8), 8);
+    EXPECT_EQ(values[0], 1.0f);
+    ASSERT_EQ(ReadCalibrationFile("dat1.dat", values, 8), 8);
+    EXPECT_EQ(values[7], 8.0f);
+
+    write("dat1.dat", "9 2 3 4 5 6 7 8\n");
+    ASSERT_EQ(ReadCalibrationFile("dat1.dat", values, 8), 8);
+    EXPECT_EQ(values[0], 9.0f);
+
+    ASSERT_TRUE(testsupport::writeFile(dir.filePath(QStringLiteral("other")), "5 5\n"));
+    ASSERT_EQ(::rename(QFile::encodeName(dir.filePath(QStringLiteral("other"))).constData(),
+                       QFile::encodeName(dir.filePath(QStringLiteral("dat1.dat"))).constData()),
+              0);
+    EXPECT_EQ(ReadCalibrationFile("dat1.dat", values, 8), 2);
+    EXPECT_EQ(values[0], 5.0f);
+    EXPECT_EQ(values[2], 0.0f);
+
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("dat1.dat"))));
+    sink.boxes.clear();
+    EXPECT_EQ(ReadCalibrationFile("dat1.dat", values, 8), kCalibrationFileMissing);
+    EXPECT_EQ(sink.boxes.size(), 1u);
+    EXPECT_EQ(values[0], 0.0f);
+}
