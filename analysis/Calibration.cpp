@@ -58,7 +58,8 @@ QString missingFileText(const char *fileName)
 }
 }
 
-int ReadCalibrationFile(const char *fileName, float *values, int count)
+namespace {
+int readCalibrationFile(const char *fileName, float *values, int count, bool quiet)
 {
     for (int i = 0; i < count; ++i)
         values[i] = 0.0f;
@@ -71,7 +72,8 @@ int ReadCalibrationFile(const char *fileName, float *values, int count)
                           ? std::fopen(path.constData(), "r")
                           : nullptr;
     if (!file) {
-        showMessage(missingFileText(fileName), tx("Open file", "打开文件"), MsgIcon::Error);
+        if (!quiet)
+            showMessage(missingFileText(fileName), tx("Open file", "打开文件"), MsgIcon::Error);
         return kCalibrationFileMissing;
     }
     // The same file as last time, unchanged, holds the same numbers: they are not parsed again.
@@ -107,4 +109,18 @@ int ReadCalibrationFile(const char *fileName, float *values, int count)
             ReadFile{identity, std::vector<float>(values, values + count), read};
     }
     return read;
+}
+} // namespace
+
+int ReadCalibrationFile(const char *fileName, float *values, int count)
+{
+    return readCalibrationFile(fileName, values, count, false);
+}
+
+void PreloadCalibrationFiles()
+{
+    float values[kDat2Rows * kDat2Columns];
+    readCalibrationFile("dat1.dat", values, kDat1Count, true);
+    readCalibrationFile("dat2.dat", values, kDat2Rows * kDat2Columns, true);
+    readCalibrationFile("dat3.dat", values, kDat3Count, true);
 }

@@ -58,6 +58,10 @@
 constexpr int kCalibrationFileMissing = -1;
 int ReadCalibrationFile(const char *fileName, float *values, int count);
 
+// Reads the three files ahead of the first test, without a box for one that is missing (the test
+// shows it): the first test then finds their numbers read, as later ones do.
+void PreloadCalibrationFiles();
+
 // The number of values each file holds.
 constexpr int kDat1Count = 8;
 constexpr int kDat2Rows = 7;

@@ -1,5 +1,6 @@
 #include "app/CMainFrame.h"
 
+#include "analysis/Calibration.h"
 #include "app/CAboutDlg.h"
 #include "app/HelpPage.h"
 #include "app/LanguageFile.h"
@@ -99,8 +100,10 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
     verdict = new VerdictStrip(velkView, verdictStripPlace);
     velkView->WarmUp();
     verdict->warmUp();
-    // The first test finds out at once whether another program holds its line.
+    // The first test finds out at once whether another program holds its line, and finds the
+    // calibration files read.
     PortOpenWatch::instance().lookAhead(portDevicePath(velkView->state().commPort));
+    PreloadCalibrationFiles();
 
     progress = new QProgressBar(this);
     progress->setObjectName(QStringLiteral("ProgressWindow"));
