@@ -256,3 +256,19 @@ TEST_F(CalibrationTest, AFileChangedBetweenTestsIsReadAgain)
     EXPECT_EQ(sink.boxes.size(), 1u);
     EXPECT_EQ(values[0], 0.0f);
 }
+
+TEST_F(CalibrationTest, ReadingAheadShowsNoBox)
+{
+    // At start-up the files are read ahead of the first test; a missing one is the test's to
+    // report, when it is run.
+    PreloadCalibrationFiles();
+    EXPECT_TRUE(sink.boxes.empty());
+    write("dat3.dat", "0.5 0.001 0.001 0.001 0 0 0 0\n");
+    PreloadCalibrationFiles();
+    EXPECT_TRUE(sink.boxes.empty());
+    float values[8] = {};
+    EXPECT_EQ(ReadCalibrationFile("dat3.dat", values, 8), 8);
+    EXPECT_EQ(values[0], 0.5f);
+    EXPECT_EQ(ReadCalibrationFile("dat1.dat", values, 8), kCalibrationFileMissing);
+    EXPECT_EQ(sink.boxes.size(), 1u);
+}
