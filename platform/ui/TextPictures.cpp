@@ -148,6 +148,9 @@ bool pairSitsAlone(Face &face, char16_t first, char16_t second)
                 QFontMetricsF(face.qfont).horizontalAdvance(QString(QChar(first)) + QChar(second)) ==
                     a.advance + b.advance;
     }
+    // Texts from documents can bring any pairs: what is known is bounded.
+    if (face.pairs.size() > 100000)
+        face.pairs.clear();
     face.pairs.insert(key, alone);
     return alone;
 }
