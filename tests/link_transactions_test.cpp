@@ -17,9 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
