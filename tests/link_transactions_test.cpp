@@ -708,8 +708,9 @@ TEST(LinkRunner, HeldScreenCallsWaitForTheAnswerOrAFewMillisecondsAtMost)
             return true;
         });
         // A machine too loaded to look within 10 ms may have let them go on time.
-        if (heldMs < 10)
+        if (heldMs < 10) {
             EXPECT_FALSE(shownBeforeRelease);
+        }
         EXPECT_EQ(ui.log, (std::vector<std::string>{"status busy", "place", "show"}));
         EXPECT_TRUE(ui.onGuiThread);
     }
