@@ -123,8 +123,9 @@ bool pairSitsAlone(Face &face, char16_t first, char16_t second)
     const auto found = face.pairs.constFind(key);
     if (found != face.pairs.constEnd())
         return *found;
-    const Glyph &a = glyphOf(face, first);
-    const Glyph &b = glyphOf(face, second);
+    // Copies: looking the second up may move the first.
+    const Glyph a = glyphOf(face, first);
+    const Glyph b = glyphOf(face, second);
     bool alone = a.alone && b.alone;
     if (alone) {
         // The pair's glyphs with their fonts, left to right (the runs of a fallback font may
