@@ -344,20 +344,22 @@ void CMainFrame::releaseHistoryWhenIdle()
         historyRelease = new QTimer(this);
         historyRelease->setSingleShot(true);
         historyRelease->setInterval(100);
-        connect(historyRelease, &QTimer::timeout, this, [this] {
-            recordPendingRows();
-            history->releaseWriter();
-        });
+        connect(historyRelease, &QTimer::timeout, this, &CMainFrame::letHistoryGo);
     }
     historyRelease->start();
     connect(
         QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, historyRelease,
         [this] {
             historyRelease->stop();
-            recordPendingRows();
-            history->releaseWriter();
+            letHistoryGo();
         },
         Qt::SingleShotConnection);
+}
+
+void CMainFrame::letHistoryGo()
+{
+    recordPendingRows();
+    history->releaseWriter();
 }
 
 void CMainFrame::recordPendingRows()

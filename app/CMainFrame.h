@@ -106,6 +106,7 @@ private:
     // Makes the rows of the tests completed since the window was last idle and lets the results
     // history's writer start on them, once the window is idle.
     void releaseHistoryWhenIdle();
+    void letHistoryGo();
     void recordPendingRows();
 
     CommandTable commandTable;

@@ -270,8 +270,8 @@ bool RunLinkTransaction(LinkUi &ui, const std::function<bool(SerialPort &, LinkU
                     &marshalled.context, [&loop] { loop.quit(); }, Qt::QueuedConnection);
             });
             // The system tends to wake the link thread on this thread's processor, where it would
-            // wait until the window's own work at the start of a transfer (the tool bar's repaint,
-            // half a millisecond) is done before the command byte went out; given the processor
+            // wait until the window's own work at the start of a transfer (the tool bar's refresh,
+            // queued for the loop) is done before the command byte went out; given the processor
             // now, it sends it and waits for the line before the window goes on.
             std::this_thread::yield();
             loop.exec();

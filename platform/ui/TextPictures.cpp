@@ -187,8 +187,8 @@ bool composable(Face &face, const QString &text)
     return true;
 }
 
-// Draws the glyphs of a composable text with the pen at `origin`; returns the advance.
-qreal drawGlyphs(QPainter &painter, Face &face, QPointF origin, const QString &text)
+// Draws the glyphs of a composable text with the pen at `origin`.
+void drawGlyphs(QPainter &painter, Face &face, QPointF origin, const QString &text)
 {
     qreal pen = 0;
     QList<quint32> indexes;
@@ -216,7 +216,6 @@ qreal drawGlyphs(QPainter &painter, Face &face, QPointF origin, const QString &t
         pen += g.advance;
     }
     flush();
-    return pen;
 }
 
 qreal advanceOf(Face &face, const QString &text)
