@@ -191,7 +191,8 @@ QString CommandLineUsage()
         "\n"
         "Exit status of --batch: 0 when every test succeeded, 1 when a test failed (link,\n"
         "acquisition, analysis) or a file could not be written, 2 for a wrong command line,\n"
-        "3 when every test ran and one failed its acceptance limits.\n",
+        "3 when every test ran and one failed its acceptance limits, 5 when the results of a\n"
+        "completed test could be kept neither in the results history nor in its queue.\n",
         "用法：orvalt [选项]... [文档.vlk]\n"
         "      orvalt --batch 测试 [--com1 设备 | --simulate] [--save 文件.vlk] [--pdf 文件.pdf]\n"
         "             [--json 文件|-] [--product 键=值...]\n"
@@ -221,5 +222,6 @@ QString CommandLineUsage()
         "  --                   其后是文档名，即使它以“-”开头\n"
         "\n"
         "--batch 的退出状态：0 表示所有测试成功，1 表示有测试失败（通讯、采集、分析）或文件无法写入，\n"
-        "2 表示命令行有误，3 表示所有测试都已运行但有测试不符合验收限值。\n");
+        "2 表示命令行有误，3 表示所有测试都已运行但有测试不符合验收限值，5 表示有已完成测试的结果\n"
+        "既未写入测试结果历史记录，也未能保存在其本机队列中。\n");
 }

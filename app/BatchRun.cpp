@@ -399,7 +399,18 @@ int BatchRun::run()
             notWritten(request.savePath);
     }
     int status = !complete || !written ? BatchTestFailed : limitsFailed ? BatchLimitsFailed : BatchSucceeded;
-    if (!request.jsonPath.isEmpty() && !writeJson(status))
+    // The writer is ended here, so that the JSON and the status tell whether every result was kept.
+    if (history) {
+        const ResultsHistory::Outcome kept = history->finish();
+        if (kept.unkeptRows > 0) {
+            printLine(tx("%1 results were kept neither in the results history nor on this computer: %2",
+                         "有 %1 条结果既未写入测试结果历史记录，也未能保存在本机：%2")
+                          .arg(kept.unkeptRows)
+                          .arg(kept.reason));
+            status = BatchResultsNotKept;
+        }
+    }
+    if (!request.jsonPath.isEmpty() && !writeJson(status) && status != BatchResultsNotKept)
         status = BatchTestFailed;
     return status;
 }

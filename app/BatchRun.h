@@ -52,6 +52,7 @@ enum BatchStatus : int {
     BatchTestFailed = 1,     // a test failed (link, acquisition, analysis), or an output could not be written
     BatchWrongArguments = 2, // the command line
     BatchLimitsFailed = 3,   // every test ran, and one failed its acceptance limits
+    BatchResultsNotKept = 5, // a completed test's row is neither in the results history nor in its queue
 };
 
 // How one test of the run ended.

@@ -447,6 +447,33 @@ void CMainFrame::showHistoryNotice(const QString &text)
     setMessagePaneText(text);
 }
 
+void CMainFrame::showHistoryAlarm(const QString &text)
+{
+    if (!historyAlarmLabel) {
+        if (text.isEmpty())
+            return;
+        historyAlarmLabel = new QLabel(velkView);
+        historyAlarmLabel->setObjectName(QStringLiteral("HistoryAlarm"));
+        historyAlarmLabel->setWordWrap(true);
+        historyAlarmLabel->setMargin(4);
+        historyAlarmLabel->setStyleSheet(
+            QStringLiteral("QLabel { background: #ffd24d; color: #000000; border: 2px solid #c00000; }"));
+    }
+    if (text.isEmpty()) {
+        historyAlarmLabel->hide();
+        historyAlarmLabel->clear();
+        return;
+    }
+    historyAlarmLabel->setText(text);
+    // As wide as the page and as tall as its text needs, at the page's foot, so that it is read
+    // whole whatever the language and stays clear of the status bar that verdicts write into.
+    const int width = velkView->width();
+    const int height = std::min(historyAlarmLabel->heightForWidth(width), velkView->height());
+    historyAlarmLabel->setGeometry(0, velkView->height() - height, width, height);
+    historyAlarmLabel->show();
+    historyAlarmLabel->raise();
+}
+
 void CMainFrame::showHistoryWindow()
 {
     if (historyView) {

@@ -51,6 +51,11 @@ public:
     void showReady();
     // The results history says in the message pane that it failed or is back.
     void showHistoryNotice(const QString &text) override;
+    // Results that could be kept nowhere: a notice at the foot of the page that no verdict or
+    // prompt replaces, gone once the results are kept again (an empty text).
+    void showHistoryAlarm(const QString &text) override;
+    // That notice, null before the first one; hidden when there is none.
+    QLabel *historyAlarm() const { return historyAlarmLabel; }
 
     // Every completed test of the window goes into it (the rows of tests that just completed
     // are made first).
@@ -118,6 +123,7 @@ private:
     QProgressBar *progress = nullptr;
     QLabel *productPane = nullptr;
     VerdictStrip *verdict = nullptr;
+    QLabel *historyAlarmLabel = nullptr;
     // What the product pane shows, so that an unchanged record costs nothing.
     bool productShown = false;
     int shownNumber = 0;

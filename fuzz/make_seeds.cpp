@@ -7,22 +7,28 @@
 // shipped files and files with NaN, infinities and huge numbers. OUTDIR/settings and
 // OUTDIR/language: files as the program writes them and as a hand may change them. OUTDIR/limits:
 // limits files as the dialog writes them, by hand, damaged and with extreme numbers.
+// OUTDIR/history: queue files as the writer appends them (rows of every kind, a document's path,
+// values that are not finite), with a torn last line, foreign lines and a line without its end.
 #include "analysis/CInStartchar.h"
 #include "analysis/InputAnalyzer.h"
 #include "analysis/OutputAnalyzer.h"
 #include "analysis/StartAnalyzer.h"
 #include "analysis/StoreResults.h"
+#include "history/HistoryRow.h"
 #include "limits/LimitProfile.h"
 #include "limits/LimitsFile.h"
 #include "platform/Language.h"
 #include "platform/TextCodec.h"
 #include "record/DocumentFile.h"
+#include "record/ProductRecord.h"
 #include "sim/FrameSynth.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -259,6 +265,40 @@ void limits()
         "\"PF\": {\"min\": -0.0, \"max\": 5e-324}}}}");
 }
 
+void history()
+{
+    TestRecord record;
+    record.Vrms = 220.5f;
+    record.Power = std::numeric_limits<float>::quiet_NaN();
+    record.Vlrms = -std::numeric_limits<float>::infinity();
+    record.startVlPeakTime = 1e-38f;
+    ProductRecord product;
+    product.type = QStringLiteral("电子镇流器 T8-36W");
+    product.number = -2147483647 - 1;
+    product.inspector = QStringLiteral("王工");
+    QByteArray queue;
+    QStringList uids;
+    for (SectionFlags section : {SectionInput, SectionOutput, SectionStart, SectionInputStart}) {
+        HistoryEntry e;
+        e.row = MakeHistoryRow(section, record, product, QStringLiteral("COM1"), QStringLiteral("ab12"));
+        e.row.verdict = QStringLiteral("FAIL: PF 0.82 < 0.90");
+        e.row.simulated = section == SectionOutput;
+        uids << e.row.uid;
+        queue += QJsonDocument(HistoryEntryToJson(e)).toJson(QJsonDocument::Compact) + '\n';
+    }
+    HistoryEntry path;
+    path.type = HistoryEntry::Type::DocumentPath;
+    path.path = QStringLiteral("/srv/line3/单元 7.vlk");
+    path.uids = uids;
+    queue += QJsonDocument(HistoryEntryToJson(path)).toJson(QJsonDocument::Compact) + '\n';
+    put("history", QStringLiteral("written.jsonl"), queue);
+    put("history", QStringLiteral("torn.jsonl"), queue + queue.left(queue.indexOf('\n') / 2));
+    put("history", QStringLiteral("foreign.jsonl"),
+        "{\"entry\": \"row\"}\n[1, 2]\n\n  \t\n{\"entry\": \"row\", \"uid\": \"x\", \"values\": {\"Vrms\": \"a\", "
+        "\"nope\": 1, \"Arms\": 1e999}, \"product_number\": 1e20}\nnot json\r\n" +
+            queue.left(queue.indexOf('\n')));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -276,5 +316,6 @@ int main(int argc, char **argv)
     settings();
     language();
     limits();
+    history();
     return 0;
 }

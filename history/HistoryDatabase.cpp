@@ -1,14 +1,20 @@
 #include "history/HistoryDatabase.h"
 
 #include "platform/Language.h"
+#include "platform/SafeFile.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +66,15 @@ QString dayStartUtc(const QDate &day)
 }
 
 constexpr int kFetchChunk = 500;
+
+// The file's device and inode, {0, 0} when it is not there.
+std::pair<quint64, quint64> fileIdentity(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {0, 0};
+    return {quint64(st.st_dev), quint64(st.st_ino)};
+}
 
 } // namespace
 
@@ -132,6 +147,10 @@ void HistoryDatabase::prepare()
 
 bool HistoryDatabase::open(QString *error, int target)
 {
+    // A file deleted or replaced under an open connection would take the rows into the old file,
+    // which nobody reads again: the file is opened anew, made again when it is gone.
+    if (db.isOpen() && settings.isSqlite() && !sqliteFileIsOurs())
+        close();
     if (!db.isOpen()) {
         if (!settings.isSqlite() && !settings.isPostgres()) {
             *error = tx("the database driver \"%1\" is not QSQLITE or QPSQL",
@@ -149,6 +168,8 @@ bool HistoryDatabase::open(QString *error, int target)
         if (settings.isSqlite()) {
             const QString path = settings.sqlitePath();
             QDir().mkpath(QFileInfo(path).absolutePath());
+            if (!prepareSqliteFile(path, error))
+                return false;
             db.setDatabaseName(path);
             // A bench's other program reading the file holds the writer up for a moment at most.
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
@@ -170,12 +191,45 @@ bool HistoryDatabase::open(QString *error, int target)
         if (settings.isSqlite()) {
             QSqlQuery wal(db);
             wal.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            opened = fileIdentity(settings.sqlitePath());
         }
     }
     const int version = schemaVersion(error);
     if (version < 0 || (version < target && !upgrade(version, target, error))) {
         close();
         return false;
+    }
+    return true;
+}
+
+bool HistoryDatabase::sqliteFileIsOurs() const
+{
+    const auto now = fileIdentity(settings.sqlitePath());
+    return now.first != 0 && now == opened;
+}
+
+bool HistoryDatabase::prepareSqliteFile(const QString &path, QString *error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    // Made here rather than by SQLite, so that it is the user's alone from the start; SQLite gives
+    // its -wal and -shm files the permissions of the database file.
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+    } else if (errno != EACCES && errno != EROFS) {
+        // A file that is there but not writable is still read; SQLite then says what it can.
+        *error = SystemErrorText(errno);
+        return false;
+    }
+    // A -shm or -wal file made while the database was read-only stays read-only after the database
+    // is writable again, and SQLite then refuses every write: it is given the database's writability.
+    if (::access(native.constData(), W_OK) == 0) {
+        for (const char *suffix : {"-shm", "-wal"}) {
+            const QByteArray side = native + suffix;
+            struct stat st {};
+            if (::stat(side.constData(), &st) == 0 && ::access(side.constData(), W_OK) != 0) [[maybe_unused]]
+                const int changed = ::chmod(side.constData(), S_IRUSR | S_IWUSR);
+        }
     }
     return true;
 }
@@ -249,8 +303,9 @@ bool HistoryDatabase::applyStep(int version, QString *error)
     return true;
 }
 
-bool HistoryDatabase::writeEntry(const HistoryEntry &entry, QSqlError *error)
+bool HistoryDatabase::writeEntry(const HistoryEntry &entry, QSqlError *error, int *inserted)
 {
+    *inserted = 0;
     if (entry.type == HistoryEntry::Type::DocumentPath) {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("UPDATE results SET document_path = ? WHERE uid = ?"));
@@ -265,9 +320,9 @@ bool HistoryDatabase::writeEntry(const HistoryEntry &entry, QSqlError *error)
         return true;
     }
     const HistoryRow &r = entry.row;
-    QStringList columns = {"uid",          "recorded_at",   "kind",   "product_type", "product_number",
-                           "manufacturer", "inspector",     "port",   "device",       "bench",
-                           "calibration",  "document_path", "verdict"};
+    QStringList columns = {"uid",          "recorded_at",   "kind",    "product_type", "product_number",
+                           "manufacturer", "inspector",     "port",    "device",       "bench",
+                           "calibration",  "document_path", "verdict", "simulated"};
     QVariantList values = {r.uid,
                            r.recordedAt,
                            r.kind,
@@ -280,7 +335,8 @@ bool HistoryDatabase::writeEntry(const HistoryEntry &entry, QSqlError *error)
                            r.bench,
                            r.calibration,
                            textOrNull(r.documentPath),
-                           textOrNull(r.verdict)};
+                           textOrNull(r.verdict),
+                           int(r.simulated)};
     for (const HistoryValue &v : r.values) {
         const HistoryColumn *c = FindHistoryColumn(v.name);
         if (!c || !c->isScalar() || columns.contains(v.name))
@@ -309,6 +365,8 @@ bool HistoryDatabase::writeEntry(const HistoryEntry &entry, QSqlError *error)
         *error = q.lastError();
         return false;
     }
+    // A row that is there already (written before a crash, or twice in a queue) adds nothing.
+    *inserted = q.numRowsAffected() > 0 ? 1 : 0;
     return true;
 }
 
@@ -329,8 +387,9 @@ HistoryDatabase::WriteResult HistoryDatabase::write(const std::vector<HistoryEnt
         int rows = 0;
         for (std::size_t i = 0; i < remaining.size(); ++i) {
             QSqlError error;
-            if (writeEntry(remaining[i], &error)) {
-                rows += remaining[i].type == HistoryEntry::Type::Row ? 1 : 0;
+            int inserted = 0;
+            if (writeEntry(remaining[i], &error, &inserted)) {
+                rows += inserted;
                 continue;
             }
             db.rollback();

@@ -9,14 +9,15 @@
 #include <QStringList>
 #include <QVariantList>
 #include <map>
+#include <utility>
 #include <vector>
 
 class QSqlError;
 
 // The schema's versions. Version 1 kept the input test's scalars; version 2 added those of the
-// output, start and input-start tests. An upgrade only ever adds tables, columns and indexes, so a
-// program that knows an older version still writes into a newer database.
-inline constexpr int kHistorySchemaVersion = 3;
+// output, start and input-start tests, version 3 the verdict, version 4 whether the results were
+// simulated.
+inline constexpr int kHistorySchemaVersion = 4;
 
 // What the History window asks for: an empty type and a missing number or date match any row.
 // Dates are the user's local calendar days, both ends included.
@@ -55,6 +56,7 @@ public:
         // Entries the database refused for good (a constraint, a value it cannot take); the others
         // were written.
         std::vector<HistoryEntry> rejected;
+        // Rows added: a row whose uid was there already does not count.
         int rowsWritten = 0;
     };
     // Writes the entries in one transaction. A row whose uid is already there is left as it is, so
@@ -76,13 +78,17 @@ private:
     bool upgrade(int from, int to, QString *error);
     bool applyStep(int version, QString *error);
     bool exec(const QString &statement, QString *error);
-    bool writeEntry(const HistoryEntry &entry, QSqlError *error);
+    bool writeEntry(const HistoryEntry &entry, QSqlError *error, int *inserted);
     QString errorText(const QSqlError &error) const;
+    bool sqliteFileIsOurs() const;
+    static bool prepareSqliteFile(const QString &path, QString *error);
 
     HistorySettings settings;
     QString name;
     QSqlDatabase db;
     std::map<QString, QSqlQuery> inserts;
+    // The SQLite file the connection was opened on (device, inode).
+    std::pair<quint64, quint64> opened{0, 0};
 };
 
 // Whether a failed statement says something about the database (down, locked, full) rather than

@@ -53,7 +53,23 @@ HistoryQueue::Lock::~Lock()
 
 bool HistoryQueue::append(const std::vector<HistoryEntry> &entries, QString *error)
 {
-    if (entries.empty())
+    QByteArray lines;
+    for (const HistoryEntry &e : entries)
+        lines += QJsonDocument(HistoryEntryToJson(e)).toJson(QJsonDocument::Compact) + '\n';
+    return appendBytes(lines, error);
+}
+
+bool HistoryQueue::appendLines(const std::vector<QByteArray> &lines, QString *error)
+{
+    QByteArray bytes;
+    for (const QByteArray &line : lines)
+        bytes += line + '\n';
+    return appendBytes(bytes, error);
+}
+
+bool HistoryQueue::appendBytes(const QByteArray &lines, QString *error)
+{
+    if (lines.isEmpty())
         return true;
     QDir().mkpath(QFileInfo(filePath).absolutePath());
     const QByteArray native = QFile::encodeName(filePath);
@@ -68,8 +84,7 @@ bool HistoryQueue::append(const std::vector<HistoryEntry> &entries, QString *err
     QByteArray bytes;
     if (endsInsideLine(fd, oldSize))
         bytes += '\n';
-    for (const HistoryEntry &e : entries)
-        bytes += QJsonDocument(HistoryEntryToJson(e)).toJson(QJsonDocument::Compact) + '\n';
+    bytes += lines;
     bool ok = WriteAllBytes(fd, bytes) && fileWriteCalls().sync(fd) == 0;
     int failure = errno;
     if (!ok) {
@@ -81,6 +96,9 @@ bool HistoryQueue::append(const std::vector<HistoryEntry> &entries, QString *err
         failure = errno;
     }
     if (!ok) {
+        // An empty queue made by this failed append is no queue.
+        if (!existed)
+            ::unlink(native.constData());
         *error = SystemErrorText(failure);
         return false;
     }
@@ -89,7 +107,7 @@ bool HistoryQueue::append(const std::vector<HistoryEntry> &entries, QString *err
     return true;
 }
 
-std::vector<HistoryEntry> HistoryQueue::read() const
+std::vector<HistoryEntry> HistoryQueue::read(std::vector<QByteArray> *unreadable) const
 {
     std::vector<HistoryEntry> entries;
     QFile file(filePath);
@@ -103,6 +121,8 @@ std::vector<HistoryEntry> HistoryQueue::read() const
         HistoryEntry entry;
         if (doc.isObject() && HistoryEntryFromJson(doc.object(), &entry))
             entries.push_back(std::move(entry));
+        else if (unreadable)
+            unreadable->push_back(line);
     }
     return entries;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "history/HistoryRow.h"
 
+#include <QByteArray>
 #include <QString>
 #include <vector>
 
@@ -12,10 +13,13 @@ public:
     explicit HistoryQueue(const QString &path) : filePath(path) {}
 
     // Appends the entries and flushes them to the disk; on failure the file is as it was and the
-    // reason is given.
+    // reason is given. The file is made readable by the user alone.
     bool append(const std::vector<HistoryEntry> &entries, QString *error);
-    // Every entry that can be read, in the order they were appended.
-    std::vector<HistoryEntry> read() const;
+    // Appends lines as they are (lines of a queue that could not be read), the same way.
+    bool appendLines(const std::vector<QByteArray> &lines, QString *error);
+    // Every entry that can be read, in the order they were appended; the lines that are not an
+    // entry go to `unreadable` as they were, so that they can be kept elsewhere.
+    std::vector<HistoryEntry> read(std::vector<QByteArray> *unreadable = nullptr) const;
     bool exists() const;
     // Removes the file once everything in it has been written.
     bool clear(QString *error);
@@ -35,5 +39,7 @@ public:
     };
 
 private:
+    bool appendBytes(const QByteArray &lines, QString *error);
+
     QString filePath;
 };

@@ -70,6 +70,7 @@ const HistoryColumn kColumns[] = {
     {"inStartAp", T::Real, 2, nullptr, nullptr, InSt, &TestRecord::inStartAp},
     {"inStartVpTime", T::Real, 2, nullptr, nullptr, InSt, &TestRecord::inStartVpTime},
     {"inStartApTime", T::Real, 2, nullptr, nullptr, InSt, &TestRecord::inStartApTime},
+    {"simulated", T::Integer, 4, "Simulated", "模拟"},
     {"calibration", T::Text, 1, "Calibration", "校准文件"},
     {"uid", T::Text, 1, "Result ID", "结果标识"},
 };
@@ -209,6 +210,7 @@ QJsonObject HistoryEntryToJson(const HistoryEntry &entry)
     o.insert("calibration", r.calibration);
     o.insert("document_path", r.documentPath);
     o.insert("verdict", r.verdict);
+    o.insert("simulated", r.simulated);
     QJsonObject values;
     for (const HistoryValue &v : r.values)
         values.insert(v.name, std::isfinite(v.value) ? QJsonValue(v.value) : QJsonValue());
@@ -245,6 +247,7 @@ bool HistoryEntryFromJson(const QJsonObject &o, HistoryEntry *entry)
     r.calibration = text(o, "calibration");
     r.documentPath = text(o, "document_path");
     r.verdict = text(o, "verdict");
+    r.simulated = o.value("simulated").toBool();
     const QJsonObject values = o.value("values").toObject();
     for (auto it = values.begin(); it != values.end(); ++it) {
         const HistoryColumn *c = FindHistoryColumn(it.key());

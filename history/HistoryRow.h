@@ -65,6 +65,8 @@ struct HistoryRow {
     // The acceptance verdict in the form files carry ("PASS", "FAIL: PF 0.60 < 0.90; ...");
     // empty for a test judged by no limits.
     QString verdict;
+    // The results came from the simulated mainframe, not from an instrument.
+    bool simulated = false;
     std::vector<HistoryValue> values;
 };
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QObject>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -39,8 +40,8 @@ QString restoredNotice(int rows)
 QString unkeptNotice(const QString &reason)
 {
     return tx("The results history cannot be written, and the results cannot be kept on this computer "
-              "either (%1). They are held until the program ends.",
-              "无法写入测试结果历史记录，也无法保存在本机（%1）。结果暂存在内存中，直到程序退出。")
+              "either (%1). They are held in memory only, and lost if the program ends first.",
+              "无法写入测试结果历史记录，也无法保存在本机（%1）。结果仅暂存在内存中，程序退出前未能写入的将会丢失。")
         .arg(reason);
 }
 
@@ -65,6 +66,10 @@ struct ResultsHistory::Shared {
     bool stop = false;
     bool held = false;
     std::atomic<bool> failing{false};
+    // Notices the writer has given and the user-interface thread not yet delivered; the flag is
+    // the alarm (kept neither in the database nor in the queue) rather than a plain notice.
+    std::vector<std::pair<bool, QString>> notices;
+    ResultsHistory::Outcome outcome;
 };
 
 namespace {
@@ -72,7 +77,8 @@ namespace {
 // The writer thread's side: its own connection, the queue, and what it has said so far.
 class Writer {
 public:
-    Writer(const ResultsHistory::Options &options, std::function<void(const QString &)> notify)
+    using Notify = std::function<void(bool alarm, const QString &)>;
+    Writer(const ResultsHistory::Options &options, Notify notify)
         : options(options), notify(std::move(notify)),
           db(options.settings, QStringLiteral("orvalt-history-writer-%1").arg(quintptr(this))),
           queue(options.settings.queuePath()), rejected(options.settings.rejectedPath())
@@ -85,6 +91,13 @@ public:
     bool wantsRetry() const { return firstCycle || failing || !unsaved.empty(); }
     Clock::time_point retryAt() const { return nextTry; }
     bool isFailing() const { return failing; }
+    // The rows of completed tests that only this thread holds, and why.
+    int unkeptRows() const
+    {
+        return int(std::count_if(unsaved.begin(), unsaved.end(),
+                                 [](const HistoryEntry &e) { return e.type == HistoryEntry::Type::Row; }));
+    }
+    const QString &unkeptWhy() const { return unkeptReason; }
 
     void cycle(std::vector<HistoryEntry> entries, bool stopping)
     {
@@ -123,9 +136,10 @@ public:
                 restored += r.rowsWritten;
         }
         if (wasFailing || (first && restored > 0))
-            notify(restoredNotice(restored));
+            notify(false, restoredNotice(restored));
         failing = false;
         announced = false;
+        resolveAlarm();
     }
 
 private:
@@ -135,7 +149,8 @@ private:
         HistoryQueue::Lock lock(queue);
         if (!queue.exists())
             return true;
-        const std::vector<HistoryEntry> queued = queue.read();
+        std::vector<QByteArray> unreadable;
+        const std::vector<HistoryEntry> queued = queue.read(&unreadable);
         const HistoryDatabase::WriteResult r = db.write(queued);
         if (!r.ok) {
             fail(r.error);
@@ -143,14 +158,32 @@ private:
             return false;
         }
         setAside(r.rejected);
+        // A line that is not an entry may still be a result that a person can read: it goes where
+        // the refused rows go, and the queue stays until it is there.
+        QString error;
+        if (!unreadable.empty()) {
+            if (!rejected.appendLines(unreadable, &error)) {
+                fail(error);
+                keepLocked(entries);
+                return false;
+            }
+            notify(false, rejectedNotice(unreadable.size(), rejected.path()));
+        }
         if (options.afterQueueWritten)
             options.afterQueueWritten();
         // Should the program stop before this, the next run writes the same rows again and the
         // database keeps the first copy of each.
-        QString error;
         queue.clear(&error);
         *restored = r.rowsWritten;
         return true;
+    }
+
+    void resolveAlarm()
+    {
+        if (!unsaved.empty() || !unkeptAnnounced)
+            return;
+        unkeptAnnounced = false;
+        notify(true, QString());
     }
 
     void fail(const QString &reason)
@@ -158,7 +191,7 @@ private:
         failing = true;
         nextTry = Clock::now() + std::chrono::milliseconds(options.retryMs);
         if (!announced)
-            notify(failureNotice(reason));
+            notify(false, failureNotice(reason));
         announced = true;
     }
 
@@ -172,13 +205,14 @@ private:
     {
         QString error;
         if (queue.append(entries, &error)) {
-            unkeptAnnounced = false;
+            resolveAlarm();
             return;
         }
         unsaved.insert(unsaved.end(), entries.begin(), entries.end());
         failing = true;
+        unkeptReason = error;
         if (!unkeptAnnounced)
-            notify(unkeptNotice(error));
+            notify(true, unkeptNotice(error));
         unkeptAnnounced = true;
     }
 
@@ -191,11 +225,11 @@ private:
             unsaved.insert(unsaved.end(), refused.begin(), refused.end());
             return;
         }
-        notify(rejectedNotice(refused.size(), rejected.path()));
+        notify(false, rejectedNotice(refused.size(), rejected.path()));
     }
 
     const ResultsHistory::Options &options;
-    std::function<void(const QString &)> notify;
+    Notify notify;
     HistoryDatabase db;
     HistoryQueue queue;
     HistoryQueue rejected;
@@ -204,6 +238,7 @@ private:
     bool failing = false;
     bool announced = false;
     bool unkeptAnnounced = false;
+    QString unkeptReason;
     Clock::time_point nextTry = Clock::now();
 };
 
@@ -214,9 +249,13 @@ ResultsHistory::ResultsHistory(const Options &opts)
 {
     // The receiver outlives the writer thread, so nothing is posted to it once it is gone.
     QObject *target = receiver.get();
-    auto notify = [this, target](const QString &text) {
+    auto notify = [this, target](bool alarm, const QString &text) {
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->notices.emplace_back(alarm, text);
+        }
         QMetaObject::invokeMethod(
-            target, [this, text] { deliver(text); }, Qt::QueuedConnection);
+            target, [this] { deliverNotices(); }, Qt::QueuedConnection);
     };
     writer = std::thread([this, notify] {
         // The writer gives way to the window and the link thread when the processor is busy; on
@@ -245,6 +284,7 @@ ResultsHistory::ResultsHistory(const Options &opts)
             w.cycle(std::move(entries), stopping);
             s.failing = w.isFailing();
             lock.lock();
+            s.outcome = {w.unkeptRows(), w.unkeptWhy()};
             s.busy = false;
             s.idle.notify_all();
             if (stopping && s.pending.empty())
@@ -255,18 +295,45 @@ ResultsHistory::ResultsHistory(const Options &opts)
 
 ResultsHistory::~ResultsHistory()
 {
+    stopWriter();
+}
+
+void ResultsHistory::stopWriter()
+{
+    if (!writer.joinable())
+        return;
     {
         std::lock_guard lock(shared->mutex);
         shared->stop = true;
+        shared->held = false;
     }
     shared->wake.notify_all();
     writer.join();
 }
 
-void ResultsHistory::deliver(const QString &text)
+ResultsHistory::Outcome ResultsHistory::finish()
 {
-    if (noticeSink)
-        noticeSink->showHistoryNotice(text);
+    stopWriter();
+    deliverNotices();
+    std::lock_guard lock(shared->mutex);
+    return shared->outcome;
+}
+
+void ResultsHistory::deliverNotices()
+{
+    std::vector<std::pair<bool, QString>> notices;
+    {
+        std::lock_guard lock(shared->mutex);
+        notices.swap(shared->notices);
+    }
+    if (!noticeSink)
+        return;
+    for (const auto &[alarm, text] : notices) {
+        if (alarm)
+            noticeSink->showHistoryAlarm(text);
+        else
+            noticeSink->showHistoryNotice(text);
+    }
 }
 
 QString ResultsHistory::recordTest(SectionFlags section, const TestRecord &record,

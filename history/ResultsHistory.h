@@ -17,6 +17,9 @@ public:
     // A sentence for the status bar. The history says once that it cannot be written, and once
     // that it can again; never at every test.
     virtual void showHistoryNotice(const QString &text) = 0;
+    // Results can be kept neither in the history nor in the queue: a sentence that must stay in
+    // view until the results are kept again, when this is called with an empty text.
+    virtual void showHistoryAlarm(const QString &text) { (void)text; }
 };
 
 // The results history of this program: every completed test becomes one row, written by a thread
@@ -71,13 +74,25 @@ public:
     // Waits until everything handed over is in the database or in the queue (a held writer is
     // released first); false on time-out.
     bool waitUntilIdle(int timeoutMs);
+
+    // What became of the rows when the writer ended.
+    struct Outcome {
+        // Completed tests whose rows are neither in the database nor in the queue.
+        int unkeptRows = 0;
+        QString reason;
+    };
+    // Ends the writer as the destructor does, then delivers the notices it left (a batch run has
+    // no event loop to deliver them) and says whether every row was kept. Nothing may be handed
+    // over afterwards.
+    Outcome finish();
     // Whether the last write failed and rows are waiting in the queue.
     bool failing() const;
     const HistorySettings &settings() const { return options.settings; }
 
 private:
     struct Shared;
-    void deliver(const QString &text);
+    void deliverNotices();
+    void stopWriter();
     void handOver(HistoryEntry entry);
 
     Options options;

@@ -4,6 +4,7 @@
 #include "platform/Language.h"
 #include "platform/PortNames.h"
 #include "record/ProductRecord.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/HistoryBackend.h"
 #include "tests/support/TestSupport.h"
 
@@ -16,12 +17,15 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/stat.h>
 
 namespace {
 
 struct RecordedNotices : HistoryNotices {
     void showHistoryNotice(const QString &text) override { texts << text; }
+    void showHistoryAlarm(const QString &text) override { alarms << text; }
     QStringList texts;
+    QStringList alarms;
 };
 
 // Every scalar the history keeps holds a value of its own, so a value in the wrong column shows.
@@ -405,21 +409,192 @@ TEST(HistoryKeeping, RowsThatNothingCanKeepWaitInMemoryUntilTheFolderIsBack)
     history.recordTest(SectionInput, filledRecord(), product(1), "COM1");
     history.recordTest(SectionInput, filledRecord(), product(2), "COM1");
     ASSERT_TRUE(history.waitUntilIdle(20000));
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return notices.texts.size() >= 2; }));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return notices.alarms.size() >= 1; }));
     EXPECT_TRUE(history.failing());
+    ASSERT_FALSE(notices.texts.isEmpty());
     EXPECT_TRUE(notices.texts[0].startsWith("The results history cannot be written ("))
         << notices.texts[0].toStdString();
-    EXPECT_TRUE(notices.texts[1].contains("cannot be kept on this computer either"))
-        << notices.texts[1].toStdString();
+    // The alarm is given once, however many rows follow, and stays until they are kept.
+    history.recordTest(SectionInput, filledRecord(), product(3), "COM1");
+    ASSERT_TRUE(history.waitUntilIdle(20000));
+    testsupport::processEventsUntil([] { return false; }, 200);
+    ASSERT_EQ(notices.alarms.size(), 1);
+    EXPECT_TRUE(notices.alarms[0].contains("cannot be kept on this computer either"))
+        << notices.alarms[0].toStdString();
 
     ASSERT_TRUE(QFile::remove(blocker));
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return !history.failing(); }));
     ASSERT_TRUE(history.waitUntilIdle(20000));
     HistoryBackend probe;
     probe.settings = o.settings;
-    EXPECT_EQ(probe.value("SELECT COUNT(*) FROM results").toInt(), 2);
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return notices.texts.size() == 3; }));
-    EXPECT_EQ(notices.texts[2], "The results history can be written again; 2 kept results were added.");
+    EXPECT_EQ(probe.value("SELECT COUNT(*) FROM results").toInt(), 3);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return notices.texts.size() == 2; }));
+    EXPECT_EQ(notices.texts[1], "The results history can be written again; 3 kept results were added.");
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return notices.alarms.size() == 2; }));
+    EXPECT_EQ(notices.alarms[1], QString());
+    EXPECT_EQ(history.finish().unkeptRows, 0);
+    g_english = 0;
+}
+
+TEST(HistoryKeeping, TheEndOfTheWriterCountsTheRowsKeptNowhereAndSaysWhyAtOnce)
+{
+    // A batch run has no event loop after its tests: what the writer says is delivered by finish().
+    g_appDir = testsupport::binDir();
+    g_english = 1;
+    QTemporaryDir tmp;
+    const QString blocker = tmp.path() + "/data";
+    ASSERT_TRUE(testsupport::writeFile(blocker, "not a folder"));
+    ResultsHistory::Options o;
+    o.settings.dataFolder = blocker + "/Orvalt";
+    RecordedNotices notices;
+    ResultsHistory history(o);
+    history.setNotices(&notices);
+    history.recordTest(SectionInput, filledRecord(), product(1), "COM1");
+    history.recordTest(SectionOutput, filledRecord(), product(1), "COM1");
+    history.documentSaved(QStringLiteral("/bench/unit.vlk"));
+    const ResultsHistory::Outcome outcome = history.finish();
+    EXPECT_EQ(outcome.unkeptRows, 2);
+    EXPECT_FALSE(outcome.reason.isEmpty());
+    ASSERT_EQ(notices.texts.size(), 1) << notices.texts.join('\n').toStdString();
+    EXPECT_TRUE(notices.texts[0].startsWith("The results history cannot be written ("));
+    ASSERT_EQ(notices.alarms.size(), 1);
+    g_english = 0;
+}
+
+TEST(HistoryKeeping, TheDatabaseAndTheQueueAreTheUsersAlone)
+{
+    g_appDir = testsupport::binDir();
+    QTemporaryDir tmp;
+    ResultsHistory::Options o;
+    o.settings.dataFolder = tmp.path() + "/Orvalt";
+    {
+        ResultsHistory history(o);
+        history.recordTest(SectionInput, filledRecord(), product(1), "COM1");
+        ASSERT_TRUE(history.waitUntilIdle(20000));
+    }
+    QString error;
+    ASSERT_TRUE(HistoryQueue(o.settings.queuePath()).append({rowEntry("input", 2)}, &error));
+    for (const QString &path : {o.settings.sqlitePath(), o.settings.queuePath()}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << path.toStdString();
+    }
+}
+
+TEST(HistoryKeeping, ADatabaseThatWasReadOnlyForAWhileIsWrittenOnceItIsWritable)
+{
+    // As an ordinary user, since permissions do not hold for root.
+    g_appDir = testsupport::binDir();
+    QTemporaryDir tmp;
+    ASSERT_EQ(::chmod(QFile::encodeName(tmp.path()).constData(), 0777), 0);
+    const int result = testsupport::runAsOrdinaryUser([&] {
+        ResultsHistory::Options o;
+        o.settings.dataFolder = tmp.path() + "/Orvalt";
+        o.retryMs = 20;
+        const QByteArray file = QFile::encodeName(o.settings.sqlitePath());
+        {
+            ResultsHistory history(o);
+            history.recordTest(SectionInput, filledRecord(), product(1), "COM1");
+            if (!history.waitUntilIdle(20000) || history.failing())
+                return 1;
+        }
+        if (::chmod(file.constData(), 0400) != 0)
+            return 2;
+        ResultsHistory history(o);
+        history.recordTest(SectionInput, filledRecord(), product(2), "COM1");
+        if (!history.waitUntilIdle(20000) || !history.failing())
+            return 3;
+        // Tried again while it is still read-only, with the files beside it made then.
+        QThread::msleep(50);
+        history.recordTest(SectionInput, filledRecord(), product(3), "COM1");
+        if (!history.waitUntilIdle(20000) || !history.failing())
+            return 4;
+        if (::chmod(file.constData(), 0600) != 0)
+            return 5;
+        if (!testsupport::processEventsUntil([&] { return !history.failing(); }, 5000))
+            return 6;
+        history.recordTest(SectionInput, filledRecord(), product(4), "COM1");
+        if (!history.waitUntilIdle(20000) || history.failing())
+            return 7;
+        HistoryBackend probe;
+        probe.settings = o.settings;
+        return probe.value("SELECT COUNT(*) FROM results").toInt() == 4 ? 0 : 8;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+TEST(HistoryKeeping, ADeletedOrReplacedDatabaseFileIsMadeAnewAndTheRowsGoThere)
+{
+    g_appDir = testsupport::binDir();
+    QTemporaryDir tmp;
+    ResultsHistory::Options o;
+    o.settings.dataFolder = tmp.path() + "/Orvalt";
+    o.retryMs = 20;
+    const QString file = o.settings.sqlitePath();
+    const auto count = [&] {
+        HistoryBackend probe;
+        probe.settings = o.settings;
+        return probe.value("SELECT COUNT(*) FROM results").toInt();
+    };
+    ResultsHistory history(o);
+    history.recordTest(SectionInput, filledRecord(), product(1), "COM1");
+    ASSERT_TRUE(history.waitUntilIdle(20000));
+    ASSERT_EQ(count(), 1);
+    // Replaced: another history file (with a row of its own) is moved over it.
+    ResultsHistory::Options other = o;
+    other.settings.dataFolder = tmp.path() + "/other";
+    {
+        ResultsHistory elsewhere(other);
+        elsewhere.recordTest(SectionOutput, filledRecord(), product(9), "COM1");
+        ASSERT_TRUE(elsewhere.waitUntilIdle(20000));
+    }
+    ASSERT_EQ(::rename(QFile::encodeName(other.settings.sqlitePath()).constData(),
+                       QFile::encodeName(file).constData()),
+              0);
+    history.recordTest(SectionInput, filledRecord(), product(2), "COM1");
+    ASSERT_TRUE(history.waitUntilIdle(20000));
+    EXPECT_EQ(count(), 2);
+    // Deleted: made anew, with the next row in it.
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(file + QLatin1String(suffix));
+    history.recordTest(SectionInput, filledRecord(), product(3), "COM1");
+    ASSERT_TRUE(history.waitUntilIdle(20000));
+    EXPECT_FALSE(history.failing());
+    EXPECT_EQ(count(), 1);
+}
+
+TEST(HistoryKeeping, QueueLinesThatCannotBeReadAreKeptAsTheyWereAndTheNoticeCountsDistinctRows)
+{
+    g_appDir = testsupport::binDir();
+    g_english = 1;
+    QTemporaryDir tmp;
+    ResultsHistory::Options o;
+    o.settings.dataFolder = tmp.path() + "/Orvalt";
+    const HistoryEntry a = rowEntry("input", 1), b = rowEntry("output", 2);
+    QString error;
+    HistoryQueue queue(o.settings.queuePath());
+    // The same row twice (a crash between the write and the queue's removal, then a retry), a
+    // torn line and a foreign one.
+    ASSERT_TRUE(queue.append({a, b, a}, &error));
+    const QByteArray torn = R"({"entry": "row", "uid": "7f0c)";
+    const QByteArray foreign = "[1, 2, 3]";
+    ASSERT_TRUE(queue.appendLines({torn, foreign}, &error));
+    RecordedNotices notices;
+    {
+        ResultsHistory history(o);
+        history.setNotices(&notices);
+        ASSERT_TRUE(history.waitUntilIdle(20000));
+        testsupport::processEventsUntil([&] { return notices.texts.size() >= 2; }, 5000);
+    }
+    EXPECT_FALSE(queue.exists());
+    std::vector<QByteArray> kept;
+    EXPECT_TRUE(HistoryQueue(o.settings.rejectedPath()).read(&kept).empty());
+    EXPECT_EQ(kept, (std::vector<QByteArray>{torn, foreign}));
+    EXPECT_TRUE(
+        notices.texts.contains("The results history can be written again; 2 kept results were added."))
+        << notices.texts.join('\n').toStdString();
+    EXPECT_TRUE(notices.texts.join('\n').contains("2 results could not be added"))
+        << notices.texts.join('\n').toStdString();
     g_english = 0;
 }
 
