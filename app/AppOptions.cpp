@@ -17,6 +17,14 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
         } else if (!optionsEnded && (arg == QLatin1String("--help") || arg == QLatin1String("-h"))) {
             parsed.help = true;
             break;
+        } else if (!optionsEnded &&
+                   (arg == QLatin1String("--history-sql") || arg == QLatin1String("--history-upgrade"))) {
+            parsed.historyAdmin = arg == QLatin1String("--history-sql") ? AppOptions::HistoryAdmin::Sql
+                                                                        : AppOptions::HistoryAdmin::Upgrade;
+            if (arguments.size() != 1) {
+                *error = tx("The option %1 takes nothing else.", "选项 %1 不能与其他参数同时使用。").arg(arg);
+                return false;
+            }
         } else if (!optionsEnded && arg == QLatin1String("--export")) {
             ExportFormat format;
             if (i + 1 >= arguments.size() || !ParseExportFormat(arguments[i + 1], &format)) {
@@ -134,8 +142,8 @@ bool IsHeadlessCommandLine(const QStringList &arguments)
         if (arg == QLatin1String("--"))
             return false;
         // A batch run's options without --batch are a wrong command line, said on standard error.
-        for (const char *option :
-             {"--help", "-h", "--export", "--pdf", "--print", "--batch", "--save", "--json", "--product"}) {
+        for (const char *option : {"--help", "-h", "--export", "--pdf", "--print", "--batch", "--save",
+                                   "--json", "--product", "--history-sql", "--history-upgrade"}) {
             if (arg == QLatin1String(option))
                 return true;
         }
@@ -186,6 +194,11 @@ QString CommandLineUsage()
         "                       with --batch: set product record fields for this run: type,\n"
         "                       number, manufacturer, temperature, humidity, inspector, checker,\n"
         "                       printNames (0 or 1)\n"
+        "  --history-sql        print the results history's schema for the configured database,\n"
+        "                       with PostgreSQL's roles orvalt_bench and orvalt_reader and their\n"
+        "                       grants\n"
+        "  --history-upgrade    make the results history's schema, or upgrade an older one in\n"
+        "                       place, on the configured connection (a plant's administrator's)\n"
         "  -h, --help           show this help and end\n"
         "  --                   what follows is the document, even if it starts with '-'\n"
         "\n"
@@ -218,6 +231,10 @@ QString CommandLineUsage()
         "                       与 --batch 一起：设定本次运行的产品记录字段：type、number、\n"
         "                       manufacturer、temperature、humidity、inspector、checker、\n"
         "                       printNames（0 或 1）\n"
+        "  --history-sql        打印所配置数据库的测试结果历史记录结构，PostgreSQL 还包括角色\n"
+        "                       orvalt_bench 和 orvalt_reader 及其权限\n"
+        "  --history-upgrade    用所配置的连接（工厂管理员的连接）建立测试结果历史记录的结构，\n"
+        "                       或就地升级旧的结构\n"
         "  -h, --help           显示本帮助并退出\n"
         "  --                   其后是文档名，即使它以“-”开头\n"
         "\n"

@@ -2,6 +2,7 @@
 
 #include "app/AppOptions.h"
 #include "app/HeadlessReport.h"
+#include "app/HistoryJudgement.h"
 #include "control/CommandIds.h"
 #include "control/CommandTable.h"
 #include "control/Options.h"
@@ -290,7 +291,7 @@ public:
         const ViewState &s = *run.view;
         if (run.history)
             run.history->recordTest(section, s.record, s.product, s.commPort,
-                                    JudgeTest(s.record, s.product.type, section).summary());
+                                    HistoryJudgementOf(JudgeTest(s.record, s.product.type, section)));
     }
     void showVerdict(const Verdict &verdict) override
     {

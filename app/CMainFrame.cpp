@@ -3,6 +3,7 @@
 #include "analysis/Calibration.h"
 #include "app/CAboutDlg.h"
 #include "app/HelpPage.h"
+#include "app/HistoryJudgement.h"
 #include "app/LanguageFile.h"
 #include "app/LockKeys.h"
 #include "app/Resources.h"
@@ -369,7 +370,8 @@ void CMainFrame::recordPendingRows()
     rows.swap(pendingRows);
     for (const PendingRow &r : rows)
         history->recordTest(r.section, r.record, r.product, r.port,
-                            JudgeTest(r.record, r.product.type, r.section).summary(), r.completedAt);
+                            HistoryJudgementOf(JudgeTest(r.record, r.product.type, r.section)),
+                            r.completedAt);
 }
 
 void CMainFrame::refreshActions(const std::multimap<int, QAction *> &actions, bool withChecks)

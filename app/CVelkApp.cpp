@@ -4,6 +4,7 @@
 #include "app/CMainFrame.h"
 #include "app/GuiMessageSink.h"
 #include "app/HeadlessReport.h"
+#include "app/HistoryAdmin.h"
 #include "app/LanguageFile.h"
 #include "app/ToolBarImages.h"
 #include "control/Options.h"
@@ -168,6 +169,8 @@ int CVelkApp::runHeadless(const QStringList &arguments)
     }
     if (options.batch)
         return RunBatchCommandLine(options);
+    if (options.historyAdmin != AppOptions::HistoryAdmin::None)
+        return RunHistoryAdmin(options.historyAdmin == AppOptions::HistoryAdmin::Sql);
     std::string out;
     if (options.help) {
         out = CommandLineUsage().toStdString();

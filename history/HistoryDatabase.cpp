@@ -1,5 +1,6 @@
 #include "history/HistoryDatabase.h"
 
+#include "history/HistorySchema.h"
 #include "platform/Language.h"
 #include "platform/SafeFile.h"
 
@@ -10,6 +11,7 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QUuid>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
@@ -18,26 +20,11 @@
 
 namespace {
 
-QString quoted(const char *column)
-{
-    return QLatin1Char('"') + QLatin1String(column) + QLatin1Char('"');
-}
-
-QString sqlType(HistoryColumnType type)
-{
-    switch (type) {
-    case HistoryColumnType::Text: return QStringLiteral("TEXT");
-    case HistoryColumnType::Integer: return QStringLiteral("INTEGER");
-    case HistoryColumnType::Real: return QStringLiteral("DOUBLE PRECISION");
-    }
-    return QStringLiteral("TEXT");
-}
-
 QString columnList()
 {
     QStringList names;
     for (const HistoryColumn &c : HistoryColumns())
-        names << quoted(c.name);
+        names << QLatin1String(c.name);
     return names.join(QLatin1String(", "));
 }
 
@@ -77,6 +64,18 @@ std::pair<quint64, quint64> fileIdentity(const QString &path)
 }
 
 } // namespace
+
+QVariant StoredHistoryValue(const QVariant &value)
+{
+    // PostgreSQL gives its times as times and its uids as uids; the program shows and exports the
+    // stored UTC text, as SQLite keeps it.
+    if (value.metaType() == QMetaType::fromType<QDateTime>())
+        return value.isNull() ? QVariant(QMetaType::fromType<QString>())
+                              : QVariant(value.toDateTime().toUTC().toString(Qt::ISODateWithMs));
+    if (value.metaType() == QMetaType::fromType<QUuid>())
+        return value.toUuid().toString(QUuid::WithoutBraces);
+    return value;
+}
 
 bool IsHistoryDatabaseFailure(const QSqlDatabase &db, const QSqlError &error)
 {
@@ -145,7 +144,7 @@ void HistoryDatabase::prepare()
         db = QSqlDatabase::addDatabase(settings.driver, name);
 }
 
-bool HistoryDatabase::open(QString *error, int target)
+bool HistoryDatabase::open(QString *error, HistorySchemaUse use)
 {
     // A file deleted or replaced under an open connection would take the rows into the old file,
     // which nobody reads again: the file is opened anew, made again when it is gone.
@@ -194,8 +193,31 @@ bool HistoryDatabase::open(QString *error, int target)
             opened = fileIdentity(settings.sqlitePath());
         }
     }
+    if (use == HistorySchemaUse::AsItIs)
+        return true;
     const int version = schemaVersion(error);
-    if (version < 0 || (version < target && !upgrade(version, target, error))) {
+    if (version < 0) {
+        close();
+        return false;
+    }
+    if (version >= kHistorySchemaVersion)
+        return true;
+    // A bench keeps its own SQLite file up to date; a plant's server is the administrator's.
+    if (settings.isPostgres() && use != HistorySchemaUse::Upgrade) {
+        *error =
+            version == 0
+                ? tx("the results history has no tables yet; ask the administrator to run orvalt "
+                     "--history-upgrade",
+                     "测试结果历史记录中还没有表；请管理员运行 orvalt --history-upgrade")
+                : tx("the results history has schema version %1, this program needs version %2; ask the "
+                     "administrator to run orvalt --history-upgrade",
+                     "测试结果历史记录的结构版本为 %1，本程序需要版本 %2；请管理员运行 orvalt --history-upgrade")
+                      .arg(version)
+                      .arg(kHistorySchemaVersion);
+        close();
+        return false;
+    }
+    if (!upgrade(version, error)) {
         close();
         return false;
     }
@@ -246,21 +268,27 @@ int HistoryDatabase::schemaVersion(QString *error)
     return q.value(0).toInt();
 }
 
-bool HistoryDatabase::upgrade(int from, int to, QString *error)
+bool HistoryDatabase::upgrade(int from, QString *error)
 {
     if (!db.transaction()) {
         *error = errorText(db.lastError());
         return false;
     }
-    for (int v = from + 1; v <= to; ++v) {
-        if (!applyStep(v, error)) {
-            db.rollback();
-            return false;
-        }
+    const bool postgres = settings.isPostgres();
+    bool ok = true;
+    if (from == 0) {
+        for (const QString &statement : HistorySchema::create(postgres))
+            ok = ok && exec(statement, error);
+    } else {
+        ok = (postgres ? migratePostgres(error) : migrateSqlite(error));
+        QStringList rest = HistorySchema::indexes() + HistorySchema::views(postgres);
+        if (postgres)
+            rest << HistorySchema::rolesAndGrants();
+        rest << QStringLiteral("UPDATE history_schema SET version = %1").arg(kHistorySchemaVersion);
+        for (const QString &statement : rest)
+            ok = ok && exec(statement, error);
     }
-    const QString mark = from == 0 ? QStringLiteral("INSERT INTO history_schema (version) VALUES (%1)")
-                                   : QStringLiteral("UPDATE history_schema SET version = %1");
-    if (!exec(mark.arg(to), error) || !db.commit()) {
+    if (!ok || !db.commit()) {
         if (error->isEmpty())
             *error = errorText(db.lastError());
         db.rollback();
@@ -269,38 +297,151 @@ bool HistoryDatabase::upgrade(int from, int to, QString *error)
     return true;
 }
 
-bool HistoryDatabase::applyStep(int version, QString *error)
+namespace {
+
+// What older versions called passed: their verdict's first word.
+const char kPassedFromVerdict[] =
+    "CASE WHEN verdict = 'PASS' THEN %1 WHEN verdict LIKE 'FAIL%' THEN %2 ELSE NULL END";
+
+} // namespace
+
+QStringList HistoryDatabase::existingColumns(QString *error)
 {
-    if (version == 1) {
-        QStringList columns;
-        for (const HistoryColumn &c : HistoryColumns()) {
-            if (c.since != 1)
-                continue;
-            QString def = quoted(c.name) + QLatin1Char(' ') + sqlType(c.type);
-            if (QLatin1String(c.name) == QLatin1String("uid"))
-                def += QLatin1String(" PRIMARY KEY");
-            else if (QLatin1String(c.name) == QLatin1String("recorded_at"))
-                def += QLatin1String(" NOT NULL");
-            else if (QLatin1String(c.name) == QLatin1String("kind"))
-                def += QLatin1String(" NOT NULL CHECK (kind IN ('input', 'output', 'start', 'input-start'))");
-            columns << def;
-        }
-        return exec(QLatin1String("CREATE TABLE results (") + columns.join(QLatin1String(", ")) +
-                        QLatin1Char(')'),
-                    error) &&
-               exec(QStringLiteral("CREATE INDEX results_recorded_at ON results (recorded_at, uid)"),
-                    error) &&
-               exec(QStringLiteral("CREATE INDEX results_product ON results (product_type, product_number)"),
-                    error) &&
-               exec(QStringLiteral("CREATE TABLE history_schema (version INTEGER NOT NULL)"), error);
+    QStringList names;
+    QSqlQuery q(db);
+    const bool ok = settings.isPostgres()
+                        ? q.exec(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
+                                                "table_schema = current_schema() AND table_name = 'results'"))
+                        : q.exec(QStringLiteral("PRAGMA table_info(results)"));
+    if (!ok) {
+        *error = errorText(q.lastError());
+        return names;
+    }
+    while (q.next())
+        names << q.value(settings.isPostgres() ? 0 : 1).toString();
+    return names;
+}
+
+bool HistoryDatabase::migratePostgres(QString *error)
+{
+    error->clear();
+    const QStringList existing = existingColumns(error);
+    if (!error->isEmpty())
+        return false;
+    QStringList present;
+    for (const QString &name : existing) {
+        const HistoryColumn *c = FindHistoryColumn(name);
+        if (!c)
+            continue;
+        const QString lower = QLatin1String(c->name);
+        // Older versions quoted the record field names ("Vrms"); a name found among the columns is
+        // one of the program's own, so it is safe to write into the statement.
+        if (name != lower &&
+            !exec(QStringLiteral("ALTER TABLE results RENAME COLUMN \"%1\" TO %2").arg(name, lower), error))
+            return false;
+        present << lower;
     }
     for (const HistoryColumn &c : HistoryColumns()) {
-        if (c.since == version &&
-            !exec(QStringLiteral("ALTER TABLE results ADD COLUMN %1 %2").arg(quoted(c.name), sqlType(c.type)),
-                  error))
+        if (present.contains(QLatin1String(c.name)))
+            continue;
+        QString def = QLatin1String(c.name) + QLatin1Char(' ') + HistorySchema::sqlType(c.type, true);
+        if (QLatin1String(c.name) == QLatin1String("simulated"))
+            def += QLatin1String(" NOT NULL DEFAULT 0");
+        if (!exec(QStringLiteral("ALTER TABLE results ADD COLUMN ") + def, error))
             return false;
     }
+    // The shortest decimal of each value as the float it was measured as.
+    const auto shortest = [](const QString &x) {
+        return QStringLiteral("CAST(CAST(CAST(%1 AS REAL) AS TEXT) AS DOUBLE PRECISION)").arg(x);
+    };
+    QStringList sets;
+    for (const HistoryColumn &c : HistoryColumns())
+        if (c.isScalar())
+            sets << QStringLiteral("%1 = %2").arg(QLatin1String(c.name), shortest(QLatin1String(c.name)));
+    sets << QStringLiteral("pf = CASE WHEN kind = 'input' AND vrms * arms <> 0 THEN %1 END")
+                .arg(shortest(QStringLiteral("power / (vrms * arms)")));
+    sets << QStringLiteral("station = COALESCE(station, bench)");
+    sets << QStringLiteral("passed = ") + QString::fromLatin1(kPassedFromVerdict).arg("true", "false");
+    return exec(QStringLiteral(
+                    "ALTER TABLE results ALTER COLUMN recorded_at TYPE TIMESTAMPTZ USING "
+                    "CAST(recorded_at AS TIMESTAMPTZ), ALTER COLUMN uid TYPE UUID USING CAST(uid AS UUID)"),
+                error) &&
+           exec(QStringLiteral("UPDATE results SET ") + sets.join(QLatin1String(", ")), error);
+}
+
+bool HistoryDatabase::migrateSqlite(QString *error)
+{
+    error->clear();
+    const QStringList existing = existingColumns(error);
+    if (!error->isEmpty())
+        return false;
+    // SQLite cannot change a column's name in case or its type in place: the table is made again.
+    QStringList shared;
+    for (const QString &name : existing)
+        if (const HistoryColumn *c = FindHistoryColumn(name); c && !shared.contains(QLatin1String(c->name)))
+            shared << QLatin1String(c->name);
+    const QString list = shared.join(QLatin1String(", "));
+    if (!exec(HistorySchema::resultsTable(false, QStringLiteral("results_upgrade")), error) ||
+        !exec(QStringLiteral("INSERT INTO results_upgrade (%1) SELECT %1 FROM results").arg(list), error) ||
+        !exec(QStringLiteral("DROP TABLE results"), error) ||
+        !exec(QStringLiteral("ALTER TABLE results_upgrade RENAME TO results"), error) ||
+        !exec(QStringLiteral("UPDATE results SET station = COALESCE(station, bench), passed = ") +
+                  QString::fromLatin1(kPassedFromVerdict).arg("1", "0"),
+              error))
+        return false;
+    QStringList reals;
+    for (const HistoryColumn &c : HistoryColumns())
+        if (c.isScalar())
+            reals << QLatin1String(c.name);
+    QSqlQuery read(db);
+    read.setForwardOnly(true);
+    if (!read.exec(
+            QStringLiteral("SELECT rowid, kind, %1 FROM results").arg(reals.join(QLatin1String(", "))))) {
+        *error = errorText(read.lastError());
+        return false;
+    }
+    QStringList sets;
+    for (const QString &r : reals)
+        sets << r + QLatin1String(" = ?");
+    QSqlQuery write(db);
+    if (!write.prepare(QStringLiteral("UPDATE results SET %1, pf = ? WHERE rowid = ?")
+                           .arg(sets.join(QLatin1String(", "))))) {
+        *error = errorText(write.lastError());
+        return false;
+    }
+    const int vrms = int(reals.indexOf(QStringLiteral("vrms"))),
+              arms = int(reals.indexOf(QStringLiteral("arms"))),
+              power = int(reals.indexOf(QStringLiteral("power")));
+    while (read.next()) {
+        std::vector<float> values(std::size_t(reals.size()));
+        for (qsizetype i = 0; i < reals.size(); ++i) {
+            const QVariant v = read.value(int(i) + 2);
+            values[std::size_t(i)] = v.isNull() ? NAN : float(v.toDouble());
+            write.bindValue(int(i), realOrNull(ShortestDouble(values[std::size_t(i)])));
+        }
+        double pf = NAN;
+        const float apparent = values[std::size_t(vrms)] * values[std::size_t(arms)];
+        if (read.value(1).toString() == QLatin1String("input") && apparent != 0 && std::isfinite(apparent) &&
+            std::isfinite(values[std::size_t(power)]))
+            pf = ShortestDouble(values[std::size_t(power)] / apparent);
+        write.bindValue(int(reals.size()), realOrNull(pf));
+        write.bindValue(int(reals.size()) + 1, read.value(0));
+        if (!write.exec()) {
+            *error = errorText(write.lastError());
+            return false;
+        }
+    }
     return true;
+}
+
+bool HistoryDatabase::upgradeSchema(QString *error, int *from)
+{
+    if (!open(error, HistorySchemaUse::AsItIs))
+        return false;
+    *from = schemaVersion(error);
+    if (*from < 0)
+        return false;
+    return open(error, HistorySchemaUse::Upgrade);
 }
 
 bool HistoryDatabase::writeEntry(const HistoryEntry &entry, QSqlError *error, int *inserted)
@@ -320,9 +461,27 @@ bool HistoryDatabase::writeEntry(const HistoryEntry &entry, QSqlError *error, in
         return true;
     }
     const HistoryRow &r = entry.row;
-    QStringList columns = {"uid",          "recorded_at",   "kind",    "product_type", "product_number",
-                           "manufacturer", "inspector",     "port",    "device",       "bench",
-                           "calibration",  "document_path", "verdict", "simulated"};
+    QStringList columns = {"uid",
+                           "recorded_at",
+                           "kind",
+                           "product_type",
+                           "product_number",
+                           "manufacturer",
+                           "inspector",
+                           "port",
+                           "device",
+                           "bench",
+                           "calibration",
+                           "document_path",
+                           "verdict",
+                           "simulated",
+                           "passed",
+                           "serial",
+                           "station",
+                           "limits_profile",
+                           "limits_sha256",
+                           "program_version",
+                           "pf"};
     QVariantList values = {r.uid,
                            r.recordedAt,
                            r.kind,
@@ -336,12 +495,19 @@ bool HistoryDatabase::writeEntry(const HistoryEntry &entry, QSqlError *error, in
                            r.calibration,
                            textOrNull(r.documentPath),
                            textOrNull(r.verdict),
-                           int(r.simulated)};
+                           int(r.simulated),
+                           r.passed ? QVariant(*r.passed) : QVariant(QMetaType::fromType<bool>()),
+                           textOrNull(r.serial),
+                           textOrNull(r.station),
+                           textOrNull(r.limitsProfile),
+                           textOrNull(r.limitsSha256),
+                           textOrNull(r.programVersion),
+                           realOrNull(r.pf)};
     for (const HistoryValue &v : r.values) {
         const HistoryColumn *c = FindHistoryColumn(v.name);
-        if (!c || !c->isScalar() || columns.contains(v.name))
+        if (!c || !c->isScalar() || columns.contains(QLatin1String(c->name)))
             continue;
-        columns << v.name;
+        columns << QLatin1String(c->name);
         values << realOrNull(v.value);
     }
     const QString key = columns.join(QLatin1Char(','));
@@ -349,7 +515,7 @@ bool HistoryDatabase::writeEntry(const HistoryEntry &entry, QSqlError *error, in
     if (it == inserts.end()) {
         QStringList names;
         for (const QString &c : columns)
-            names << QLatin1Char('"') + c + QLatin1Char('"');
+            names << c;
         QSqlQuery q(db);
         if (!q.prepare(QStringLiteral("INSERT INTO results (%1) VALUES (%2) ON CONFLICT (uid) DO NOTHING")
                            .arg(names.join(QLatin1String(", ")), placeholders(columns.size())))) {
@@ -440,7 +606,7 @@ bool HistoryDatabase::queryUids(const HistoryFilter &filter, const HistoryColumn
         where << QStringLiteral("recorded_at < ?");
         values << dayStartUtc(filter.to.addDays(1));
     }
-    const QString column = quoted(sortColumn.name);
+    const QString column = QLatin1String(sortColumn.name);
     const QLatin1String direction(order == Qt::AscendingOrder ? "ASC" : "DESC");
     QString sql = QStringLiteral("SELECT uid FROM results");
     if (!where.isEmpty())
@@ -448,8 +614,7 @@ bool HistoryDatabase::queryUids(const HistoryFilter &filter, const HistoryColumn
     // Equal values keep the order of their uids, in the same direction, so that the index on
     // (recorded_at, uid) gives the usual order without sorting; the databases disagree on where
     // NULL goes, so it is put last for both.
-    const bool neverNull = sortColumn.type == HistoryColumnType::Text &&
-                           (QLatin1String(sortColumn.name) == QLatin1String("recorded_at") ||
+    const bool neverNull = (QLatin1String(sortColumn.name) == QLatin1String("recorded_at") ||
                             QLatin1String(sortColumn.name) == QLatin1String("uid") ||
                             QLatin1String(sortColumn.name) == QLatin1String("kind"));
     if (!neverNull)
@@ -499,7 +664,7 @@ bool HistoryDatabase::fetchRows(const QStringList &uids, std::vector<QVariantLis
             QVariantList row;
             row.reserve(columns);
             for (int c = 0; c < columns; ++c)
-                row << q.value(c);
+                row << StoredHistoryValue(q.value(c));
             found.insert(row[uidColumn].toString(), row);
         }
     }

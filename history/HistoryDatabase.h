@@ -15,9 +15,22 @@
 class QSqlError;
 
 // The schema's versions. Version 1 kept the input test's scalars; version 2 added those of the
-// output, start and input-start tests, version 3 the verdict, version 4 whether the results were
-// simulated.
+// output, start and input-start tests, version 3 the verdict. Version 4 names every column in
+// lower case, keeps PostgreSQL's times and uids in their own types, adds what a plant's
+// dashboards ask for (passed, limits_profile, limits_sha256, program_version, station, simulated,
+// serial, pf), its indexes and views, and stores each value as its float's shortest decimal.
 inline constexpr int kHistorySchemaVersion = 4;
+
+// What opening a connection does with an older schema.
+enum class HistorySchemaUse {
+    // A bench: brings its SQLite file up to this version; refuses an older PostgreSQL schema with
+    // "ask the administrator to run orvalt --history-upgrade".
+    Write,
+    // The administrator: upgrades either.
+    Upgrade,
+    // Connects only.
+    AsItIs,
+};
 
 // What the History window asks for: an empty type and a missing number or date match any row.
 // Dates are the user's local calendar days, both ends included.
@@ -38,9 +51,12 @@ public:
     HistoryDatabase(const HistoryDatabase &) = delete;
     HistoryDatabase &operator=(const HistoryDatabase &) = delete;
 
-    // Connects when not connected (making the SQLite file and its folder on first use) and brings
-    // the schema up to `schemaVersion`. False with the reason, in a text without the password.
-    bool open(QString *error, int schemaVersion = kHistorySchemaVersion);
+    // Connects when not connected (making the SQLite file and its folder on first use) and deals
+    // with an older schema as `use` says. False with the reason, in a text without the password.
+    bool open(QString *error, HistorySchemaUse use = HistorySchemaUse::Write);
+    // Applies the schema, or upgrades an older one in place keeping every row; `from` is the
+    // version found (0 for none). What `orvalt --history-upgrade` does.
+    bool upgradeSchema(QString *error, int *from);
     // Loads the database driver without connecting, so that the first write does not load it
     // (a library loaded while the window draws a test's page holds the window up).
     void prepare();
@@ -75,8 +91,10 @@ public:
     QStringList productTypes();
 
 private:
-    bool upgrade(int from, int to, QString *error);
-    bool applyStep(int version, QString *error);
+    bool upgrade(int from, QString *error);
+    QStringList existingColumns(QString *error);
+    bool migratePostgres(QString *error);
+    bool migrateSqlite(QString *error);
     bool exec(const QString &statement, QString *error);
     bool writeEntry(const HistoryEntry &entry, QSqlError *error, int *inserted);
     QString errorText(const QSqlError &error) const;
@@ -90,6 +108,9 @@ private:
     // The SQLite file the connection was opened on (device, inode).
     std::pair<quint64, quint64> opened{0, 0};
 };
+
+// A value as the program keeps it: a PostgreSQL time as the stored UTC text, a uuid as its text.
+QVariant StoredHistoryValue(const QVariant &value);
 
 // Whether a failed statement says something about the database (down, locked, full) rather than
 // about the row it was given: a row is only ever set aside for the second kind.

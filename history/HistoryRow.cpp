@@ -4,14 +4,17 @@
 #include "platform/PortNames.h"
 #include "record/ProductRecord.h"
 
+#include "Version.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QSysInfo>
 #include <QUuid>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 
 namespace {
@@ -26,53 +29,61 @@ constexpr SectionFlags InSt = SectionInputStart;
 // the mains-side rms and peak values, power, frequency and distortion; for the output test the lamp
 // and lead currents, the lamp voltage, output power, oscillation frequency and crest factors; for
 // the start tests every channel's peak and when it came.
+// A scalar's header is its record field name.
 // clang-format off
 const HistoryColumn kColumns[] = {
-    {"recorded_at", T::Text, 1, "Time", "时间"},
-    {"kind", T::Text, 1, "Test", "测试"},
-    {"verdict", T::Text, 3, "Verdict", "判定"},
-    {"product_type", T::Text, 1, "Type", "产品型号"},
-    {"product_number", T::Integer, 1, "Number", "产品编号"},
-    {"manufacturer", T::Text, 1, "Manufacturer", "制造厂商"},
-    {"inspector", T::Text, 1, "Operator", "检定员"},
-    {"port", T::Text, 1, "Port", "通信口"},
-    {"device", T::Text, 1, "Device", "设备"},
-    {"bench", T::Text, 1, "Computer", "计算机"},
-    {"document_path", T::Text, 1, "Document", "文档"},
-    {"Vrms", T::Real, 1, nullptr, nullptr, In, &TestRecord::Vrms},
-    {"Arms", T::Real, 1, nullptr, nullptr, In, &TestRecord::Arms},
-    {"Vp", T::Real, 1, nullptr, nullptr, In, &TestRecord::Vp},
-    {"Ap", T::Real, 1, nullptr, nullptr, In, &TestRecord::Ap},
-    {"Power", T::Real, 1, nullptr, nullptr, In, &TestRecord::Power},
-    {"Freq", T::Real, 1, nullptr, nullptr, In, &TestRecord::Freq},
-    {"Vthd", T::Real, 1, nullptr, nullptr, In, &TestRecord::Vthd},
-    {"Athd", T::Real, 1, nullptr, nullptr, In, &TestRecord::Athd},
-    {"Armshf", T::Real, 1, nullptr, nullptr, In, &TestRecord::Armshf},
-    {"Vlrms", T::Real, 2, nullptr, nullptr, Out, &TestRecord::Vlrms},
-    {"Alrms", T::Real, 2, nullptr, nullptr, Out, &TestRecord::Alrms},
-    {"Afrms", T::Real, 2, nullptr, nullptr, Out, &TestRecord::Afrms},
-    {"Akrms", T::Real, 2, nullptr, nullptr, Out, &TestRecord::Akrms},
-    {"Vlp", T::Real, 2, nullptr, nullptr, Out, &TestRecord::Vlp},
-    {"Alp", T::Real, 2, nullptr, nullptr, Out, &TestRecord::Alp},
-    {"Pout", T::Real, 2, nullptr, nullptr, Out, &TestRecord::Pout},
-    {"oscFreq", T::Real, 2, nullptr, nullptr, Out, &TestRecord::oscFreq},
-    {"Vlcfhf", T::Real, 2, nullptr, nullptr, Out, &TestRecord::Vlcfhf},
-    {"Alcfhf", T::Real, 2, nullptr, nullptr, Out, &TestRecord::Alcfhf},
-    {"startVlPeak", T::Real, 2, nullptr, nullptr, St, &TestRecord::startVlPeak},
-    {"startAfPeak", T::Real, 2, nullptr, nullptr, St, &TestRecord::startAfPeak},
-    {"startAlPeak", T::Real, 2, nullptr, nullptr, St, &TestRecord::startAlPeak},
-    {"startAkPeak", T::Real, 2, nullptr, nullptr, St, &TestRecord::startAkPeak},
-    {"startVlPeakTime", T::Real, 2, nullptr, nullptr, St, &TestRecord::startVlPeakTime},
-    {"startAfPeakTime", T::Real, 2, nullptr, nullptr, St, &TestRecord::startAfPeakTime},
-    {"startAlPeakTime", T::Real, 2, nullptr, nullptr, St, &TestRecord::startAlPeakTime},
-    {"startAkPeakTime", T::Real, 2, nullptr, nullptr, St, &TestRecord::startAkPeakTime},
-    {"inStartVp", T::Real, 2, nullptr, nullptr, InSt, &TestRecord::inStartVp},
-    {"inStartAp", T::Real, 2, nullptr, nullptr, InSt, &TestRecord::inStartAp},
-    {"inStartVpTime", T::Real, 2, nullptr, nullptr, InSt, &TestRecord::inStartVpTime},
-    {"inStartApTime", T::Real, 2, nullptr, nullptr, InSt, &TestRecord::inStartApTime},
-    {"simulated", T::Integer, 4, "Simulated", "模拟"},
-    {"calibration", T::Text, 1, "Calibration", "校准文件"},
-    {"uid", T::Text, 1, "Result ID", "结果标识"},
+    {"recorded_at", T::Timestamp, "Time", "时间"},
+    {"kind", T::Text, "Test", "测试"},
+    {"verdict", T::Text, "Verdict", "判定"},
+    {"passed", T::Boolean, "Passed", "合格"},
+    {"product_type", T::Text, "Type", "产品型号"},
+    {"product_number", T::Integer, "Number", "产品编号"},
+    {"serial", T::Text, "Serial", "序列号"},
+    {"manufacturer", T::Text, "Manufacturer", "制造厂商"},
+    {"inspector", T::Text, "Operator", "检定员"},
+    {"station", T::Text, "Station", "工位"},
+    {"port", T::Text, "Port", "通信口"},
+    {"device", T::Text, "Device", "设备"},
+    {"bench", T::Text, "Computer", "计算机"},
+    {"document_path", T::Text, "Document", "文档"},
+    {"vrms", T::Real, "Vrms", "Vrms", In, &TestRecord::Vrms},
+    {"arms", T::Real, "Arms", "Arms", In, &TestRecord::Arms},
+    {"vp", T::Real, "Vp", "Vp", In, &TestRecord::Vp},
+    {"ap", T::Real, "Ap", "Ap", In, &TestRecord::Ap},
+    {"power", T::Real, "Power", "Power", In, &TestRecord::Power},
+    {"freq", T::Real, "Freq", "Freq", In, &TestRecord::Freq},
+    {"vthd", T::Real, "Vthd", "Vthd", In, &TestRecord::Vthd},
+    {"athd", T::Real, "Athd", "Athd", In, &TestRecord::Athd},
+    {"armshf", T::Real, "Armshf", "Armshf", In, &TestRecord::Armshf},
+    {"pf", T::Real, "PF", "PF", In},
+    {"vlrms", T::Real, "Vlrms", "Vlrms", Out, &TestRecord::Vlrms},
+    {"alrms", T::Real, "Alrms", "Alrms", Out, &TestRecord::Alrms},
+    {"afrms", T::Real, "Afrms", "Afrms", Out, &TestRecord::Afrms},
+    {"akrms", T::Real, "Akrms", "Akrms", Out, &TestRecord::Akrms},
+    {"vlp", T::Real, "Vlp", "Vlp", Out, &TestRecord::Vlp},
+    {"alp", T::Real, "Alp", "Alp", Out, &TestRecord::Alp},
+    {"pout", T::Real, "Pout", "Pout", Out, &TestRecord::Pout},
+    {"oscfreq", T::Real, "oscFreq", "oscFreq", Out, &TestRecord::oscFreq},
+    {"vlcfhf", T::Real, "Vlcfhf", "Vlcfhf", Out, &TestRecord::Vlcfhf},
+    {"alcfhf", T::Real, "Alcfhf", "Alcfhf", Out, &TestRecord::Alcfhf},
+    {"startvlpeak", T::Real, "startVlPeak", "startVlPeak", St, &TestRecord::startVlPeak},
+    {"startafpeak", T::Real, "startAfPeak", "startAfPeak", St, &TestRecord::startAfPeak},
+    {"startalpeak", T::Real, "startAlPeak", "startAlPeak", St, &TestRecord::startAlPeak},
+    {"startakpeak", T::Real, "startAkPeak", "startAkPeak", St, &TestRecord::startAkPeak},
+    {"startvlpeaktime", T::Real, "startVlPeakTime", "startVlPeakTime", St, &TestRecord::startVlPeakTime},
+    {"startafpeaktime", T::Real, "startAfPeakTime", "startAfPeakTime", St, &TestRecord::startAfPeakTime},
+    {"startalpeaktime", T::Real, "startAlPeakTime", "startAlPeakTime", St, &TestRecord::startAlPeakTime},
+    {"startakpeaktime", T::Real, "startAkPeakTime", "startAkPeakTime", St, &TestRecord::startAkPeakTime},
+    {"instartvp", T::Real, "inStartVp", "inStartVp", InSt, &TestRecord::inStartVp},
+    {"instartap", T::Real, "inStartAp", "inStartAp", InSt, &TestRecord::inStartAp},
+    {"instartvptime", T::Real, "inStartVpTime", "inStartVpTime", InSt, &TestRecord::inStartVpTime},
+    {"instartaptime", T::Real, "inStartApTime", "inStartApTime", InSt, &TestRecord::inStartApTime},
+    {"simulated", T::Integer, "Simulated", "模拟"},
+    {"limits_profile", T::Text, "Limits", "限值"},
+    {"limits_sha256", T::Text, "Limits file", "限值文件"},
+    {"program_version", T::Text, "Program", "程序版本"},
+    {"calibration", T::Text, "Calibration", "校准文件"},
+    {"uid", T::Uuid, "Result ID", "结果标识"},
 };
 // clang-format on
 
@@ -133,7 +144,7 @@ std::span<const HistoryColumn> HistoryColumns()
 const HistoryColumn *FindHistoryColumn(const QString &name)
 {
     for (const HistoryColumn &c : kColumns)
-        if (name == QLatin1String(c.name))
+        if (name.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
             return &c;
     return nullptr;
 }
@@ -141,7 +152,7 @@ const HistoryColumn *FindHistoryColumn(const QString &name)
 int HistoryColumnIndex(const char *name)
 {
     for (std::size_t i = 0; i < std::size(kColumns); ++i)
-        if (std::strcmp(kColumns[i].name, name) == 0)
+        if (QLatin1String(kColumns[i].name).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }
@@ -162,10 +173,28 @@ HistoryRow MakeHistoryRow(SectionFlags section, const TestRecord &record, const 
     row.device = storable(portDevicePath(port));
     row.bench = storable(QSysInfo::machineHostName());
     row.calibration = calibration;
+    row.station = row.bench;
+    row.programVersion = QStringLiteral(ORVALT_VERSION);
     for (const HistoryColumn &c : kColumns)
         if (c.isScalar() && c.section == section)
-            row.values.push_back({QString::fromLatin1(c.name), double(record.*c.field)});
+            row.values.push_back({QString::fromLatin1(c.name), ShortestDouble(record.*c.field)});
+    if (section == SectionInput) {
+        const float apparent = record.Vrms * record.Arms;
+        if (apparent != 0 && std::isfinite(apparent) && std::isfinite(record.Power))
+            row.pf = ShortestDouble(record.Power / apparent);
+    }
     return row;
+}
+
+double ShortestDouble(float value)
+{
+    if (!std::isfinite(value))
+        return double(value);
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    double shortest = double(value);
+    std::from_chars(text, written.ptr, shortest);
+    return shortest;
 }
 
 QString CalibrationChecksum(const QString &folder)
@@ -211,6 +240,13 @@ QJsonObject HistoryEntryToJson(const HistoryEntry &entry)
     o.insert("document_path", r.documentPath);
     o.insert("verdict", r.verdict);
     o.insert("simulated", r.simulated);
+    o.insert("passed", r.passed ? QJsonValue(*r.passed) : QJsonValue());
+    o.insert("limits_profile", r.limitsProfile);
+    o.insert("limits_sha256", r.limitsSha256);
+    o.insert("program_version", r.programVersion);
+    o.insert("station", r.station);
+    o.insert("serial", r.serial);
+    o.insert("pf", std::isfinite(r.pf) ? QJsonValue(r.pf) : QJsonValue());
     QJsonObject values;
     for (const HistoryValue &v : r.values)
         values.insert(v.name, std::isfinite(v.value) ? QJsonValue(v.value) : QJsonValue());
@@ -248,11 +284,24 @@ bool HistoryEntryFromJson(const QJsonObject &o, HistoryEntry *entry)
     r.documentPath = text(o, "document_path");
     r.verdict = text(o, "verdict");
     r.simulated = o.value("simulated").toBool();
+    if (o.value("passed").isBool())
+        r.passed = o.value("passed").toBool();
+    r.limitsProfile = text(o, "limits_profile");
+    r.limitsSha256 = text(o, "limits_sha256");
+    r.programVersion = text(o, "program_version");
+    // A row queued by an older program names its station by its computer.
+    r.station = o.contains("station") ? text(o, "station") : r.bench;
+    r.serial = text(o, "serial");
+    r.pf = o.value("pf").isDouble() ? o.value("pf").toDouble() : NAN;
     const QJsonObject values = o.value("values").toObject();
     for (auto it = values.begin(); it != values.end(); ++it) {
         const HistoryColumn *c = FindHistoryColumn(it.key());
-        if (c && c->isScalar())
-            r.values.push_back({it.key(), it.value().isDouble() ? it.value().toDouble() : NAN});
+        // Older programs queued the values under the record field names ("Vrms").
+        if (c && c->isScalar() && std::none_of(r.values.begin(), r.values.end(), [c](const HistoryValue &v) {
+                return v.name == QLatin1String(c->name);
+            }))
+            r.values.push_back(
+                {QString::fromLatin1(c->name), it.value().isDouble() ? it.value().toDouble() : NAN});
     }
     entry->type = HistoryEntry::Type::Row;
     entry->row = r;

@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <limits>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -16,15 +18,17 @@ QString HistoryKindName(SectionFlags section);
 // The kind in the running language, for the History window.
 QString HistoryKindText(const QString &name);
 
-enum class HistoryColumnType { Text, Integer, Real };
+// Boolean, Timestamp and Uuid are PostgreSQL's own types there; SQLite keeps 1/0, the ISO text and
+// the uid's text.
+enum class HistoryColumnType { Text, Integer, Real, Boolean, Timestamp, Uuid };
 
-// One column of the results table. The scalars carry their record field name, their section and
-// where they are in the record; `since` is the schema version that added the column.
+// One column of the results table, by its name in the database (lower case, never quoted). The
+// scalars carry their section and where they are in the record; their name is the record field's
+// in lower case.
 struct HistoryColumn {
     const char *name;
     HistoryColumnType type;
-    int since;
-    const char *english = nullptr; // header of the identity columns; a scalar's header is its name
+    const char *english = nullptr; // the header; a scalar's is its record field name
     const char *chinese = nullptr;
     SectionFlags section = SectionFlags(0);
     float TestRecord::*field = nullptr;
@@ -35,13 +39,14 @@ struct HistoryColumn {
 
 // Every column in the order the History window and the CSV export show them.
 std::span<const HistoryColumn> HistoryColumns();
-// The column of that name, or null: names from a file or a window are only ever looked up here,
-// so nothing from outside becomes part of a statement.
+// The column of that name in any case ("Vrms" is vrms, as older programs named it), or null:
+// names from a file or a window are only ever looked up here, so nothing from outside becomes
+// part of a statement.
 const HistoryColumn *FindHistoryColumn(const QString &name);
 // The place of a column in HistoryColumns(), -1 for no column of that name.
 int HistoryColumnIndex(const char *name);
 
-// A measured value by its record field name; a value that is not finite is stored as NULL.
+// A measured value by its column's name; a value that is not finite is stored as NULL.
 struct HistoryValue {
     QString name;
     double value = 0;
@@ -67,8 +72,36 @@ struct HistoryRow {
     QString verdict;
     // The results came from the simulated mainframe, not from an instrument.
     bool simulated = false;
+    // Whether the unit met its limits; none when it was not judged (no limit applied).
+    std::optional<bool> passed;
+    // The type pattern of the limit profile that judged it, "default" for the built-in one; and the
+    // SHA-256 of the limits file (empty when there was none).
+    QString limitsProfile;
+    QString limitsSha256;
+    QString programVersion;
+    // The station's name (settings section "Station", key name; the computer's name by default)
+    // and the unit's scanned identity, empty when none was scanned.
+    QString station;
+    QString serial;
+    // The input test's power factor, NaN for the other tests.
+    double pf = std::numeric_limits<double>::quiet_NaN();
     std::vector<HistoryValue> values;
 };
+
+// What a row keeps of the verdict on its test.
+struct HistoryJudgement {
+    HistoryJudgement() = default;
+    // A verdict's summary alone: "PASS", "FAIL: ...", empty when no limit applied.
+    HistoryJudgement(const QString &summary) : verdict(summary) {}
+    QString verdict;
+    std::optional<bool> passed;
+    QString limitsProfile;
+    QString limitsSha256;
+};
+
+// The float as the double of its shortest decimal form (211.06427f is 211.06427, not
+// 211.06427001953125), so that a database shows the number the record held.
+double ShortestDouble(float value);
 
 // The row of a test of `section` that has just completed: a new uid, the time it completed
 // (`completedAt`, or now when that is not given), the product's record, the port name and its

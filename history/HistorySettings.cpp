@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <QSysInfo>
 
 QString HistorySettings::sqlitePath() const
 {
@@ -39,6 +40,9 @@ HistorySettings ReadHistorySettings(SettingsStore &store)
     s.database = store.readText(section, QStringLiteral("database"), QString()).trimmed();
     s.user = store.readText(section, QStringLiteral("user"), QString()).trimmed();
     s.dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    s.station = store.readText(QStringLiteral("Station"), QStringLiteral("name"), QString()).trimmed();
+    if (s.station.isEmpty())
+        s.station = QSysInfo::machineHostName();
     return s;
 }
 

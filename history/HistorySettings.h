@@ -23,6 +23,9 @@ struct HistorySettings {
     QString user;
     // The SQLite file's default place and the local queue's place.
     QString dataFolder;
+    // The station's name in every row (settings section "Station", key name); the computer's name
+    // when empty.
+    QString station;
 
     bool isPostgres() const { return driver == QLatin1String("QPSQL"); }
     bool isSqlite() const { return driver == QLatin1String("QSQLITE"); }
@@ -37,7 +40,8 @@ struct HistorySettings {
 inline constexpr char kHistoryPasswordVariable[] = "ORVALT_DB_PASSWORD";
 
 // Section "History" of the store, keys driver, host, port, database and user; the driver name is
-// Qt's (QSQLITE or QPSQL, in any case). The data folder is QStandardPaths::AppDataLocation.
+// Qt's (QSQLITE or QPSQL, in any case). The station's name is section "Station", key name. The data folder is
+// QStandardPaths::AppDataLocation.
 HistorySettings ReadHistorySettings(SettingsStore &store);
 // The password from the environment, empty when it is not set.
 QString HistoryPassword();

@@ -337,12 +337,17 @@ void ResultsHistory::deliverNotices()
 }
 
 QString ResultsHistory::recordTest(SectionFlags section, const TestRecord &record,
-                                   const ProductRecord &product, const QString &port, const QString &verdict,
-                                   const QDateTime &completedAt)
+                                   const ProductRecord &product, const QString &port,
+                                   const HistoryJudgement &judgement, const QDateTime &completedAt)
 {
     HistoryEntry entry;
     entry.row = MakeHistoryRow(section, record, product, port, QString(), completedAt);
-    entry.row.verdict = verdict;
+    entry.row.verdict = judgement.verdict;
+    entry.row.passed = judgement.passed;
+    entry.row.limitsProfile = judgement.limitsProfile;
+    entry.row.limitsSha256 = judgement.limitsSha256;
+    if (!options.settings.station.isEmpty())
+        entry.row.station = options.settings.station;
     // The files are read by the writer a moment later: the same files, unless they are edited in
     // that millisecond.
     entry.calibrationFolder = g_appDir;

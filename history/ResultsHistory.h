@@ -51,10 +51,10 @@ public:
     // A test of `section` has completed and its results are in the record: one row, handed to the
     // writer. Every test command, the window's and a batch run's, ends a completed step with this
     // call (through TestHost::testCompleted). The calibration files are read by the writer.
-    // `verdict` is the acceptance verdict's summary for that section; `completedAt` the time the
-    // test completed, if that was not just now. Returns the row's uid.
+    // `judgement` is what the row keeps of the acceptance verdict for that section; `completedAt`
+    // the time the test completed, if that was not just now. Returns the row's uid.
     QString recordTest(SectionFlags section, const TestRecord &record, const ProductRecord &product,
-                       const QString &port, const QString &verdict = QString(),
+                       const QString &port, const HistoryJudgement &judgement = HistoryJudgement(),
                        const QDateTime &completedAt = QDateTime());
     // Hands a row to the writer; returns at once.
     void append(const HistoryRow &row);

@@ -4,6 +4,7 @@
 #include "platform/MessageSink.h"
 #include "platform/SafeFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,6 +37,13 @@ void LimitsStore::refresh()
     stamp = now;
     fileState = ReadLimitsFile(filePath, &current, &fileProblem);
     problemReported = false;
+    fileSha256.clear();
+    QFile file(filePath);
+    if (now.exists && file.open(QIODevice::ReadOnly)) {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        hash.addData(&file);
+        fileSha256 = QString::fromLatin1(hash.result().toHex());
+    }
 }
 
 QString LimitsStore::problemMessage() const

@@ -20,6 +20,8 @@ public:
     LimitsFileState state() const { return fileState; }
     // Why the file could not be used, in the running language; empty unless it is Damaged.
     const QString &problem() const { return fileProblem; }
+    // The hex SHA-256 of the file as last read; empty when there was none.
+    const QString &sha256() const { return fileSha256; }
 
     // After refresh: a damaged file is reported in a box, once until the file changes again, and
     // every test then goes on by the default profile.
@@ -47,6 +49,7 @@ private:
     LimitProfiles current;
     LimitsFileState fileState = LimitsFileState::Missing;
     QString fileProblem;
+    QString fileSha256;
     bool problemReported = false;
 };
 

@@ -122,6 +122,7 @@ Verdict JudgeTest(const TestRecord &record, const QString &productType, std::uin
     store.reportProblemOnce();
     Verdict v = Judge(store.profiles().forType(productType), record, sections);
     v.limitsFileDamaged = store.state() == LimitsFileState::Damaged;
+    v.limitsSha256 = store.sha256();
     return v;
 }
 

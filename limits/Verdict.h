@@ -54,6 +54,8 @@ struct Verdict {
     QString profileType;
     // The default profile was used because the limits file could not be read.
     bool limitsFileDamaged = false;
+    // The hex SHA-256 of the limits file the verdict was judged by; empty when there was none.
+    QString limitsSha256;
     // The limits of the profile that the test's sections gave values for.
     int limitsChecked = 0;
     HarmonicRange harmonics = HarmonicRange::NotChecked;

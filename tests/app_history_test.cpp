@@ -109,7 +109,7 @@ TEST(AppHistory, EveryCompletedInputTestOfTheWindowAndOfContinuousTestingIsOneRo
         vrms.push_back(f.view().state().record.Vrms);
     }
     EXPECT_TRUE(bench.sink.boxes.empty());
-    const auto rows = bench.rows("kind, port, device, product_number, \"Vrms\", uid, verdict");
+    const auto rows = bench.rows("kind, port, device, product_number, vrms, uid, verdict");
     ASSERT_EQ(rows.size(), 4u);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i][0].toString(), "input");
@@ -142,7 +142,7 @@ TEST(AppHistory, ARowHoldsTheResultsAndTheTimeOfItsTestsCompletion)
     state.record.Vrms = vrms + 100.0f;
     state.product.number = number + 1;
     QThread::msleep(50);
-    const auto rows = bench.rows("\"Vrms\", product_number, recorded_at");
+    const auto rows = bench.rows("vrms, product_number, recorded_at");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(float(rows[0][0].toDouble()), vrms);
     EXPECT_EQ(rows[0][1].toInt(), number);
@@ -203,7 +203,7 @@ TEST(AppHistory, SavingGivesTheRowItsDocumentAndTheHistoryWindowOpensIt)
         if (!window->model().documentPath(row).isEmpty())
             saved = row;
     ASSERT_GE(saved, 0);
-    const float vrmsSaved = float(window->model().rowValues(saved)[HistoryColumnIndex("Vrms")].toDouble());
+    const float vrmsSaved = float(window->model().rowValues(saved)[HistoryColumnIndex("vrms")].toDouble());
     bench.sink.answers = {MsgResult::No};
     window->openRow(saved);
     ASSERT_EQ(bench.sink.boxes.size(), 1u);

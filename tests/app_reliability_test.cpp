@@ -90,7 +90,8 @@ void resultsKeptNowhereInTheWindow()
     ASSERT_TRUE(bench.started && bench.ok);
     CMainFrame &f = bench.frame();
     repeatInputTest(bench, 1);
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return f.historyAlarm() && f.historyAlarm()->isVisible(); }));
+    ASSERT_TRUE(
+        testsupport::processEventsUntil([&] { return f.historyAlarm() && f.historyAlarm()->isVisible(); }));
     const QString alarm = f.historyAlarm()->text();
     EXPECT_TRUE(alarm.contains(QStringLiteral("也无法保存在本机"))) << alarm.toStdString();
     // The next tests' verdicts go to the status bar and the strip; the notice stays, whole.
@@ -149,8 +150,10 @@ struct FaultCase {
 
 const FaultCase kFaults[] = {
     {"HistoryFileDeleted", "the SQLite file and its -wal and -shm are deleted between continuous tests",
-     "it is made anew and every later row is in it, nothing queued", databaseFileDeletedDuringContinuousTests},
-    {"HistoryKeptNowhereWindow", "neither the database nor the queue can be made (the data folder's parent is a file)",
+     "it is made anew and every later row is in it, nothing queued",
+     databaseFileDeletedDuringContinuousTests},
+    {"HistoryKeptNowhereWindow",
+     "neither the database nor the queue can be made (the data folder's parent is a file)",
      "a notice says so at the page's foot and stays, whole, through the next verdicts",
      resultsKeptNowhereInTheWindow},
     {"HistoryKeptNowhereBatch", "PostgreSQL down and the data folder full for a batch run",

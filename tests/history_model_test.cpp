@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -29,6 +30,14 @@ const Row kRows[] = {
 };
 // clang-format on
 
+// The uid of a row of the table: PostgreSQL keeps uids as uuids. Names of the same length keep
+// their order, so that rows of equal values keep theirs.
+QString uidOf(const QString &name)
+{
+    return QStringLiteral("00000000-0000-4000-8000-%1")
+        .arg(QString::fromLatin1(name.toLatin1().toHex()), 12, QLatin1Char('0'));
+}
+
 QString utc(const char *local)
 {
     return QDateTime::fromString(QString::fromLatin1(local), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
@@ -39,7 +48,7 @@ QString utc(const char *local)
 HistoryEntry entryOf(const Row &r)
 {
     HistoryEntry e;
-    e.row.uid = r.uid;
+    e.row.uid = uidOf(QString::fromLatin1(r.uid));
     e.row.recordedAt = utc(r.localTime);
     e.row.kind = r.kind;
     e.row.productType = QString::fromUtf8(r.type);
@@ -52,7 +61,7 @@ HistoryEntry entryOf(const Row &r)
     e.row.calibration = "abc";
     e.row.documentPath = r.document;
     if (QLatin1String(r.kind) == QLatin1String("input"))
-        e.row.values.push_back({"Vrms", r.vrms});
+        e.row.values.push_back({"vrms", r.vrms});
     return e;
 }
 
@@ -75,8 +84,13 @@ protected:
     {
         std::vector<std::string> out;
         const int column = HistoryColumnIndex("uid");
-        for (int row = 0; row < model.rowCount(); ++row)
-            out.push_back(model.index(row, column).data().toString().toStdString());
+        std::map<QString, std::string> names;
+        for (const Row &r : kRows)
+            names[uidOf(QString::fromLatin1(r.uid))] = r.uid;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QString uid = model.index(row, column).data().toString();
+            out.push_back(names.count(uid) ? names[uid] : uid.toStdString());
+        }
         return out;
     }
 };
@@ -122,7 +136,7 @@ TEST_P(HistoryModel, AnyColumnSortsBothWaysWithEmptyValuesLast)
     HistoryTableModel model(backend.settings);
     QString error;
     ASSERT_TRUE(model.select({}, &error)) << error.toStdString();
-    const int vrms = HistoryColumnIndex("Vrms");
+    const int vrms = HistoryColumnIndex("vrms");
     const int number = HistoryColumnIndex("product_number");
     const struct {
         int column;
@@ -160,7 +174,7 @@ TEST_P(HistoryModel, RowsAreReadAPageAtATimeWhenTheyAreShown)
     for (int i = 0; i < 1000; ++i) {
         Row r{"", "2025-04-01 10:00:00", "input", "M", i, 200.0 + i, ""};
         HistoryEntry e = entryOf(r);
-        e.row.uid = QStringLiteral("m%1").arg(i, 4, 10, QLatin1Char('0'));
+        e.row.uid = uidOf(QStringLiteral("m%1").arg(i, 4, 10, QLatin1Char('0')));
         many.push_back(e);
     }
     {
@@ -175,7 +189,7 @@ TEST_P(HistoryModel, RowsAreReadAPageAtATimeWhenTheyAreShown)
     model.sort(HistoryColumnIndex("product_number"), Qt::AscendingOrder);
     EXPECT_EQ(model.rowCount(), 1000);
     EXPECT_EQ(model.pagesRead(), 0);
-    const int vrms = HistoryColumnIndex("Vrms");
+    const int vrms = HistoryColumnIndex("vrms");
     EXPECT_EQ(model.index(550, vrms).data().toString(), "750");
     EXPECT_EQ(model.index(599, vrms).data().toString(), "799");
     EXPECT_EQ(model.pagesRead(), 1);
@@ -197,8 +211,8 @@ TEST_P(HistoryModel, ExportWritesTheRowsShownWithTheStoredValues)
         scalars += c.isScalar() ? 1 : 0;
     }
     const QByteArray line = utc("2025-03-05 09:00:00").toLatin1() +
-                            ",input,,\"B,\"\"x\"\"\n\",3,Kestrum,王工,COM1,/dev/ttyS0,bench1,,218" +
-                            QByteArray(scalars - 1, ',') + ",0,abc,r5";
+                            ",input,,,\"B,\"\"x\"\"\n\",3,,Kestrum,王工,,COM1,/dev/ttyS0,bench1,,218" +
+                            QByteArray(scalars, ',') + ",0,,,,abc," + uidOf("r5").toLatin1();
     EXPECT_EQ(HistoryCsv(model).toStdString(), (header + "\r\n" + line + "\r\n").toStdString());
 }
 
@@ -212,7 +226,7 @@ TEST(HistoryModelServer, AServerThatGoesAwayCostsTheWindowOneWaitAndIsSaidOnce)
     for (int i = 0; i < 500; ++i) {
         Row r{"", "2025-04-01 10:00:00", "input", "M", i, 200.0 + i, ""};
         HistoryEntry e = entryOf(r);
-        e.row.uid = QStringLiteral("m%1").arg(i, 4, 10, QLatin1Char('0'));
+        e.row.uid = uidOf(QStringLiteral("m%1").arg(i, 4, 10, QLatin1Char('0')));
         entries.push_back(e);
     }
     {
@@ -224,7 +238,7 @@ TEST(HistoryModelServer, AServerThatGoesAwayCostsTheWindowOneWaitAndIsSaidOnce)
     QObject::connect(&model, &HistoryTableModel::readFailed, [&](const QString &e) { failures << e; });
     QString error;
     ASSERT_TRUE(model.select({}, &error));
-    const int vrms = HistoryColumnIndex("Vrms");
+    const int vrms = HistoryColumnIndex("vrms");
     EXPECT_FALSE(model.index(0, vrms).data().toString().isEmpty());
     ASSERT_TRUE(backend.server->stop());
     for (int row = 100; row < 500; row += 7)

@@ -58,8 +58,8 @@ TEST(HistoryQueue, KeepsEveryWholeLineAndSkipsATornOneWithoutSpoilingTheNext)
     std::map<QString, float> values;
     for (const HistoryValue &v : read[0].row.values)
         values[v.name] = float(v.value);
-    EXPECT_EQ(values["Vrms"], 220.25f);
-    EXPECT_EQ(values["Arms"], 0.5f);
+    EXPECT_EQ(values["vrms"], 220.25f);
+    EXPECT_EQ(values["arms"], 0.5f);
     EXPECT_EQ(read[1].type, HistoryEntry::Type::DocumentPath);
     EXPECT_EQ(read[1].path, path.path);
     EXPECT_EQ(read[1].uids, path.uids);
@@ -93,7 +93,8 @@ TEST(HistoryQueue, ALineFromElsewhereBecomesNoEntryAndNamesOutsideTheColumnsAreD
     const std::vector<HistoryEntry> read = HistoryQueue(dir.path() + "/q.jsonl").read();
     ASSERT_EQ(int(read.size()), expected);
     ASSERT_EQ(read[1].row.values.size(), 1u);
-    EXPECT_EQ(read[1].row.values[0].name, "Arms");
+    // Under the column's own name, whatever case the line gave.
+    EXPECT_EQ(read[1].row.values[0].name, "arms");
     EXPECT_TRUE(std::isnan(read[1].row.values[0].value));
 }
 

@@ -1,5 +1,6 @@
 #include "history/HistoryDatabase.h"
 #include "history/HistoryQueue.h"
+#include "history/HistorySchema.h"
 #include "history/ResultsHistory.h"
 #include "platform/Language.h"
 #include "platform/PortNames.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -186,32 +188,107 @@ TEST_P(HistoryResults, SavingTheDocumentGivesThePathToTheRowsWhoseResultsItHolds
     EXPECT_EQ(documentOf(next), "/bench/c.vlk");
 }
 
-TEST_P(HistoryResults, AnOlderSchemaIsUpgradedInPlaceAndANewerOneIsLeftAsItIs)
+// The schema as the programs of versions 1 to 3 made it, with their quoted record field names.
+QStringList legacySchema(int version)
 {
-    const struct {
-        int start;
-        int after;
-    } cases[] = {
-        {0, kHistorySchemaVersion}, {1, kHistorySchemaVersion}, {2, kHistorySchemaVersion}, {99, 99}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.start);
+    QStringList input, later;
+    for (const char *n : {"Vrms", "Arms", "Vp", "Ap", "Power", "Freq", "Vthd", "Athd", "Armshf"})
+        input << QStringLiteral("\"%1\" DOUBLE PRECISION").arg(n);
+    for (const char *n : {"Vlrms",
+                          "Alrms",
+                          "Afrms",
+                          "Akrms",
+                          "Vlp",
+                          "Alp",
+                          "Pout",
+                          "oscFreq",
+                          "Vlcfhf",
+                          "Alcfhf",
+                          "startVlPeak",
+                          "startAfPeak",
+                          "startAlPeak",
+                          "startAkPeak",
+                          "startVlPeakTime",
+                          "startAfPeakTime",
+                          "startAlPeakTime",
+                          "startAkPeakTime",
+                          "inStartVp",
+                          "inStartAp",
+                          "inStartVpTime",
+                          "inStartApTime"})
+        later << QStringLiteral("ALTER TABLE results ADD COLUMN \"%1\" DOUBLE PRECISION").arg(n);
+    QStringList s = {
+        QStringLiteral(
+            "CREATE TABLE results (\"recorded_at\" TEXT NOT NULL, \"kind\" TEXT NOT NULL CHECK (kind IN "
+            "('input', 'output', 'start', 'input-start')), \"product_type\" TEXT, \"product_number\" "
+            "INTEGER, \"manufacturer\" TEXT, \"inspector\" TEXT, \"port\" TEXT, \"device\" TEXT, "
+            "\"bench\" TEXT, \"document_path\" TEXT, %1, \"calibration\" TEXT, \"uid\" TEXT PRIMARY KEY)")
+            .arg(input.join(", ")),
+        "CREATE INDEX results_recorded_at ON results (recorded_at, uid)",
+        "CREATE INDEX results_product ON results (product_type, product_number)",
+        "CREATE TABLE history_schema (version INTEGER NOT NULL)",
+        QStringLiteral("INSERT INTO history_schema (version) VALUES (%1)").arg(version)};
+    if (version >= 2)
+        s << later;
+    if (version >= 3)
+        s << "ALTER TABLE results ADD COLUMN \"verdict\" TEXT";
+    return s;
+}
+
+TEST_P(HistoryResults, AnOlderSchemaIsUpgradedInPlaceWithEveryRowAndANewerOneIsLeftAsItIs)
+{
+    const QString oldUid = QStringLiteral("6f1c2a9e-0b7d-4c1e-9a53-2d8e6b4f0c11");
+    for (int start : {0, 1, 2, 3, 99}) {
+        SCOPED_TRACE(start);
         {
             // The database as an older program (or none, or a newer one) left it.
             HistoryDatabase db(backend.settings, QStringLiteral("old"));
             QString error;
-            ASSERT_TRUE(db.open(&error, 0)) << error.toStdString();
+            ASSERT_TRUE(db.open(&error, HistorySchemaUse::AsItIs)) << error.toStdString();
             QSqlQuery q(db.connection());
+            for (const char *view : {"results_daily", "results_failures"})
+                q.exec(QStringLiteral("DROP VIEW IF EXISTS %1").arg(view));
             q.exec("DROP TABLE results");
             q.exec("DROP TABLE history_schema");
-            if (c.start > 0) {
-                ASSERT_TRUE(db.open(&error, std::min(c.start, kHistorySchemaVersion))) << error.toStdString();
-                ASSERT_TRUE(q.exec("INSERT INTO results (uid, recorded_at, kind, product_number, \"Vrms\") "
-                                   "VALUES ('old-row', '2024-01-02T03:04:05.000Z', 'input', 7, 219.5)"));
-                if (c.start > kHistorySchemaVersion) {
-                    ASSERT_TRUE(
-                        q.exec(QStringLiteral("UPDATE history_schema SET version = %1").arg(c.start)));
+            // A newer program's schema has this one's columns at least.
+            const QStringList schema =
+                start == 99 ? HistorySchema::create(GetParam() == Backend::Postgres) : legacySchema(start);
+            for (const QString &statement : schema)
+                ASSERT_TRUE(start == 0 || q.exec(statement)) << statement.toStdString();
+            if (start > 0 && start < 99) {
+                ASSERT_TRUE(q.exec(
+                    QStringLiteral("INSERT INTO results (uid, recorded_at, kind, product_number, bench, "
+                                   "\"Vrms\", \"Arms\", \"Power\") VALUES ('%1', "
+                                   "'2024-01-02T03:04:05.120Z', 'input', 7, 'bench3', %2, 0.25, 50)")
+                        .arg(oldUid)
+                        .arg(double(211.06427f), 0, 'g', 17)));
+                if (start >= 3) {
+                    ASSERT_TRUE(q.exec("UPDATE results SET verdict = 'FAIL: PF 0.82 < 0.90'"));
                 }
             }
+            if (start == 99) {
+                ASSERT_TRUE(q.exec("UPDATE history_schema SET version = 99"));
+            }
+        }
+        if (GetParam() == Backend::Postgres && start < kHistorySchemaVersion) {
+            // A bench does not alter the plant's server: its rows wait in the queue.
+            ResultsHistory history(options());
+            RecordedNotices notices;
+            history.setNotices(&notices);
+            history.recordTest(SectionOutput, filledRecord(), product(), "COM1");
+            ASSERT_TRUE(history.waitUntilIdle(20000));
+            EXPECT_TRUE(history.failing());
+            ASSERT_TRUE(testsupport::processEventsUntil([&] { return !notices.texts.isEmpty(); }));
+            EXPECT_TRUE(notices.texts[0].contains("orvalt --history-upgrade"))
+                << notices.texts[0].toStdString();
+            const ResultsHistory::Outcome outcome = history.finish();
+            EXPECT_EQ(outcome.unkeptRows, 0);
+            EXPECT_EQ(HistoryQueue(backend.settings.queuePath()).read().size(), 1u);
+            QString error;
+            int from = 0;
+            HistoryDatabase admin(backend.settings, QStringLiteral("admin"));
+            ASSERT_TRUE(admin.upgradeSchema(&error, &from)) << error.toStdString();
+            EXPECT_EQ(from, start);
         }
         {
             ResultsHistory history(options());
@@ -219,17 +296,35 @@ TEST_P(HistoryResults, AnOlderSchemaIsUpgradedInPlaceAndANewerOneIsLeftAsItIs)
             ASSERT_TRUE(history.waitUntilIdle(20000));
             EXPECT_FALSE(history.failing());
         }
-        EXPECT_EQ(backend.value("SELECT MAX(version) FROM history_schema").toInt(), c.after);
+        EXPECT_FALSE(QFile::exists(backend.settings.queuePath()));
+        EXPECT_EQ(backend.value("SELECT MAX(version) FROM history_schema").toInt(),
+                  start == 99 ? 99 : kHistorySchemaVersion);
         EXPECT_EQ(backend.value("SELECT COUNT(*) FROM history_schema").toInt(), 1);
-        EXPECT_EQ(count(QStringLiteral("WHERE kind = 'output' AND \"Vlrms\" IS NOT NULL")), 1);
-        if (c.start > 0) {
-            const auto old = backend.rows(
-                "SELECT recorded_at, product_number, \"Vrms\", \"Vlrms\" FROM results WHERE uid = 'old-row'");
+        if (start == 99)
+            continue;
+        EXPECT_EQ(count(QStringLiteral("WHERE kind = 'output' AND vlrms IS NOT NULL")),
+                  GetParam() == Backend::Postgres ? 2 : 1);
+        if (start > 0) {
+            const auto old =
+                backend.rows(QStringLiteral("SELECT recorded_at, product_number, vrms, vlrms, station, "
+                                            "passed, pf, simulated, CAST(vrms AS TEXT) FROM results "
+                                            "WHERE uid = '%1'")
+                                 .arg(oldUid));
             ASSERT_EQ(old.size(), 1u);
-            EXPECT_EQ(old[0][0].toString(), "2024-01-02T03:04:05.000Z");
+            EXPECT_EQ(StoredHistoryValue(old[0][0]).toString(), "2024-01-02T03:04:05.120Z");
             EXPECT_EQ(old[0][1].toInt(), 7);
-            EXPECT_EQ(old[0][2].toDouble(), 219.5);
+            // The shortest decimal of the float, no longer its long double expansion.
+            EXPECT_EQ(old[0][2].toDouble(), 211.06427);
+            EXPECT_EQ(old[0][8].toString(), "211.06427");
             EXPECT_TRUE(old[0][3].isNull());
+            EXPECT_EQ(old[0][4].toString(), "bench3");
+            if (start >= 3) {
+                EXPECT_EQ(old[0][5].toBool(), false);
+            } else {
+                EXPECT_TRUE(old[0][5].isNull());
+            }
+            EXPECT_EQ(old[0][6].toDouble(), ShortestDouble(50.0f / (211.06427f * 0.25f)));
+            EXPECT_EQ(old[0][7].toInt(), 0);
         }
     }
 }
@@ -387,6 +482,60 @@ TEST_P(HistoryResults, RowsHandedToAHeldWriterAreWrittenOnceItIsLetGo)
         EXPECT_EQ(count(), expected);
     }
     expectEachRowOnce();
+}
+
+TEST_P(HistoryResults, TheDashboardViewsCountYieldAndFailingItemsPerDay)
+{
+    std::vector<HistoryEntry> entries;
+    const struct {
+        const char *station;
+        const char *type;
+        const char *verdict;
+        std::optional<bool> passed;
+    } rows[] = {
+        {"s1", "T8", "PASS", true},
+        {"s1", "T8", "FAIL: PF 0.82 < 0.90; H3 34.1 % > 29.4 %", false},
+        {"s1", "T8", "FAIL: PF 0.80 < 0.90", false},
+        {"s1", "T8", "PASS", true},
+        {"s2", "T8", "", std::nullopt},
+        {"s2", "T5", "FAIL: Vlrms 95.2 V < 98.0 V", false},
+    };
+    for (const auto &r : rows) {
+        HistoryEntry e = rowEntry("input", 1);
+        e.row.recordedAt = QDateTime(QDate(2025, 6, 3), QTime(12, 0)).toUTC().toString(Qt::ISODateWithMs);
+        e.row.station = r.station;
+        e.row.productType = r.type;
+        e.row.verdict = r.verdict;
+        e.row.passed = r.passed;
+        entries.push_back(e);
+    }
+    HistoryDatabase db(backend.settings, QStringLiteral("fill"));
+    ASSERT_TRUE(db.write(entries).ok);
+    const auto daily =
+        backend.rows("SELECT CAST(day AS TEXT), station, product_type, kind, tested, passed, yield "
+                     "FROM results_daily ORDER BY station, product_type");
+    ASSERT_EQ(daily.size(), 3u);
+    EXPECT_EQ(daily[0][0].toString(), "2025-06-03");
+    EXPECT_EQ(daily[0][1].toString(), "s1");
+    EXPECT_EQ(daily[0][3].toString(), "input");
+    EXPECT_EQ(daily[0][4].toInt(), 4);
+    EXPECT_EQ(daily[0][5].toInt(), 2);
+    EXPECT_DOUBLE_EQ(daily[0][6].toDouble(), 0.5);
+    EXPECT_EQ(daily[1][2].toString(), "T5");
+    EXPECT_DOUBLE_EQ(daily[1][6].toDouble(), 0.0);
+    // A unit no limit judged is tested, not passed.
+    EXPECT_EQ(daily[2][4].toInt(), 1);
+    EXPECT_EQ(daily[2][5].toInt(), 0);
+    const auto failures = backend.rows(
+        "SELECT CAST(day AS TEXT), product_type, item, count FROM results_failures ORDER BY product_type, item");
+    ASSERT_EQ(failures.size(), 3u);
+    EXPECT_EQ(failures[0][1].toString(), "T5");
+    EXPECT_EQ(failures[0][2].toString(), "Vlrms");
+    EXPECT_EQ(failures[1][2].toString(), "H3");
+    EXPECT_EQ(failures[1][3].toInt(), 1);
+    EXPECT_EQ(failures[2][2].toString(), "PF");
+    EXPECT_EQ(failures[2][3].toInt(), 2);
+    EXPECT_EQ(failures[2][0].toString(), "2025-06-03");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HistoryResults, ::testing::Values(Backend::Sqlite, Backend::Postgres),

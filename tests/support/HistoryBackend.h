@@ -37,14 +37,16 @@ public:
         if (server)
             qunsetenv(kHistoryPasswordVariable);
     }
-    // False with the reason when the PostgreSQL server cannot be started here.
-    bool start(Backend backend, QString *why)
+    // False with the reason when the PostgreSQL server cannot be started here. A PostgreSQL
+    // database gets its schema as the administrator makes it, unless `withSchema` is false.
+    bool start(Backend backend, QString *why, bool withSchema = true)
     {
         settings.dataFolder = data.path();
         if (backend == Backend::Sqlite)
             return true;
         server = std::make_unique<TempPostgres>();
-        return UsePostgresHistory(*server, &settings, why);
+        return UsePostgresHistory(*server, &settings, why) &&
+               (!withSchema || ApplyPostgresSchema(settings, why));
     }
 
     // The rows a statement gives, read on a connection of the test's own that leaves the schema
@@ -54,7 +56,7 @@ public:
         std::vector<QVariantList> result;
         HistoryDatabase db(settings, QStringLiteral("test-probe"));
         QString error;
-        if (!db.open(&error, 0)) {
+        if (!db.open(&error, HistorySchemaUse::AsItIs)) {
             ADD_FAILURE() << error.toStdString();
             return result;
         }
@@ -66,7 +68,7 @@ public:
         while (q.next()) {
             QVariantList row;
             for (int c = 0; c < q.record().count(); ++c)
-                row << q.value(c);
+                row << StoredHistoryValue(q.value(c));
             result.push_back(row);
         }
         return result;

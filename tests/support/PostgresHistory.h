@@ -1,4 +1,5 @@
 #pragma once
+#include "history/HistoryDatabase.h"
 #include "history/HistorySettings.h"
 #include "tests/support/TempPostgres.h"
 
@@ -16,4 +17,12 @@ inline bool UsePostgresHistory(TempPostgres &server, HistorySettings *settings, 
     settings->user = server.user();
     qputenv(kHistoryPasswordVariable, server.password().toUtf8());
     return true;
+}
+
+// As the administrator does once for a plant (orvalt --history-upgrade): the schema on the server.
+inline bool ApplyPostgresSchema(const HistorySettings &settings, QString *why)
+{
+    HistoryDatabase db(settings, QStringLiteral("test-schema-admin"));
+    int from = 0;
+    return db.upgradeSchema(why, &from);
 }

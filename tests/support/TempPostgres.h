@@ -26,6 +26,8 @@ public:
     const QString &password() const { return secret; }
     // A new, empty database; its name, or empty with why() set.
     QString createDatabase();
+    // A client program of the server's version (psql, createdb), once started.
+    QString program(const QString &name) const { return bin + QLatin1Char('/') + name; }
 
 private:
     bool run(const QString &program, const QStringList &arguments, int timeoutMs);
