@@ -2,7 +2,7 @@
 
 #include "platform/Language.h"
 #include "platform/SafeFile.h"
-#include "platform/ui/QPainterSurface.h"
+#include "platform/paint/QPainterSurface.h"
 
 #include <QBuffer>
 #include <QPagedPaintDevice>
