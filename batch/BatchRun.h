@@ -117,5 +117,9 @@ private:
 // `orvalt --batch ...` as a whole process: the user's settings, the port (--com1, --com2 or
 // --simulate, else the stored one), the results history, Ctrl+C and SIGTERM ending the test that
 // runs, then the run. Returns the exit status.
-struct AppOptions;
-int RunBatchCommandLine(const AppOptions &options);
+struct BatchPorts {
+    bool simulate = false; // --simulate
+    QString com1;          // --com1 DEVICE
+    QString com2;          // --com2 DEVICE
+};
+int RunBatchCommandLine(const BatchRequest &request, const BatchPorts &options);

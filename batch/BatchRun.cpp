@@ -1,7 +1,6 @@
-#include "app/BatchRun.h"
+#include "batch/BatchRun.h"
 
-#include "app/AppOptions.h"
-#include "app/HeadlessReport.h"
+#include "batch/HeadlessReport.h"
 #include "control/CommandIds.h"
 #include "control/CommandTable.h"
 #include "control/Options.h"
@@ -517,7 +516,7 @@ std::string BatchRun::json(int exitStatus) const
     return json.take() + '\n';
 }
 
-int RunBatchCommandLine(const AppOptions &options)
+int RunBatchCommandLine(const BatchRequest &request, const BatchPorts &options)
 {
     IniSettingsStore store(IniSettingsStore::defaultPath());
     setSettingsStore(&store);
@@ -543,7 +542,7 @@ int RunBatchCommandLine(const AppOptions &options)
         ResultsHistory history(historyOptions);
         history.setNotices(&notices);
         StopSignals stopSignals;
-        BatchRun run(*options.batch, port, &history);
+        BatchRun run(request, port, &history);
         run.setCancelCheck(&StopSignals::requested);
         status = run.run();
     }
