@@ -1,7 +1,7 @@
 #include "batch/HeadlessReport.h"
 
-#include "pages/PageDrawing.h"
 #include "platform/Language.h"
+#include "plot/PlotDrawing.h"
 #include "report/ReportPrinter.h"
 
 #include <QDate>
