@@ -230,12 +230,12 @@ TEST(BatchRun, EveryKindOfTestCompletesAndItsJsonIsTheRecord)
         std::uint8_t sections;
         std::vector<const char *> rows;
     } cases[] = {
-        {BatchTest::Input, "input", SectionInput, {"input"}},
-        {BatchTest::Output, "output", SectionOutput, {"output"}},
-        {BatchTest::Start, "start", SectionStart, {"start"}},
-        {BatchTest::InputStart, "input-start", SectionInputStart, {"input-start"}},
-        {BatchTest::InputOutput, "io", SectionInput | SectionOutput, {"input", "output"}},
-        {BatchTest::Full, "full", SectionStart | SectionOutput | SectionInput, {"start", "output", "input"}},
+        {Cmd::TestInput, "input", SectionInput, {"input"}},
+        {Cmd::TestOutput, "output", SectionOutput, {"output"}},
+        {Cmd::TestStart, "start", SectionStart, {"start"}},
+        {Cmd::TestInputStart, "input-start", SectionInputStart, {"input-start"}},
+        {Cmd::TestInputOutput, "io", SectionInput | SectionOutput, {"input", "output"}},
+        {Cmd::TestFull, "full", SectionStart | SectionOutput | SectionInput, {"start", "output", "input"}},
     };
     BatchBench bench;
     ASSERT_TRUE(bench.started);
@@ -317,7 +317,7 @@ TEST(BatchRun, AFailedTestEndsTheRunWithItsBoxAndStatusOne)
         {"link check",
          fastSim(SimFault::NoAnswer),
          nullptr,
-         {BatchTest::Input, BatchTest::Output},
+         {Cmd::TestInput, Cmd::TestOutput},
          0,
          "Can't get touch with Orvalt mainframe! Please Check:\n1.The power supply of Orvalt mainframe ;",
          0,
@@ -325,7 +325,7 @@ TEST(BatchRun, AFailedTestEndsTheRunWithItsBoxAndStatusOne)
         {"no acknowledge",
          fastSim(SimFault::NoAcknowledge),
          nullptr,
-         {BatchTest::Input, BatchTest::Output},
+         {Cmd::TestInput, Cmd::TestOutput},
          0,
          "Communication Failure! Please check:\n1.the communication cable,",
          0,
@@ -333,7 +333,7 @@ TEST(BatchRun, AFailedTestEndsTheRunWithItsBoxAndStatusOne)
         {"analysis",
          fastSim(),
          "dat2.dat",
-         {BatchTest::Input, BatchTest::Output, BatchTest::Start},
+         {Cmd::TestInput, Cmd::TestOutput, Cmd::TestStart},
          1,
          "File\"DAT2.DAT\"can't be found！",
          0,
@@ -341,7 +341,7 @@ TEST(BatchRun, AFailedTestEndsTheRunWithItsBoxAndStatusOne)
         {"second step",
          outputStops,
          nullptr,
-         {BatchTest::InputOutput, BatchTest::Start},
+         {Cmd::TestInputOutput, Cmd::TestStart},
          0,
          "Communication Failure! Please check:\n1.the communication cable,",
          SectionInput,
@@ -409,7 +409,7 @@ TEST(BatchRun, APoorBallastFailsItsLimitsWithStatusThreeAndTheRunGoesOn)
         QString reason;
         ASSERT_TRUE(bench.limits.save(t8Limits(), &reason)) << reason.toStdString();
         BatchRequest request;
-        request.tests = {BatchTest::Input, BatchTest::Output};
+        request.tests = {Cmd::TestInput, Cmd::TestOutput};
         request.product = {QStringLiteral("type=t8-36w")};
         request.savePath = bench.path("unit.vlk");
         const int status = bench.run(request);
@@ -443,7 +443,7 @@ TEST(BatchRun, TheSavedDocumentReadsBackAndItsPathLandsInTheHistoryRows)
     BatchBench bench;
     ASSERT_TRUE(bench.started);
     BatchRequest request;
-    request.tests = {BatchTest::InputOutput, BatchTest::InputStart, BatchTest::Start};
+    request.tests = {Cmd::TestInputOutput, Cmd::TestInputStart, Cmd::TestStart};
     request.product = {QStringLiteral("type=YZ36RR, \"T8\""), QStringLiteral("inspector=张三"),
                        QStringLiteral("number=7")};
     // Without its suffix, as Save As takes a name.
