@@ -15,6 +15,10 @@ template <typename Analyzer, void (*Store)(const Analyzer &, TestRecord &, int &
 class AnalysisOf final : public FrameAnalysis {
 public:
     std::unique_ptr<FrameAnalysis> clone() const override { return std::make_unique<AnalysisOf>(*this); }
+    void renew(const FrameAnalysis &fresh) override
+    {
+        analyzer = static_cast<const AnalysisOf &>(fresh).analyzer;
+    }
     bool calibrated() const override { return analyzer.calibrated(); }
     bool analyze(const std::uint8_t *frame) override { return analyzer.Analyze(frame); }
     void carryOver() override

@@ -17,6 +17,8 @@ public:
     virtual ~FrameAnalysis() = default;
     // A copy that has read its calibration already, as fresh as this one was made.
     virtual std::unique_ptr<FrameAnalysis> clone() const = 0;
+    // Makes this one a copy of `fresh`, an analysis of the same kind.
+    virtual void renew(const FrameAnalysis &fresh) = 0;
     // Whether the calibration file was found; without it a step would store zeros.
     virtual bool calibrated() const = 0;
     // Analyzes the first frameBytes bytes of the frame; false for a frame that is not valid.
