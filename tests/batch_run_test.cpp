@@ -2,6 +2,7 @@
 // pseudo-terminal; in this process through BatchRun, and as `orvalt --batch` against orvalt-sim.
 #include "analysis/InputAnalyzer.h"
 #include "batch/BatchRun.h"
+#include "control/TestKinds.h"
 #include "history/ResultsHistory.h"
 #include "limits/LimitsStore.h"
 #include "platform/Language.h"
@@ -115,6 +116,31 @@ LimitProfiles t8Limits()
     t8.limit(LimitQuantity::PowerFactor).min = 0.9;
     set.profiles.push_back(t8);
     return set;
+}
+
+TEST(BatchTests, EveryKindOfTheCatalogueRunsAloneByItsNameBesideTheCombinedTests)
+{
+    QStringList names;
+    for (const TestKind &kind : TestKinds())
+        names << QString::fromLatin1(kind.name);
+    names << QStringLiteral("io") << QStringLiteral("full");
+    std::vector<BatchTest> tests;
+    QString error;
+    ASSERT_TRUE(ParseBatchTests(names.join(','), &tests, &error)) << error.toStdString();
+    ASSERT_EQ(tests.size(), TestKinds().size() + 2);
+    for (std::size_t i = 0; i < TestKinds().size(); ++i)
+        EXPECT_EQ(tests[i], TestKinds()[i].command) << TestKinds()[i].name;
+    EXPECT_EQ(tests[tests.size() - 2], Cmd::TestInputOutput);
+    EXPECT_EQ(tests.back(), Cmd::TestFull);
+    for (std::size_t i = 0; i < tests.size(); ++i)
+        EXPECT_EQ(BatchTestName(tests[i]), names[qsizetype(i)]);
+    // An unknown name is refused with every name the run knows.
+    const int wasEnglish = g_english;
+    g_english = 1;
+    EXPECT_FALSE(ParseBatchTests(QStringLiteral("inputs"), &tests, &error));
+    EXPECT_EQ(error.toStdString(), "Unknown test \"inputs\" for --batch: the tests are " +
+                                       names.join(QStringLiteral(", ")).toStdString() + ".");
+    g_english = wasEnglish;
 }
 
 TEST(BatchProduct, EachKeySetsItsOwnFieldOnly)
