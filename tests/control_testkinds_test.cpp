@@ -116,7 +116,8 @@ TEST(TestKinds, EachAnalysisReadsItsCalibrationAndStoresItsOwnSectionOnly)
             else
                 EXPECT_EQ(after[i], before[i]) << "the store changed section " << s.name;
         }
-        EXPECT_EQ(record->sectionFlags, TestRecord().sectionFlags) << "a store leaves the flags to the command";
+        EXPECT_EQ(record->sectionFlags, TestRecord().sectionFlags)
+            << "a store leaves the flags to the command";
         EXPECT_EQ(cursor != -1, kind.setsCursor);
 
         // A copy made before the analysis, and an analysis renewed from it after another frame,
@@ -145,7 +146,8 @@ TEST(TestKinds, EachKindsCommandAcquiresItFillsItsSectionAndEndsOnItsPage)
         EXPECT_EQ(operations, (std::vector<std::string>{"check", OperationName(kind.acquisition)}));
         EXPECT_EQ(host.view->record.sectionFlags & kind.section, kind.section);
         EXPECT_EQ(host.view->displayPage, kind.page);
-        EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "completed " + std::to_string(kind.section)), 1);
+        EXPECT_EQ(
+            std::count(host.calls.begin(), host.calls.end(), "completed " + std::to_string(kind.section)), 1);
         EXPECT_EQ(host.verdicts.size(), 1u);
     }
 }
