@@ -3,6 +3,7 @@
 #include "platform/Language.h"
 #include "platform/PortNames.h"
 #include "record/ProductRecord.h"
+#include "record/RecordFields.h"
 
 #include "Version.h"
 
@@ -20,18 +21,15 @@
 namespace {
 
 using T = HistoryColumnType;
-constexpr SectionFlags In = SectionInput;
-constexpr SectionFlags Out = SectionOutput;
-constexpr SectionFlags St = SectionStart;
-constexpr SectionFlags InSt = SectionInputStart;
 
 // The scalars picked for each kind are the ones its result page leads with: for the input test
 // the mains-side rms and peak values, power, frequency and distortion; for the output test the lamp
 // and lead currents, the lamp voltage, output power, oscillation frequency and crest factors; for
 // the start tests every channel's peak and when it came.
-// A scalar's header is its record field name.
+// A Real column with a header of a record field's name is that scalar of the record (its name in
+// lower case): its section and place come from the record's vocabulary (record/RecordFields.h).
 // clang-format off
-const HistoryColumn kColumns[] = {
+const HistoryColumn kColumnRows[] = {
     {"recorded_at", T::Timestamp, "Time", "时间"},
     {"kind", T::Text, "Test", "测试"},
     {"verdict", T::Text, "Verdict", "判定"},
@@ -46,38 +44,38 @@ const HistoryColumn kColumns[] = {
     {"device", T::Text, "Device", "设备"},
     {"bench", T::Text, "Computer", "计算机"},
     {"document_path", T::Text, "Document", "文档"},
-    {"vrms", T::Real, "Vrms", "Vrms", In, &TestRecord::Vrms},
-    {"arms", T::Real, "Arms", "Arms", In, &TestRecord::Arms},
-    {"vp", T::Real, "Vp", "Vp", In, &TestRecord::Vp},
-    {"ap", T::Real, "Ap", "Ap", In, &TestRecord::Ap},
-    {"power", T::Real, "Power", "Power", In, &TestRecord::Power},
-    {"freq", T::Real, "Freq", "Freq", In, &TestRecord::Freq},
-    {"vthd", T::Real, "Vthd", "Vthd", In, &TestRecord::Vthd},
-    {"athd", T::Real, "Athd", "Athd", In, &TestRecord::Athd},
-    {"armshf", T::Real, "Armshf", "Armshf", In, &TestRecord::Armshf},
-    {"pf", T::Real, "PF", "PF", In},
-    {"vlrms", T::Real, "Vlrms", "Vlrms", Out, &TestRecord::Vlrms},
-    {"alrms", T::Real, "Alrms", "Alrms", Out, &TestRecord::Alrms},
-    {"afrms", T::Real, "Afrms", "Afrms", Out, &TestRecord::Afrms},
-    {"akrms", T::Real, "Akrms", "Akrms", Out, &TestRecord::Akrms},
-    {"vlp", T::Real, "Vlp", "Vlp", Out, &TestRecord::Vlp},
-    {"alp", T::Real, "Alp", "Alp", Out, &TestRecord::Alp},
-    {"pout", T::Real, "Pout", "Pout", Out, &TestRecord::Pout},
-    {"oscfreq", T::Real, "oscFreq", "oscFreq", Out, &TestRecord::oscFreq},
-    {"vlcfhf", T::Real, "Vlcfhf", "Vlcfhf", Out, &TestRecord::Vlcfhf},
-    {"alcfhf", T::Real, "Alcfhf", "Alcfhf", Out, &TestRecord::Alcfhf},
-    {"startvlpeak", T::Real, "startVlPeak", "startVlPeak", St, &TestRecord::startVlPeak},
-    {"startafpeak", T::Real, "startAfPeak", "startAfPeak", St, &TestRecord::startAfPeak},
-    {"startalpeak", T::Real, "startAlPeak", "startAlPeak", St, &TestRecord::startAlPeak},
-    {"startakpeak", T::Real, "startAkPeak", "startAkPeak", St, &TestRecord::startAkPeak},
-    {"startvlpeaktime", T::Real, "startVlPeakTime", "startVlPeakTime", St, &TestRecord::startVlPeakTime},
-    {"startafpeaktime", T::Real, "startAfPeakTime", "startAfPeakTime", St, &TestRecord::startAfPeakTime},
-    {"startalpeaktime", T::Real, "startAlPeakTime", "startAlPeakTime", St, &TestRecord::startAlPeakTime},
-    {"startakpeaktime", T::Real, "startAkPeakTime", "startAkPeakTime", St, &TestRecord::startAkPeakTime},
-    {"instartvp", T::Real, "inStartVp", "inStartVp", InSt, &TestRecord::inStartVp},
-    {"instartap", T::Real, "inStartAp", "inStartAp", InSt, &TestRecord::inStartAp},
-    {"instartvptime", T::Real, "inStartVpTime", "inStartVpTime", InSt, &TestRecord::inStartVpTime},
-    {"instartaptime", T::Real, "inStartApTime", "inStartApTime", InSt, &TestRecord::inStartApTime},
+    {"vrms", T::Real, "Vrms", "Vrms"},
+    {"arms", T::Real, "Arms", "Arms"},
+    {"vp", T::Real, "Vp", "Vp"},
+    {"ap", T::Real, "Ap", "Ap"},
+    {"power", T::Real, "Power", "Power"},
+    {"freq", T::Real, "Freq", "Freq"},
+    {"vthd", T::Real, "Vthd", "Vthd"},
+    {"athd", T::Real, "Athd", "Athd"},
+    {"armshf", T::Real, "Armshf", "Armshf"},
+    {"pf", T::Real, "PF", "PF"},
+    {"vlrms", T::Real, "Vlrms", "Vlrms"},
+    {"alrms", T::Real, "Alrms", "Alrms"},
+    {"afrms", T::Real, "Afrms", "Afrms"},
+    {"akrms", T::Real, "Akrms", "Akrms"},
+    {"vlp", T::Real, "Vlp", "Vlp"},
+    {"alp", T::Real, "Alp", "Alp"},
+    {"pout", T::Real, "Pout", "Pout"},
+    {"oscfreq", T::Real, "oscFreq", "oscFreq"},
+    {"vlcfhf", T::Real, "Vlcfhf", "Vlcfhf"},
+    {"alcfhf", T::Real, "Alcfhf", "Alcfhf"},
+    {"startvlpeak", T::Real, "startVlPeak", "startVlPeak"},
+    {"startafpeak", T::Real, "startAfPeak", "startAfPeak"},
+    {"startalpeak", T::Real, "startAlPeak", "startAlPeak"},
+    {"startakpeak", T::Real, "startAkPeak", "startAkPeak"},
+    {"startvlpeaktime", T::Real, "startVlPeakTime", "startVlPeakTime"},
+    {"startafpeaktime", T::Real, "startAfPeakTime", "startAfPeakTime"},
+    {"startalpeaktime", T::Real, "startAlPeakTime", "startAlPeakTime"},
+    {"startakpeaktime", T::Real, "startAkPeakTime", "startAkPeakTime"},
+    {"instartvp", T::Real, "inStartVp", "inStartVp"},
+    {"instartap", T::Real, "inStartAp", "inStartAp"},
+    {"instartvptime", T::Real, "inStartVpTime", "inStartVpTime"},
+    {"instartaptime", T::Real, "inStartApTime", "inStartApTime"},
     {"simulated", T::Integer, "Simulated", "模拟"},
     {"limits_profile", T::Text, "Limits", "限值"},
     {"limits_sha256", T::Text, "Limits file", "限值文件"},
@@ -115,6 +113,27 @@ QString text(const QJsonObject &o, const char *key)
 
 } // namespace
 
+namespace {
+
+// The rows with their scalars placed in the record.
+const std::vector<HistoryColumn> &columns()
+{
+    static const std::vector<HistoryColumn> all = [] {
+        std::vector<HistoryColumn> c(std::begin(kColumnRows), std::end(kColumnRows));
+        for (HistoryColumn &column : c) {
+            if (column.type != T::Real)
+                continue;
+            const RecordFieldOf of = FindRecordField(column.english ? column.english : column.name);
+            column.section = of.section;
+            column.field = of.field ? of.field->scalar : nullptr;
+        }
+        return c;
+    }();
+    return all;
+}
+
+} // namespace
+
 QString HistoryKindName(SectionFlags section)
 {
     for (const KindName &k : kKinds)
@@ -138,12 +157,12 @@ QString HistoryColumn::header() const
 
 std::span<const HistoryColumn> HistoryColumns()
 {
-    return kColumns;
+    return columns();
 }
 
 const HistoryColumn *FindHistoryColumn(const QString &name)
 {
-    for (const HistoryColumn &c : kColumns)
+    for (const HistoryColumn &c : columns())
         if (name.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
             return &c;
     return nullptr;
@@ -151,8 +170,8 @@ const HistoryColumn *FindHistoryColumn(const QString &name)
 
 int HistoryColumnIndex(const char *name)
 {
-    for (std::size_t i = 0; i < std::size(kColumns); ++i)
-        if (QLatin1String(kColumns[i].name).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+    for (std::size_t i = 0; i < columns().size(); ++i)
+        if (QLatin1String(columns()[i].name).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }
@@ -175,7 +194,7 @@ HistoryRow MakeHistoryRow(SectionFlags section, const TestRecord &record, const 
     row.calibration = calibration;
     row.station = row.bench;
     row.programVersion = QStringLiteral(ORVALT_VERSION);
-    for (const HistoryColumn &c : kColumns)
+    for (const HistoryColumn &c : columns())
         if (c.isScalar() && c.section == section)
             row.values.push_back({QString::fromLatin1(c.name), ShortestDouble(record.*c.field)});
     if (section == SectionInput) {

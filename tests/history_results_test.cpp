@@ -5,6 +5,7 @@
 #include "platform/Language.h"
 #include "platform/PortNames.h"
 #include "record/ProductRecord.h"
+#include "record/RecordFields.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/HistoryBackend.h"
 #include "tests/support/TestSupport.h"
@@ -100,6 +101,36 @@ protected:
             .toString();
     }
 };
+
+TEST(HistoryColumns, EveryScalarColumnIsTheRecordScalarOfItsNameAndHoldsItsValue)
+{
+    const TestRecord record = filledRecord();
+    int scalars = 0;
+    for (const HistoryColumn &c : HistoryColumns()) {
+        SCOPED_TRACE(c.name);
+        // A scalar's header is its record field's name, and its column that name in lower case.
+        const RecordFieldOf of = FindRecordField(c.english ? c.english : c.name);
+        EXPECT_EQ(c.type == HistoryColumnType::Real && QLatin1String(c.name) != QLatin1String("pf"), c.isScalar());
+        if (!c.isScalar()) {
+            EXPECT_EQ(of.field, nullptr) << "a record field kept as text";
+            continue;
+        }
+        ++scalars;
+        ASSERT_NE(of.field, nullptr);
+        EXPECT_FALSE(of.field->isArray);
+        EXPECT_EQ(QString::fromLatin1(c.name), QString::fromLatin1(of.field->name).toLower());
+        EXPECT_EQ(c.section, of.section);
+        // The row of its section carries the value the exports read for that field.
+        const HistoryRow row =
+            MakeHistoryRow(c.section, record, product(), QStringLiteral("COM1"), QString());
+        const auto value = std::find_if(row.values.begin(), row.values.end(), [&](const HistoryValue &v) {
+            return v.name == QLatin1String(c.name);
+        });
+        ASSERT_NE(value, row.values.end());
+        EXPECT_EQ(value->value, ShortestDouble(of.field->floats(record)[0]));
+    }
+    EXPECT_GT(scalars, 0);
+}
 
 TEST_P(HistoryResults, EveryCompletedTestBecomesOneRowWithTheScalarsOfItsSection)
 {
