@@ -24,8 +24,9 @@ int RunHistoryAdmin(bool printSql)
     IniSettingsStore store(IniSettingsStore::defaultPath());
     const HistorySettings settings = ReadHistorySettings(store);
     if (!settings.isSqlite() && !settings.isPostgres()) {
-        printError(tx("the database driver \"%1\" is not QSQLITE or QPSQL", "数据库驱动“%1”不是 QSQLITE 或 QPSQL")
-                       .arg(settings.driver));
+        printError(
+            tx("the database driver \"%1\" is not QSQLITE or QPSQL", "数据库驱动“%1”不是 QSQLITE 或 QPSQL")
+                .arg(settings.driver));
         return 1;
     }
     if (printSql) {
@@ -42,15 +43,17 @@ int RunHistoryAdmin(bool printSql)
     QString error;
     int from = 0;
     if (!db.upgradeSchema(&error, &from)) {
-        printError(tx("The results history could not be upgraded: %1", "无法升级测试结果历史记录：%1").arg(error));
+        printError(
+            tx("The results history could not be upgraded: %1", "无法升级测试结果历史记录：%1").arg(error));
         return 1;
     }
-    const QString where = settings.isPostgres() ? QStringLiteral("%1 on %2:%3")
-                                                      .arg(settings.databaseName(), settings.host)
-                                                      .arg(settings.port)
-                                                : settings.sqlitePath();
+    const QString where =
+        settings.isPostgres()
+            ? QStringLiteral("%1 on %2:%3").arg(settings.databaseName(), settings.host).arg(settings.port)
+            : settings.sqlitePath();
     if (from >= kHistorySchemaVersion)
-        printError(tx("The results history (%1) has schema version %2 already.", "测试结果历史记录（%1）已是结构版本 %2。")
+        printError(tx("The results history (%1) has schema version %2 already.",
+                      "测试结果历史记录（%1）已是结构版本 %2。")
                        .arg(where)
                        .arg(from));
     else if (from == 0)

@@ -148,7 +148,7 @@ void onBackend(benchmark::State &state, bool postgres,
     settings.dataFolder = data.path();
     TempPostgres server;
     QString why;
-    if (postgres && !UsePostgresHistory(server, &settings, &why)) {
+    if (postgres && (!UsePostgresHistory(server, &settings, &why) || !ApplyPostgresSchema(settings, &why))) {
         state.SkipWithError(("PostgreSQL server could not be started: " + why).toStdString().c_str());
         return;
     }

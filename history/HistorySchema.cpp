@@ -12,7 +12,8 @@ QString sqlType(HistoryColumnType type, bool postgres)
     case HistoryColumnType::Integer: return QStringLiteral("INTEGER");
     case HistoryColumnType::Real: return QStringLiteral("DOUBLE PRECISION");
     case HistoryColumnType::Boolean: return postgres ? QStringLiteral("BOOLEAN") : QStringLiteral("INTEGER");
-    case HistoryColumnType::Timestamp: return postgres ? QStringLiteral("TIMESTAMPTZ") : QStringLiteral("TEXT");
+    case HistoryColumnType::Timestamp:
+        return postgres ? QStringLiteral("TIMESTAMPTZ") : QStringLiteral("TEXT");
     case HistoryColumnType::Uuid: return postgres ? QStringLiteral("UUID") : QStringLiteral("TEXT");
     }
     return QStringLiteral("TEXT");
@@ -48,7 +49,8 @@ QStringList indexes()
         QStringLiteral("CREATE INDEX IF NOT EXISTS results_type_time ON results (product_type, recorded_at)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS results_station_time ON results (station, recorded_at)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS results_serial ON results (serial)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS results_product ON results (product_type, product_number)"),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS results_product ON results (product_type, product_number)"),
     };
 }
 
@@ -59,11 +61,12 @@ QStringList views(bool postgres)
     // as "FAIL: PF 0.82 < 0.90; H3 34.1 % > 29.4 %"; an item is named by its first word.
     if (postgres) {
         return {
-            QStringLiteral("CREATE OR REPLACE VIEW results_daily AS\n"
-                           "SELECT CAST(recorded_at AS date) AS day, station, product_type, kind,\n"
-                           "       COUNT(*) AS tested, COUNT(*) FILTER (WHERE passed) AS passed,\n"
-                           "       CAST(COUNT(*) FILTER (WHERE passed) AS DOUBLE PRECISION) / COUNT(*) AS yield\n"
-                           "FROM results GROUP BY 1, 2, 3, 4"),
+            QStringLiteral(
+                "CREATE OR REPLACE VIEW results_daily AS\n"
+                "SELECT CAST(recorded_at AS date) AS day, station, product_type, kind,\n"
+                "       COUNT(*) AS tested, COUNT(*) FILTER (WHERE passed) AS passed,\n"
+                "       CAST(COUNT(*) FILTER (WHERE passed) AS DOUBLE PRECISION) / COUNT(*) AS yield\n"
+                "FROM results GROUP BY 1, 2, 3, 4"),
             QStringLiteral("CREATE OR REPLACE VIEW results_failures AS\n"
                            "SELECT CAST(r.recorded_at AS date) AS day, r.product_type,\n"
                            "       split_part(btrim(f.part), ' ', 1) AS item, COUNT(*) AS count\n"
@@ -80,17 +83,18 @@ QStringList views(bool postgres)
                        "       CAST(SUM(passed = 1) AS REAL) / COUNT(*) AS yield\n"
                        "FROM results GROUP BY 1, 2, 3, 4"),
         QStringLiteral("DROP VIEW IF EXISTS results_failures"),
-        QStringLiteral("CREATE VIEW results_failures AS\n"
-                       "WITH RECURSIVE parts(day, product_type, part, rest) AS (\n"
-                       "    SELECT date(recorded_at, 'localtime'), product_type, '', substr(verdict, 7) || ';'\n"
-                       "    FROM results WHERE passed = 0 AND verdict LIKE 'FAIL: %'\n"
-                       "    UNION ALL\n"
-                       "    SELECT day, product_type, trim(substr(rest, 1, instr(rest, ';') - 1)),\n"
-                       "           substr(rest, instr(rest, ';') + 1)\n"
-                       "    FROM parts WHERE rest <> '')\n"
-                       "SELECT day, product_type, substr(part, 1, instr(part || ' ', ' ') - 1) AS item,\n"
-                       "       COUNT(*) AS count\n"
-                       "FROM parts WHERE part <> '' GROUP BY 1, 2, 3"),
+        QStringLiteral(
+            "CREATE VIEW results_failures AS\n"
+            "WITH RECURSIVE parts(day, product_type, part, rest) AS (\n"
+            "    SELECT date(recorded_at, 'localtime'), product_type, '', substr(verdict, 7) || ';'\n"
+            "    FROM results WHERE passed = 0 AND verdict LIKE 'FAIL: %'\n"
+            "    UNION ALL\n"
+            "    SELECT day, product_type, trim(substr(rest, 1, instr(rest, ';') - 1)),\n"
+            "           substr(rest, instr(rest, ';') + 1)\n"
+            "    FROM parts WHERE rest <> '')\n"
+            "SELECT day, product_type, substr(part, 1, instr(part || ' ', ' ') - 1) AS item,\n"
+            "       COUNT(*) AS count\n"
+            "FROM parts WHERE part <> '' GROUP BY 1, 2, 3"),
     };
 }
 
@@ -123,7 +127,8 @@ QStringList create(bool postgres)
     statements << createResults(postgres, QStringLiteral("results"));
     statements << indexes();
     statements << QStringLiteral("CREATE TABLE history_schema (version INTEGER NOT NULL)");
-    statements << QStringLiteral("INSERT INTO history_schema (version) VALUES (%1)").arg(kHistorySchemaVersion);
+    statements
+        << QStringLiteral("INSERT INTO history_schema (version) VALUES (%1)").arg(kHistorySchemaVersion);
     statements << views(postgres);
     if (postgres)
         statements << rolesAndGrants();

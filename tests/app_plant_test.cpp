@@ -53,11 +53,12 @@ protected:
         const QString home = dir.filePath(name);
         const QString settings = home + "/.config/Local AppWizard-Generated Applications";
         QDir().mkpath(settings);
-        QByteArray ini = QStringLiteral("[History]\ndriver=QPSQL\nhost=%1\nport=%2\ndatabase=orvalt\nuser=%3\n")
-                             .arg(server.host())
-                             .arg(server.port())
-                             .arg(user)
-                             .toUtf8();
+        QByteArray ini =
+            QStringLiteral("[History]\ndriver=QPSQL\nhost=%1\nport=%2\ndatabase=orvalt\nuser=%3\n")
+                .arg(server.host())
+                .arg(server.port())
+                .arg(user)
+                .toUtf8();
         if (!station.isEmpty())
             ini += "[Station]\nname=" + station.toUtf8() + "\n";
         EXPECT_TRUE(testsupport::writeFile(settings + "/Orvalt.ini", ini));
@@ -95,9 +96,10 @@ TEST_F(Plant, AFreshServerReachesTwoBenchesAndADashboardByTheReadmesCommands)
     EXPECT_TRUE(upgraded.err.contains("schema version 4")) << upgraded.err.toStdString();
 
     // 3. A login for each bench and one for the dashboards.
-    for (const char *statement : {"CREATE ROLE bench7 LOGIN PASSWORD 'bench7-secret' IN ROLE orvalt_bench",
-                                  "CREATE ROLE bench8 LOGIN PASSWORD 'bench8-secret' IN ROLE orvalt_bench",
-                                  "CREATE ROLE dashboard LOGIN PASSWORD 'dashboard-secret' IN ROLE orvalt_reader"}) {
+    for (const char *statement :
+         {"CREATE ROLE bench7 LOGIN PASSWORD 'bench7-secret' IN ROLE orvalt_bench",
+          "CREATE ROLE bench8 LOGIN PASSWORD 'bench8-secret' IN ROLE orvalt_bench",
+          "CREATE ROLE dashboard LOGIN PASSWORD 'dashboard-secret' IN ROLE orvalt_reader"}) {
         const Psql r = sql("orvalt_admin", "admin-secret", statement);
         ASSERT_EQ(r.exitCode, 0) << statement << ": " << r.err.toStdString();
     }
@@ -105,8 +107,10 @@ TEST_F(Plant, AFreshServerReachesTwoBenchesAndADashboardByTheReadmesCommands)
     // 4. Two benches test: one finds its password in ~/.pgpass, the other in the environment.
     const QProcessEnvironment bench7 = computer("bench7", "bench7", "line3-bench7");
     const QString pgpass = dir.filePath("bench7/.pgpass");
-    ASSERT_TRUE(testsupport::writeFile(
-        pgpass, QStringLiteral("%1:%2:orvalt:bench7:bench7-secret\n").arg(server.host()).arg(server.port()).toUtf8()));
+    ASSERT_TRUE(testsupport::writeFile(pgpass, QStringLiteral("%1:%2:orvalt:bench7:bench7-secret\n")
+                                                   .arg(server.host())
+                                                   .arg(server.port())
+                                                   .toUtf8()));
     ASSERT_TRUE(QFile::setPermissions(pgpass, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     QProcessEnvironment bench8 = computer("bench8", "bench8");
     bench8.insert("ORVALT_DB_PASSWORD", "bench8-secret");
@@ -128,7 +132,9 @@ TEST_F(Plant, AFreshServerReachesTwoBenchesAndADashboardByTheReadmesCommands)
                   .out,
               "2");
     EXPECT_EQ(read("SELECT count(*) FROM results_failures").exitCode, 0);
-    EXPECT_NE(read("INSERT INTO results (uid, recorded_at, kind) VALUES (gen_random_uuid(), now(), 'input')").exitCode, 0);
+    EXPECT_NE(read("INSERT INTO results (uid, recorded_at, kind) VALUES (gen_random_uuid(), now(), 'input')")
+                  .exitCode,
+              0);
     // A bench adds rows and changes nothing else; the tables are the administrator's.
     const auto bench = [&](const char *statement) { return sql("bench7", "bench7-secret", statement); };
     EXPECT_NE(bench("DELETE FROM results").exitCode, 0);

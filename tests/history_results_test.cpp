@@ -110,7 +110,8 @@ TEST(HistoryColumns, EveryScalarColumnIsTheRecordScalarOfItsNameAndHoldsItsValue
         SCOPED_TRACE(c.name);
         // A scalar's header is its record field's name, and its column that name in lower case.
         const RecordFieldOf of = FindRecordField(c.english ? c.english : c.name);
-        EXPECT_EQ(c.type == HistoryColumnType::Real && QLatin1String(c.name) != QLatin1String("pf"), c.isScalar());
+        EXPECT_EQ(c.type == HistoryColumnType::Real && QLatin1String(c.name) != QLatin1String("pf"),
+                  c.isScalar());
         if (!c.isScalar()) {
             EXPECT_EQ(of.field, nullptr) << "a record field kept as text";
             continue;
