@@ -26,8 +26,8 @@ void runLoad(benchmark::State &state, int gapMs)
             state.SkipWithError(("PostgreSQL server could not be started: " + why).toStdString().c_str());
             return;
         }
-        const historyload::Result r =
-            historyload::run(server, settings, benches, rows, gapMs, QCoreApplication::applicationFilePath(), {});
+        const historyload::Result r = historyload::run(server, settings, benches, rows, gapMs,
+                                                       QCoreApplication::applicationFilePath(), {});
         qunsetenv(kHistoryPasswordVariable);
         if (!r.ok) {
             state.SkipWithError(r.why.toStdString().c_str());

@@ -52,8 +52,6 @@ QString dayStartUtc(const QDate &day)
     return QDateTime(day, QTime(0, 0)).toUTC().toString(Qt::ISODateWithMs);
 }
 
-constexpr int kFetchChunk = 500;
-
 // The file's device and inode, {0, 0} when it is not there.
 std::pair<quint64, quint64> fileIdentity(const QString &path)
 {
@@ -585,43 +583,102 @@ HistoryDatabase::WriteResult HistoryDatabase::write(const std::vector<HistoryEnt
     }
 }
 
-bool HistoryDatabase::queryUids(const HistoryFilter &filter, const HistoryColumn &sortColumn,
-                                Qt::SortOrder order, QStringList *uids, QString *error)
+namespace {
+
+// The filter as a WHERE clause with its values, every value bound.
+QString whereOf(const HistoryFilter &filter, QVariantList *values)
 {
     QStringList where;
-    QVariantList values;
     if (!filter.productType.isEmpty()) {
         where << QStringLiteral("product_type = ?");
-        values << filter.productType;
+        *values << filter.productType;
     }
     if (filter.hasNumber) {
         where << QStringLiteral("product_number = ?");
-        values << filter.productNumber;
+        *values << filter.productNumber;
     }
     if (filter.from.isValid()) {
         where << QStringLiteral("recorded_at >= ?");
-        values << dayStartUtc(filter.from);
+        *values << dayStartUtc(filter.from);
     }
     if (filter.to.isValid()) {
         where << QStringLiteral("recorded_at < ?");
-        values << dayStartUtc(filter.to.addDays(1));
+        *values << dayStartUtc(filter.to.addDays(1));
     }
+    return where.join(QLatin1String(" AND "));
+}
+
+// Columns that hold a value in every row; the others may be NULL, which goes last either way.
+bool neverNull(const HistoryColumn &c)
+{
+    const QLatin1String name(c.name);
+    return name == QLatin1String("recorded_at") || name == QLatin1String("uid") ||
+           name == QLatin1String("kind");
+}
+
+} // namespace
+
+bool HistoryDatabase::countRows(const HistoryFilter &filter, qint64 *count, QString *error)
+{
+    QVariantList values;
+    const QString where = whereOf(filter, &values);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT COUNT(*) FROM results") +
+                   (where.isEmpty() ? QString() : QLatin1String(" WHERE ") + where))) {
+        *error = errorText(q.lastError());
+        return false;
+    }
+    for (qsizetype i = 0; i < values.size(); ++i)
+        q.bindValue(int(i), values[i]);
+    if (!q.exec() || !q.next()) {
+        *error = errorText(q.lastError());
+        return false;
+    }
+    *count = q.value(0).toLongLong();
+    return true;
+}
+
+bool HistoryDatabase::fetchPage(const HistoryFilter &filter, const HistoryColumn &sortColumn,
+                                Qt::SortOrder order, const HistoryPageKey *after, qint64 skip, int limit,
+                                std::vector<QVariantList> *rows, QString *error)
+{
+    QVariantList values;
+    QString where = whereOf(filter, &values);
     const QString column = QLatin1String(sortColumn.name);
-    const QLatin1String direction(order == Qt::AscendingOrder ? "ASC" : "DESC");
-    QString sql = QStringLiteral("SELECT uid FROM results");
+    const bool ascending = order == Qt::AscendingOrder;
+    const QLatin1String direction(ascending ? "ASC" : "DESC");
+    const QLatin1String beyond(ascending ? ">" : "<");
+    // Keyset paging: the rows after the last one read, in the order of (value, uid), with the
+    // rows without a value last; the index on (recorded_at, uid) serves the usual order.
+    if (after) {
+        QString keyset;
+        if (column == QLatin1String("uid")) {
+            keyset = QStringLiteral("uid %1 ?").arg(beyond);
+            values << after->uid;
+        } else if (neverNull(sortColumn)) {
+            keyset = QStringLiteral("(%1, uid) %2 (?, ?)").arg(column, beyond);
+            values << after->value << after->uid;
+        } else if (after->value.isNull()) {
+            keyset = QStringLiteral("(%1 IS NULL AND uid %2 ?)").arg(column, beyond);
+            values << after->uid;
+        } else {
+            keyset = QStringLiteral("(%1 %2 ? OR (%1 = ? AND uid %2 ?) OR %1 IS NULL)").arg(column, beyond);
+            values << after->value << after->value << after->uid;
+        }
+        where = where.isEmpty() ? keyset : where + QLatin1String(" AND ") + keyset;
+    }
+    QString sql = QStringLiteral("SELECT %1 FROM results").arg(columnList());
     if (!where.isEmpty())
-        sql += QLatin1String(" WHERE ") + where.join(QLatin1String(" AND "));
-    // Equal values keep the order of their uids, in the same direction, so that the index on
-    // (recorded_at, uid) gives the usual order without sorting; the databases disagree on where
-    // NULL goes, so it is put last for both.
-    const bool neverNull = (QLatin1String(sortColumn.name) == QLatin1String("recorded_at") ||
-                            QLatin1String(sortColumn.name) == QLatin1String("uid") ||
-                            QLatin1String(sortColumn.name) == QLatin1String("kind"));
-    if (!neverNull)
+        sql += QLatin1String(" WHERE ") + where;
+    if (column == QLatin1String("uid"))
+        sql += QStringLiteral(" ORDER BY uid %1").arg(direction);
+    else if (neverNull(sortColumn))
+        sql += QStringLiteral(" ORDER BY %1 %2, uid %2").arg(column, direction);
+    else
         sql += QStringLiteral(" ORDER BY CASE WHEN %1 IS NULL THEN 1 ELSE 0 END, %1 %2, uid %2")
                    .arg(column, direction);
-    else
-        sql += QStringLiteral(" ORDER BY %1 %2, uid %2").arg(column, direction);
+    sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(limit).arg(skip);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
@@ -634,55 +691,29 @@ bool HistoryDatabase::queryUids(const HistoryFilter &filter, const HistoryColumn
         *error = errorText(q.lastError());
         return false;
     }
-    uids->clear();
-    while (q.next())
-        uids->push_back(q.value(0).toString());
-    return true;
-}
-
-bool HistoryDatabase::fetchRows(const QStringList &uids, std::vector<QVariantList> *rows, QString *error)
-{
-    QHash<QString, QVariantList> found;
     const int columns = int(HistoryColumns().size());
-    for (qsizetype start = 0; start < uids.size(); start += kFetchChunk) {
-        const QStringList chunk = uids.mid(start, kFetchChunk);
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.prepare(QStringLiteral("SELECT %1 FROM results WHERE uid IN (%2)")
-                           .arg(columnList(), placeholders(chunk.size())))) {
-            *error = errorText(q.lastError());
-            return false;
-        }
-        for (qsizetype i = 0; i < chunk.size(); ++i)
-            q.bindValue(int(i), chunk[i]);
-        if (!q.exec()) {
-            *error = errorText(q.lastError());
-            return false;
-        }
-        const int uidColumn = HistoryColumnIndex("uid");
-        while (q.next()) {
-            QVariantList row;
-            row.reserve(columns);
-            for (int c = 0; c < columns; ++c)
-                row << StoredHistoryValue(q.value(c));
-            found.insert(row[uidColumn].toString(), row);
-        }
-    }
     rows->clear();
-    rows->reserve(std::size_t(uids.size()));
-    for (const QString &uid : uids)
-        rows->push_back(found.value(uid));
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row << StoredHistoryValue(q.value(c));
+        rows->push_back(std::move(row));
+    }
     return true;
 }
 
 QStringList HistoryDatabase::productTypes()
 {
+    // One step down the (product_type, recorded_at) index for each type, rather than a look at
+    // every row: a plant's table has millions of rows and a few hundred types.
     QStringList types;
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (q.exec(QStringLiteral(
-            "SELECT DISTINCT product_type FROM results WHERE product_type IS NOT NULL AND product_type <> '' "
-            "ORDER BY product_type"))) {
+            "WITH RECURSIVE t(v) AS (SELECT MIN(product_type) FROM results WHERE product_type > '' "
+            "UNION ALL SELECT (SELECT MIN(product_type) FROM results WHERE product_type > t.v) FROM t "
+            "WHERE t.v IS NOT NULL) SELECT v FROM t WHERE v IS NOT NULL"))) {
         while (q.next())
             types << q.value(0).toString();
     }

@@ -42,6 +42,12 @@ struct HistoryFilter {
     QDate to;
 };
 
+// Where a page of rows ends: the last row's value in the sort column and its uid.
+struct HistoryPageKey {
+    QVariant value;
+    QString uid;
+};
+
 // One connection to the results history through Qt SQL, the same statements for SQLite and
 // PostgreSQL. A connection belongs to the thread that opens it.
 class HistoryDatabase {
@@ -80,13 +86,15 @@ public:
     // is written and ok is false.
     WriteResult write(const std::vector<HistoryEntry> &entries);
 
-    // The uids of the rows that match, in the order asked for; rows without a value in the sort
-    // column come last either way, and equal values keep a fixed order.
-    bool queryUids(const HistoryFilter &filter, const HistoryColumn &sortColumn, Qt::SortOrder order,
-                   QStringList *uids, QString *error);
-    // The rows of those uids, in that order, each with a value for every column of
-    // HistoryColumns(); a uid that is not there gives an empty list.
-    bool fetchRows(const QStringList &uids, std::vector<QVariantList> *rows, QString *error);
+    // How many rows match.
+    bool countRows(const HistoryFilter &filter, qint64 *count, QString *error);
+    // Up to `limit` rows that match, in the order asked for (rows without a value in the sort
+    // column last either way, equal values in the order of their uids), each with a value for
+    // every column of HistoryColumns(): the first ones, or those `skip` rows past the row of
+    // `after`, found by its key rather than by counting every row before it.
+    bool fetchPage(const HistoryFilter &filter, const HistoryColumn &sortColumn, Qt::SortOrder order,
+                   const HistoryPageKey *after, qint64 skip, int limit, std::vector<QVariantList> *rows,
+                   QString *error);
     // The product types in the history, sorted.
     QStringList productTypes();
 

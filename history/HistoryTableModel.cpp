@@ -2,8 +2,10 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -35,12 +37,13 @@ bool HistoryTableModel::requery(QString *message)
     beginResetModel();
     pages.clear();
     pageAge.clear();
+    pageEnds.clear();
     reads = 0;
     readBroken = false;
-    uids.clear();
+    total = 0;
     bool ok = db->open(message);
     if (ok)
-        ok = db->queryUids(filter, HistoryColumns()[std::size_t(sortBy)], order, &uids, message);
+        ok = db->countRows(filter, &total, message);
     error = ok ? QString() : *message;
     endResetModel();
     return ok;
@@ -60,7 +63,8 @@ QStringList HistoryTableModel::productTypes()
 
 int HistoryTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(uids.size());
+    // A view counts its rows in int.
+    return parent.isValid() ? 0 : int(std::min<qint64>(total, std::numeric_limits<int>::max()));
 }
 
 int HistoryTableModel::columnCount(const QModelIndex &parent) const
@@ -70,17 +74,29 @@ int HistoryTableModel::columnCount(const QModelIndex &parent) const
 
 const QVariantList *HistoryTableModel::rowAt(int row) const
 {
-    if (row < 0 || row >= uids.size())
+    if (row < 0 || row >= rowCount())
         return nullptr;
     const int page = row / kPageRows;
     auto it = pages.find(page);
     if (it == pages.end()) {
         if (readBroken)
             return nullptr;
+        // From the end of the nearest page before it that was read: the rows in between are
+        // skipped by the database, and none of the rows before are read again.
+        const HistoryPageKey *after = nullptr;
+        int from = -1;
+        auto known = pageEnds.lower_bound(page);
+        if (known != pageEnds.begin()) {
+            --known;
+            after = &known->second;
+            from = known->first;
+        }
         std::vector<QVariantList> rows;
         QString message;
         ++reads;
-        if (!db->fetchRows(uids.mid(qsizetype(page) * kPageRows, kPageRows), &rows, &message)) {
+        const HistoryColumn &column = HistoryColumns()[std::size_t(sortBy)];
+        if (!db->fetchPage(filter, column, order, after, qint64(page - from - 1) * kPageRows, kPageRows,
+                           &rows, &message)) {
             readBroken = true;
             db->close();
             // Not from inside a paint: the window hears of it once the view is done.
@@ -88,6 +104,10 @@ const QVariantList *HistoryTableModel::rowAt(int row) const
             QMetaObject::invokeMethod(
                 self, [self, message] { emit self->readFailed(message); }, Qt::QueuedConnection);
             return nullptr;
+        }
+        if (!rows.empty()) {
+            const int uidColumn = HistoryColumnIndex("uid");
+            pageEnds[page] = {rows.back()[sortBy], rows.back()[uidColumn].toString()};
         }
         if (pages.size() >= kCachedPages) {
             pages.erase(pageAge.front());

@@ -6,10 +6,11 @@
 #include <map>
 #include <memory>
 
-// The rows of the results history that match a filter, for the History window. Selecting reads
-// only the uids of the matching rows, in order; a row's values are read when it is first shown,
-// a page at a time, so the window opens at once on any number of rows and later writes do not
-// shift what it shows. Every column of HistoryColumns() is a column here; any can be sorted on.
+// The rows of the results history that match a filter, for the History window. Selecting counts
+// the matching rows; a row's values are read when it is first shown, a page at a time, each page
+// found from the end of the one before it (keyset paging), so the window opens at once on any
+// number of rows and holds a bounded number of pages and one key for each page it has read.
+// Every column of HistoryColumns() is a column here; any can be sorted on.
 class HistoryTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -49,7 +50,9 @@ private:
 
     std::unique_ptr<HistoryDatabase> db;
     HistoryFilter filter;
-    QStringList uids;
+    qint64 total = 0;
+    // The last row's key of each page read, kept when the page itself is dropped.
+    mutable std::map<int, HistoryPageKey> pageEnds;
     int sortBy;
     Qt::SortOrder order = Qt::DescendingOrder;
     QString error;

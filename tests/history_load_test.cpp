@@ -24,9 +24,9 @@ TEST(HistoryLoad, TwentyBenchesAndARestartLoseNoRowAndWriteNoneTwice)
     if (!backend.start(Backend::Postgres, &why))
         GTEST_SKIP() << "PostgreSQL server could not be started: " << why.toStdString();
     const int benches = 20, rows = 500;
-    const historyload::Result r =
-        historyload::run(*backend.server, backend.settings, benches, rows, 4, QCoreApplication::applicationFilePath(),
-                         {QStringLiteral("--gtest_filter=HistoryLoad.OneBenchOfTheLoadRun")});
+    const historyload::Result r = historyload::run(
+        *backend.server, backend.settings, benches, rows, 4, QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=HistoryLoad.OneBenchOfTheLoadRun")});
     ASSERT_TRUE(r.ok) << r.why.toStdString();
     EXPECT_EQ(r.benchesOk, benches);
     EXPECT_EQ(r.rows, benches * rows);

@@ -5,6 +5,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -195,6 +197,51 @@ TEST_P(HistoryModel, RowsAreReadAPageAtATimeWhenTheyAreShown)
     EXPECT_EQ(model.pagesRead(), 1);
     EXPECT_EQ(model.index(600, vrms).data().toString(), "800");
     EXPECT_EQ(model.pagesRead(), 2);
+}
+
+TEST_P(HistoryModel, PagesFoundFromTheirNeighboursKeepTheOrderAcrossTiesAndEmptyValues)
+{
+    // Many equal values and empty ones, over several pages read out of order.
+    std::vector<HistoryEntry> many;
+    struct Expected {
+        double vrms;
+        QString uid;
+    };
+    std::vector<Expected> expected;
+    for (int i = 0; i < 350; ++i) {
+        Row r{"", "2025-04-01 10:00:00", "input", "K", i, i % 7 == 0 ? NAN : double(i % 5), ""};
+        HistoryEntry e = entryOf(r);
+        e.row.uid = uidOf(QStringLiteral("k%1").arg(i, 4, 10, QLatin1Char('0')));
+        many.push_back(e);
+        expected.push_back({r.vrms, e.row.uid});
+    }
+    {
+        HistoryDatabase db(backend.settings, "fill-keyset");
+        ASSERT_TRUE(db.write(many).ok);
+    }
+    HistoryTableModel model(backend.settings);
+    HistoryFilter f;
+    f.productType = "K";
+    QString error;
+    ASSERT_TRUE(model.select(f, &error)) << error.toStdString();
+    const int vrms = HistoryColumnIndex("vrms"), uid = HistoryColumnIndex("uid");
+    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        SCOPED_TRACE(order);
+        std::sort(expected.begin(), expected.end(), [&](const Expected &a, const Expected &b) {
+            if (std::isnan(a.vrms) != std::isnan(b.vrms))
+                return std::isnan(b.vrms);
+            if (!std::isnan(a.vrms) && a.vrms != b.vrms)
+                return order == Qt::AscendingOrder ? a.vrms < b.vrms : a.vrms > b.vrms;
+            return order == Qt::AscendingOrder ? a.uid < b.uid : a.uid > b.uid;
+        });
+        model.sort(vrms, order);
+        ASSERT_EQ(model.rowCount(), 350);
+        for (int page : {3, 0, 2, 1}) {
+            for (int row = page * HistoryTableModel::kPageRows;
+                 row < std::min(350, (page + 1) * HistoryTableModel::kPageRows); ++row)
+                ASSERT_EQ(model.index(row, uid).data().toString(), expected[std::size_t(row)].uid) << row;
+        }
+    }
 }
 
 TEST_P(HistoryModel, ExportWritesTheRowsShownWithTheStoredValues)

@@ -80,7 +80,9 @@ Result run(TempPostgres &server, const HistorySettings &settings, int benches, i
     bool ok = true;
     // When each row reached the server, for the longest wait: a column of the test's own, which the
     // benches' statements leave to its default.
-    query(db, QStringLiteral("ALTER TABLE results ADD COLUMN written_at TIMESTAMPTZ DEFAULT clock_timestamp()"), &ok);
+    query(db,
+          QStringLiteral("ALTER TABLE results ADD COLUMN written_at TIMESTAMPTZ DEFAULT clock_timestamp()"),
+          &ok);
     if (!ok) {
         r.why = QStringLiteral("cannot add the written_at column");
         return r;
@@ -92,11 +94,12 @@ Result run(TempPostgres &server, const HistorySettings &settings, int benches, i
     for (int b = 0; b < benches; ++b) {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kBenchVariable, QStringList{settings.host, QString::number(settings.port), settings.database,
-                                               settings.user, folders.filePath(QStringLiteral("bench%1").arg(b)),
-                                               QStringLiteral("load-bench-%1").arg(b), QString::number(rowsEach),
-                                               QString::number(gapMs)}
-                                       .join(QLatin1Char('|')));
+        env.insert(kBenchVariable,
+                   QStringList{settings.host, QString::number(settings.port), settings.database,
+                               settings.user, folders.filePath(QStringLiteral("bench%1").arg(b)),
+                               QStringLiteral("load-bench-%1").arg(b), QString::number(rowsEach),
+                               QString::number(gapMs)}
+                       .join(QLatin1Char('|')));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(program, arguments);
@@ -127,10 +130,11 @@ Result run(TempPostgres &server, const HistorySettings &settings, int benches, i
     }
     if (!db.open(&r.why, HistorySchemaUse::AsItIs))
         return r;
-    QSqlQuery q = query(db,
-                        QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT uid), "
-                                       "EXTRACT(EPOCH FROM MAX(written_at - recorded_at)) * 1000 FROM results"),
-                        &ok);
+    QSqlQuery q =
+        query(db,
+              QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT uid), "
+                             "EXTRACT(EPOCH FROM MAX(written_at - recorded_at)) * 1000 FROM results"),
+              &ok);
     if (!ok || !q.next()) {
         r.why = QStringLiteral("cannot count the rows");
         return r;
@@ -138,7 +142,10 @@ Result run(TempPostgres &server, const HistorySettings &settings, int benches, i
     r.rows = q.value(0).toInt();
     r.distinct = q.value(1).toInt();
     r.longestWaitMs = q.value(2).toDouble();
-    QSqlQuery per = query(db, QStringLiteral("SELECT MIN(n), MAX(n) FROM (SELECT COUNT(*) AS n FROM results GROUP BY station) s"), &ok);
+    QSqlQuery per = query(
+        db,
+        QStringLiteral("SELECT MIN(n), MAX(n) FROM (SELECT COUNT(*) AS n FROM results GROUP BY station) s"),
+        &ok);
     if (ok && per.next()) {
         r.fewestOfABench = per.value(0).toInt();
         r.mostOfABench = per.value(1).toInt();

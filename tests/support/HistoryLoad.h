@@ -17,11 +17,11 @@ inline constexpr char kBenchVariable[] = "ORVALT_HISTORY_LOAD_BENCH";
 struct Result {
     bool ok = false;
     QString why;
-    int rows = 0;         // rows in the table
-    int distinct = 0;     // distinct uids among them
-    int benchesOk = 0;    // benches that ended with every row kept
+    int rows = 0;      // rows in the table
+    int distinct = 0;  // distinct uids among them
+    int benchesOk = 0; // benches that ended with every row kept
     int fewestOfABench = 0, mostOfABench = 0;
-    double seconds = 0;   // from the first bench's start to the last one's end
+    double seconds = 0;       // from the first bench's start to the last one's end
     double longestWaitMs = 0; // the longest from a row's test to its commit on the server
 };
 
