@@ -127,7 +127,9 @@ void runOpen(benchmark::State &state, const HistorySettings &settings)
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))
             state.SkipWithError("the window was not shown");
-        // Painting asks the model for the visible rows.
+        // Painting asks the model for the visible rows, which its reader brings.
+        window.table()->viewport()->repaint();
+        window.model().waitForRows(0, HistoryTableModel::kPageRows);
         window.table()->viewport()->repaint();
         const double seconds = double(clock.nsecsElapsed()) * 1e-9;
         state.SetIterationTime(seconds);

@@ -18,15 +18,15 @@ QByteArray field(const QString &text)
 
 } // namespace
 
-QByteArray HistoryCsv(const HistoryTableModel &model)
+QByteArray HistoryCsv(HistoryTableModel &model)
 {
     const auto columns = HistoryColumns();
     QByteArray csv;
     for (std::size_t c = 0; c < columns.size(); ++c)
         csv += (c ? "," : "") + QByteArray(columns[c].name);
     csv += "\r\n";
-    for (int row = 0; row < model.rowCount(); ++row) {
-        const QVariantList values = model.rowValues(row);
+    for (qint64 row = 0; row < model.totalRows(); ++row) {
+        const QVariantList values = model.rowValues(int(row));
         if (values.size() != qsizetype(columns.size()))
             return QByteArray();
         for (std::size_t c = 0; c < columns.size(); ++c) {

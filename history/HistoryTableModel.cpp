@@ -1,7 +1,12 @@
 #include "history/HistoryTableModel.h"
 
+#include "history/HistoryReader.h"
+
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -11,6 +16,8 @@ namespace {
 
 // Enough pages for several screens and a scroll back; older ones are read again when needed.
 constexpr std::size_t kCachedPages = 64;
+// What the view gets at first: a screen and more.
+constexpr int kFirstRows = 2 * HistoryTableModel::kPageRows;
 
 } // namespace
 
@@ -24,47 +31,127 @@ QString FormatHistoryNumber(double value)
 }
 
 HistoryTableModel::HistoryTableModel(const HistorySettings &settings, QObject *parent)
-    : QAbstractTableModel(parent),
-      db(std::make_unique<HistoryDatabase>(settings,
-                                           QStringLiteral("orvalt-history-reader-%1").arg(quintptr(this)))),
+    : QAbstractTableModel(parent), thread(new QThread), reader(new HistoryReader(settings)),
       sortBy(HistoryColumnIndex("recorded_at"))
-{}
+{
+    qRegisterMetaType<std::vector<QVariantList>>();
+    reader->moveToThread(thread);
+    connect(reader, &HistoryReader::counted, this, &HistoryTableModel::counted);
+    connect(reader, &HistoryReader::pageRead, this, &HistoryTableModel::pageRead);
+    connect(reader, &HistoryReader::typesRead, this, &HistoryTableModel::typesRead);
+    thread->start();
+}
 
-HistoryTableModel::~HistoryTableModel() = default;
+HistoryTableModel::~HistoryTableModel()
+{
+    // The reader and its connection end on their own thread; a call under way is waited for.
+    HistoryReader *r = reader;
+    QMetaObject::invokeMethod(
+        r, [r] { delete r; }, Qt::QueuedConnection);
+    thread->quit();
+    thread->wait();
+    delete thread;
+}
 
-bool HistoryTableModel::requery(QString *message)
+void HistoryTableModel::requery()
 {
     beginResetModel();
     pages.clear();
     pageAge.clear();
-    pageEnds.clear();
+    requested.clear();
     reads = 0;
     readBroken = false;
     total = 0;
-    bool ok = db->open(message);
-    if (ok)
-        ok = db->countRows(filter, &total, message);
-    error = ok ? QString() : *message;
+    shown = 0;
+    searching = true;
+    ++generation;
     endResetModel();
-    return ok;
+    HistoryReader *r = reader;
+    const int g = generation;
+    const HistoryFilter f = filter;
+    const int column = sortBy;
+    const Qt::SortOrder o = order;
+    QMetaObject::invokeMethod(
+        r, [r, g, f, column, o] { r->search(g, f, column, o); }, Qt::QueuedConnection);
 }
 
-bool HistoryTableModel::select(const HistoryFilter &f, QString *message)
+void HistoryTableModel::select(const HistoryFilter &f)
 {
     filter = f;
-    return requery(message);
+    requery();
 }
 
-QStringList HistoryTableModel::productTypes()
+void HistoryTableModel::requestTypes()
 {
-    QString ignored;
-    return db->open(&ignored) ? db->productTypes() : QStringList();
+    HistoryReader *r = reader;
+    QMetaObject::invokeMethod(
+        r, [r] { r->readTypes(); }, Qt::QueuedConnection);
+}
+
+void HistoryTableModel::counted(int g, qint64 rows, const QString &message)
+{
+    if (g != generation)
+        return;
+    searching = false;
+    error = message;
+    if (message.isEmpty() && rows > 0) {
+        total = rows;
+        const int first = int(std::min<qint64>(rows, kFirstRows));
+        beginInsertRows(QModelIndex(), 0, first - 1);
+        shown = first;
+        endInsertRows();
+    }
+    emit searched(message);
+}
+
+void HistoryTableModel::pageRead(int g, int page, const std::vector<QVariantList> &rows,
+                                 const QString &message)
+{
+    if (g != generation)
+        return;
+    requested.erase(page);
+    if (!message.isEmpty()) {
+        if (!readBroken) {
+            readBroken = true;
+            error = message;
+            emit readFailed(message);
+        }
+        return;
+    }
+    if (pages.size() >= kCachedPages) {
+        pages.erase(pageAge.front());
+        pageAge.pop_front();
+    }
+    pages[page] = rows;
+    pageAge.push_back(page);
+    const int first = page * kPageRows;
+    const int last = std::min(shown, first + kPageRows) - 1;
+    if (last >= first)
+        emit dataChanged(index(first, 0), index(last, columnCount() - 1));
 }
 
 int HistoryTableModel::rowCount(const QModelIndex &parent) const
 {
+    return parent.isValid() ? 0 : shown;
+}
+
+bool HistoryTableModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && shown < total && !readBroken;
+}
+
+void HistoryTableModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
     // A view counts its rows in int.
-    return parent.isValid() ? 0 : int(std::min<qint64>(total, std::numeric_limits<int>::max()));
+    const int more = int(std::min<qint64>(
+        {total - shown, qint64(kPageRows), qint64(std::numeric_limits<int>::max() - shown)}));
+    if (more <= 0)
+        return;
+    beginInsertRows(QModelIndex(), shown, shown + more - 1);
+    shown += more;
+    endInsertRows();
 }
 
 int HistoryTableModel::columnCount(const QModelIndex &parent) const
@@ -74,63 +161,66 @@ int HistoryTableModel::columnCount(const QModelIndex &parent) const
 
 const QVariantList *HistoryTableModel::rowAt(int row) const
 {
-    if (row < 0 || row >= rowCount())
+    if (row < 0 || row >= total)
         return nullptr;
     const int page = row / kPageRows;
     auto it = pages.find(page);
     if (it == pages.end()) {
-        if (readBroken)
-            return nullptr;
-        // From the end of the nearest page before it that was read: the rows in between are
-        // skipped by the database, and none of the rows before are read again.
-        const HistoryPageKey *after = nullptr;
-        int from = -1;
-        auto known = pageEnds.lower_bound(page);
-        if (known != pageEnds.begin()) {
-            --known;
-            after = &known->second;
-            from = known->first;
-        }
-        std::vector<QVariantList> rows;
-        QString message;
-        ++reads;
-        const HistoryColumn &column = HistoryColumns()[std::size_t(sortBy)];
-        if (!db->fetchPage(filter, column, order, after, qint64(page - from - 1) * kPageRows, kPageRows,
-                           &rows, &message)) {
-            readBroken = true;
-            db->close();
-            // Not from inside a paint: the window hears of it once the view is done.
-            auto *self = const_cast<HistoryTableModel *>(this);
+        if (!readBroken && !requested.count(page)) {
+            requested.insert(page);
+            ++reads;
+            HistoryReader *r = reader;
+            const int g = generation;
             QMetaObject::invokeMethod(
-                self, [self, message] { emit self->readFailed(message); }, Qt::QueuedConnection);
-            return nullptr;
+                r, [r, g, page] { r->readPage(g, page, kPageRows); }, Qt::QueuedConnection);
         }
-        if (!rows.empty()) {
-            const int uidColumn = HistoryColumnIndex("uid");
-            pageEnds[page] = {rows.back()[sortBy], rows.back()[uidColumn].toString()};
-        }
-        if (pages.size() >= kCachedPages) {
-            pages.erase(pageAge.front());
-            pageAge.pop_front();
-        }
-        it = pages.emplace(page, std::move(rows)).first;
-        pageAge.push_back(page);
+        return nullptr;
     }
     const std::size_t at = std::size_t(row % kPageRows);
     return at < it->second.size() ? &it->second[at] : nullptr;
 }
 
-QVariantList HistoryTableModel::rowValues(int row) const
+bool HistoryTableModel::waitUntilSearched(int timeoutMs)
 {
+    QElapsedTimer clock;
+    clock.start();
+    while (searching && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return !searching && error.isEmpty();
+}
+
+bool HistoryTableModel::waitForRows(int first, int count, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    if (!waitUntilSearched(timeoutMs))
+        return false;
+    const int last = int(std::min<qint64>(total, qint64(first) + count)) - 1;
+    for (int page = std::max(first, 0) / kPageRows; page <= last / kPageRows && last >= 0; ++page) {
+        // A page may be dropped again while later ones come in: each is asked for in turn.
+        while (!pages.count(page)) {
+            if (readBroken || clock.elapsed() >= timeoutMs)
+                return false;
+            rowAt(page * kPageRows);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        }
+    }
+    return true;
+}
+
+QVariantList HistoryTableModel::rowValues(int row)
+{
+    if (!waitForRows(row, 1))
+        return QVariantList();
     const QVariantList *values = rowAt(row);
     return values ? *values : QVariantList();
 }
 
-QString HistoryTableModel::documentPath(int row) const
+QString HistoryTableModel::documentPath(int row)
 {
-    const QVariantList *values = rowAt(row);
+    const QVariantList values = rowValues(row);
     const int column = HistoryColumnIndex("document_path");
-    return values && column < values->size() ? values->at(column).toString() : QString();
+    return column < values.size() ? values.at(column).toString() : QString();
 }
 
 QVariant HistoryTableModel::data(const QModelIndex &index, int role) const
@@ -183,6 +273,5 @@ void HistoryTableModel::sort(int column, Qt::SortOrder sortOrder)
         return;
     sortBy = column;
     order = sortOrder;
-    QString message;
-    requery(&message);
+    requery();
 }

@@ -197,6 +197,7 @@ TEST(AppHistory, SavingGivesTheRowItsDocumentAndTheHistoryWindowOpensIt)
     HistoryWindow *window = f.historyWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(window->model().waitForRows(0, 2));
     ASSERT_EQ(window->model().rowCount(), 2);
     int saved = -1;
     for (int row = 0; row < 2; ++row)

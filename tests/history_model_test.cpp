@@ -47,6 +47,24 @@ QString utc(const char *local)
         .toString(Qt::ISODateWithMs);
 }
 
+// A search, waited for.
+bool search(HistoryTableModel &model, const HistoryFilter &filter, QString *error)
+{
+    model.select(filter);
+    const bool ok = model.waitUntilSearched();
+    *error = model.lastError();
+    return ok;
+}
+
+// A cell's text once its page is read, the view scrolled down to it.
+QString cell(HistoryTableModel &model, int row, int column)
+{
+    while (row >= model.rowCount() && model.canFetchMore(QModelIndex()))
+        model.fetchMore(QModelIndex());
+    model.waitForRows(row, 1);
+    return model.index(row, column).data().toString();
+}
+
 HistoryEntry entryOf(const Row &r)
 {
     HistoryEntry e;
@@ -82,7 +100,7 @@ protected:
         const HistoryDatabase::WriteResult written = db.write(entries);
         ASSERT_TRUE(written.ok) << written.error.toStdString();
     }
-    std::vector<std::string> uids(const HistoryTableModel &model)
+    std::vector<std::string> uids(HistoryTableModel &model)
     {
         std::vector<std::string> out;
         const int column = HistoryColumnIndex("uid");
@@ -90,7 +108,7 @@ protected:
         for (const Row &r : kRows)
             names[uidOf(QString::fromLatin1(r.uid))] = r.uid;
         for (int row = 0; row < model.rowCount(); ++row) {
-            const QString uid = model.index(row, column).data().toString();
+            const QString uid = cell(model, row, column);
             out.push_back(names.count(uid) ? names[uid] : uid.toStdString());
         }
         return out;
@@ -128,7 +146,7 @@ TEST_P(HistoryModel, TheFilterFindsUnitsByTypeNumberAndDay)
         f.from = c.from;
         f.to = c.to;
         QString error;
-        ASSERT_TRUE(model.select(f, &error)) << error.toStdString();
+        ASSERT_TRUE(search(model, f, &error)) << error.toStdString();
         EXPECT_EQ(uids(model), c.expected);
     }
 }
@@ -137,7 +155,7 @@ TEST_P(HistoryModel, AnyColumnSortsBothWaysWithEmptyValuesLast)
 {
     HistoryTableModel model(backend.settings);
     QString error;
-    ASSERT_TRUE(model.select({}, &error)) << error.toStdString();
+    ASSERT_TRUE(search(model, {}, &error)) << error.toStdString();
     const int vrms = HistoryColumnIndex("vrms");
     const int number = HistoryColumnIndex("product_number");
     const struct {
@@ -154,16 +172,18 @@ TEST_P(HistoryModel, AnyColumnSortsBothWaysWithEmptyValuesLast)
     for (const auto &c : cases) {
         SCOPED_TRACE(HistoryColumns()[std::size_t(c.column)].name);
         model.sort(c.column, c.order);
+        ASSERT_TRUE(model.waitUntilSearched());
         EXPECT_EQ(uids(model), c.expected);
     }
     // What the window shows: the local time, the kind in words, a number as the record held it.
     model.sort(HistoryColumnIndex("recorded_at"), Qt::AscendingOrder);
+    ASSERT_TRUE(model.waitForRows(0, 2));
     EXPECT_EQ(model.index(0, HistoryColumnIndex("recorded_at")).data().toString(), "2025-03-01 08:00:00");
     EXPECT_EQ(model.index(0, HistoryColumnIndex("recorded_at")).data(Qt::ToolTipRole).toString(),
               utc("2025-03-01 08:00:00"));
     EXPECT_EQ(model.index(1, HistoryColumnIndex("kind")).data().toString(), QStringLiteral("输出特性"));
-    EXPECT_EQ(model.index(0, vrms).data().toString(), "220.5");
-    EXPECT_EQ(model.index(1, vrms).data().toString(), "");
+    EXPECT_EQ(cell(model, 0, vrms), "220.5");
+    EXPECT_EQ(cell(model, 1, vrms), "");
     EXPECT_EQ(model.documentPath(0), "/bench/1.vlk");
     EXPECT_EQ(model.documentPath(1), "");
     EXPECT_EQ(model.headerData(vrms, Qt::Horizontal).toString(), "Vrms");
@@ -187,15 +207,19 @@ TEST_P(HistoryModel, RowsAreReadAPageAtATimeWhenTheyAreShown)
     HistoryFilter f;
     f.productType = "M";
     QString error;
-    ASSERT_TRUE(model.select(f, &error)) << error.toStdString();
+    ASSERT_TRUE(search(model, f, &error)) << error.toStdString();
     model.sort(HistoryColumnIndex("product_number"), Qt::AscendingOrder);
-    EXPECT_EQ(model.rowCount(), 1000);
+    ASSERT_TRUE(model.waitUntilSearched());
+    EXPECT_EQ(model.totalRows(), 1000);
+    // The view gets two pages at first, and a page more each time it reaches the end.
+    EXPECT_EQ(model.rowCount(), 2 * HistoryTableModel::kPageRows);
+    EXPECT_TRUE(model.canFetchMore(QModelIndex()));
     EXPECT_EQ(model.pagesRead(), 0);
     const int vrms = HistoryColumnIndex("vrms");
-    EXPECT_EQ(model.index(550, vrms).data().toString(), "750");
-    EXPECT_EQ(model.index(599, vrms).data().toString(), "799");
+    EXPECT_EQ(cell(model, 550, vrms), "750");
+    EXPECT_EQ(cell(model, 599, vrms), "799");
     EXPECT_EQ(model.pagesRead(), 1);
-    EXPECT_EQ(model.index(600, vrms).data().toString(), "800");
+    EXPECT_EQ(cell(model, 600, vrms), "800");
     EXPECT_EQ(model.pagesRead(), 2);
 }
 
@@ -223,7 +247,7 @@ TEST_P(HistoryModel, PagesFoundFromTheirNeighboursKeepTheOrderAcrossTiesAndEmpty
     HistoryFilter f;
     f.productType = "K";
     QString error;
-    ASSERT_TRUE(model.select(f, &error)) << error.toStdString();
+    ASSERT_TRUE(search(model, f, &error)) << error.toStdString();
     const int vrms = HistoryColumnIndex("vrms"), uid = HistoryColumnIndex("uid");
     for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
         SCOPED_TRACE(order);
@@ -235,11 +259,12 @@ TEST_P(HistoryModel, PagesFoundFromTheirNeighboursKeepTheOrderAcrossTiesAndEmpty
             return order == Qt::AscendingOrder ? a.uid < b.uid : a.uid > b.uid;
         });
         model.sort(vrms, order);
-        ASSERT_EQ(model.rowCount(), 350);
+        ASSERT_TRUE(model.waitUntilSearched());
+        ASSERT_EQ(model.totalRows(), 350);
         for (int page : {3, 0, 2, 1}) {
             for (int row = page * HistoryTableModel::kPageRows;
                  row < std::min(350, (page + 1) * HistoryTableModel::kPageRows); ++row)
-                ASSERT_EQ(model.index(row, uid).data().toString(), expected[std::size_t(row)].uid) << row;
+                ASSERT_EQ(cell(model, row, uid), expected[std::size_t(row)].uid) << row;
         }
     }
 }
@@ -250,7 +275,7 @@ TEST_P(HistoryModel, ExportWritesTheRowsShownWithTheStoredValues)
     HistoryFilter f;
     f.productType = QString::fromUtf8("B,\"x\"\n");
     QString error;
-    ASSERT_TRUE(model.select(f, &error));
+    ASSERT_TRUE(search(model, f, &error));
     QByteArray header;
     int scalars = 0;
     for (const HistoryColumn &c : HistoryColumns()) {
@@ -284,12 +309,12 @@ TEST(HistoryModelServer, AServerThatGoesAwayCostsTheWindowOneWaitAndIsSaidOnce)
     QStringList failures;
     QObject::connect(&model, &HistoryTableModel::readFailed, [&](const QString &e) { failures << e; });
     QString error;
-    ASSERT_TRUE(model.select({}, &error));
+    ASSERT_TRUE(search(model, {}, &error));
     const int vrms = HistoryColumnIndex("vrms");
-    EXPECT_FALSE(model.index(0, vrms).data().toString().isEmpty());
+    EXPECT_FALSE(cell(model, 0, vrms).isEmpty());
     ASSERT_TRUE(backend.server->stop());
     for (int row = 100; row < 500; row += 7)
-        EXPECT_EQ(model.index(row, vrms).data().toString(), "");
+        EXPECT_EQ(cell(model, row, vrms), "");
     // One page read, one asked for in vain, and no more.
     EXPECT_EQ(model.pagesRead(), 2);
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return !failures.isEmpty(); }, 5000));
@@ -297,8 +322,8 @@ TEST(HistoryModelServer, AServerThatGoesAwayCostsTheWindowOneWaitAndIsSaidOnce)
     EXPECT_EQ(failures.size(), 1);
     // Back again, the next search reads again.
     ASSERT_TRUE(backend.server->restart());
-    ASSERT_TRUE(model.select({}, &error)) << error.toStdString();
-    EXPECT_FALSE(model.index(300, vrms).data().toString().isEmpty());
+    ASSERT_TRUE(search(model, {}, &error)) << error.toStdString();
+    EXPECT_FALSE(cell(model, 300, vrms).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HistoryModel, ::testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -9,13 +9,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +69,13 @@ protected:
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
     }
 
+    // The window's search and its first rows, read on the reader's thread.
+    static void settle(HistoryWindow &w)
+    {
+        ASSERT_TRUE(w.model().waitForRows(0, HistoryTableModel::kPageRows));
+        testsupport::processEventsUntil([&] { return !w.model().waiting(); });
+    }
+
     HistoryBackend backend;
     std::vector<QString> opened;
 };
@@ -73,17 +87,22 @@ TEST_F(HistoryWindowTest, TheFilterControlsFindTheUnitsAndSayHowMany)
         return true;
     });
     w.show();
+    // Until the reader answers, the window says it waits.
+    EXPECT_EQ(w.statusLabel()->text(), QStringLiteral("正在等待测试结果历史记录..."));
+    settle(w);
     EXPECT_EQ(w.model().rowCount(), 3);
     EXPECT_EQ(w.statusLabel()->text(), QStringLiteral("共 3 条结果"));
     // The types in the history are offered, after an empty "any".
-    ASSERT_EQ(w.typeBox()->count(), 3);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return w.typeBox()->count() == 3; }));
     EXPECT_EQ(w.typeBox()->itemText(1), "T5");
 
     w.typeBox()->setCurrentText("T5");
     QTest::keyClick(w.typeBox()->lineEdit(), Qt::Key_Return);
+    settle(w);
     EXPECT_EQ(w.model().rowCount(), 2);
     w.numberEdit()->setText("11");
     QTest::keyClick(w.numberEdit(), Qt::Key_Return);
+    settle(w);
     EXPECT_EQ(w.model().rowCount(), 1);
     w.typeBox()->setCurrentText("");
     w.numberEdit()->setText("10");
@@ -91,11 +110,13 @@ TEST_F(HistoryWindowTest, TheFilterControlsFindTheUnitsAndSayHowMany)
     EXPECT_TRUE(w.fromDate()->isEnabled());
     w.fromDate()->setDate(QDate(2025, 6, 2));
     w.find();
+    settle(w);
     EXPECT_EQ(w.model().rowCount(), 1);
     EXPECT_EQ(w.model().index(0, HistoryColumnIndex("uid")).data().toString(), "c");
     w.toCheck()->setChecked(true);
     w.toDate()->setDate(QDate(2025, 6, 1));
     w.find();
+    settle(w);
     EXPECT_EQ(w.model().rowCount(), 0);
     EXPECT_EQ(w.statusLabel()->text(), QStringLiteral("共 0 条结果"));
 }
@@ -117,6 +138,7 @@ TEST_F(HistoryWindowTest, AClickOnAHeaderSortsAndADoubleClickOpensTheSavedDocume
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(number) + 5, header->height() / 2));
     ASSERT_EQ(w.model().sortOrder(), Qt::AscendingOrder);
+    settle(w);
     const int uid = HistoryColumnIndex("uid");
     // Number 10 twice (in their fixed order), then 11.
     EXPECT_EQ(w.model().index(0, uid).data().toString(), "a");
@@ -143,6 +165,7 @@ TEST_F(HistoryWindowTest, ExportWritesTheRowsShownAndSaysWhereAFailureIs)
     EXPECT_EQ(w.windowTitle(), "History");
     w.typeBox()->setCurrentText("T5");
     w.find();
+    settle(w);
     const QString path = backend.data.path() + "/out.csv";
     w.askExportPath = [&] { return path; };
     QTest::mouseClick(w.exportButton(), Qt::LeftButton);
@@ -160,6 +183,56 @@ TEST_F(HistoryWindowTest, ExportWritesTheRowsShownAndSaysWhereAFailureIs)
     EXPECT_EQ(sink.boxes[0].icon, MsgIcon::Error);
     const QImage shot = w.grab().toImage();
     EXPECT_TRUE(shot.save(testsupport::outputDir() + "history_window_en.png"));
+}
+
+TEST(HistoryWindowServer, AServerThatDoesNotAnswerNeverHoldsTheWindowUpAndTheWindowSaysItWaits)
+{
+    // A server that takes the connection and never says a word: the client waits its time-out.
+    // A listening socket that nobody accepts on is one: the system completes the handshake.
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 16), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    QTemporaryDir data;
+    HistorySettings settings;
+    settings.driver = QStringLiteral("QPSQL");
+    settings.host = QStringLiteral("127.0.0.1");
+    settings.port = ntohs(address.sin_port);
+    settings.dataFolder = data.path();
+    QElapsedTimer clock;
+    clock.start();
+    HistoryWindow w(settings, {});
+    w.show();
+    const qint64 opened = clock.elapsed();
+    // The window's own event loop keeps turning while the reader waits for the server.
+    qint64 last = clock.elapsed(), longest = opened;
+    bool saidWaiting = true;
+    QTimer tick;
+    tick.setInterval(2);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+        if (w.model().waiting())
+            saidWaiting =
+                saidWaiting && w.statusLabel()->text() == QStringLiteral("正在等待测试结果历史记录...");
+    });
+    tick.start();
+    testsupport::processEventsUntil([] { return false; }, 1500);
+    EXPECT_TRUE(w.model().waiting());
+    EXPECT_TRUE(saidWaiting);
+    // The fault held the window for the client's whole time-out (3 s); a busy machine may cost
+    // a scheduling slice or two.
+    EXPECT_LT(longest, 1000) << "the window stood still for " << longest << " ms";
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !w.model().waiting(); }, 20000));
+    EXPECT_TRUE(w.statusLabel()->text().startsWith(QStringLiteral("无法读取测试结果历史记录")))
+        << w.statusLabel()->text().toStdString();
+    ::close(silent);
 }
 
 } // namespace

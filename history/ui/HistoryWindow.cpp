@@ -96,6 +96,17 @@ HistoryWindow::HistoryWindow(const HistorySettings &settings, std::function<bool
     status->setTextFormat(Qt::PlainText);
     connect(&rows, &HistoryTableModel::readFailed, this,
             [this](const QString &error) { status->setText(readError(error)); });
+    connect(&rows, &HistoryTableModel::searched, this, [this](const QString &error) {
+        status->setText(error.isEmpty() ? tx("%1 results", "共 %1 条结果").arg(rows.totalRows())
+                                        : readError(error));
+    });
+    connect(&rows, &HistoryTableModel::typesRead, this, [this](const QStringList &types) {
+        const QString current = type->currentText();
+        type->clear();
+        type->addItem(QString());
+        type->addItems(types);
+        type->setCurrentText(current);
+    });
     exporter = new QPushButton(tx("Export CSV...", "导出 CSV..."), this);
     connect(exporter, &QPushButton::clicked, this, &HistoryWindow::exportRows);
     auto *closeButton = new QPushButton(tx("Close", "关闭"), this);
@@ -125,11 +136,7 @@ HistoryWindow::HistoryWindow(const HistorySettings &settings, std::function<bool
 
 void HistoryWindow::refreshTypes()
 {
-    const QString current = type->currentText();
-    type->clear();
-    type->addItem(QString());
-    type->addItems(rows.productTypes());
-    type->setCurrentText(current);
+    rows.requestTypes();
 }
 
 void HistoryWindow::find()
@@ -143,12 +150,9 @@ void HistoryWindow::find()
         filter.from = from->date();
     if (toOn->isChecked())
         filter.to = to->date();
-    QString error;
-    if (!rows.select(filter, &error)) {
-        status->setText(readError(error));
-        return;
-    }
-    status->setText(tx("%1 results", "共 %1 条结果").arg(rows.rowCount()));
+    // The search runs on the reader's thread; the window says it waits until the answer comes.
+    status->setText(tx("Waiting for the results history...", "正在等待测试结果历史记录..."));
+    rows.select(filter);
 }
 
 void HistoryWindow::openRow(int row)
@@ -158,7 +162,7 @@ void HistoryWindow::openRow(int row)
         status->setText(tx("This result was not saved in a document.", "这条结果没有保存在文档中。"));
         return;
     }
-    status->setText(tx("%1 results", "共 %1 条结果").arg(rows.rowCount()));
+    status->setText(tx("%1 results", "共 %1 条结果").arg(rows.totalRows()));
     if (openDocument)
         openDocument(path);
 }
@@ -183,6 +187,6 @@ void HistoryWindow::exportRows()
     const QString path = askExportPath ? askExportPath() : QString();
     if (!path.isEmpty() && exportCsv(path))
         status->setText(tx("%1 results exported to %2.", "已把 %1 条结果导出到 %2。")
-                            .arg(rows.rowCount())
+                            .arg(rows.totalRows())
                             .arg(QDir::toNativeSeparators(path)));
 }
