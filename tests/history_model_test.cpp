@@ -315,8 +315,8 @@ TEST(HistoryModelServer, AServerThatGoesAwayCostsTheWindowOneWaitAndIsSaidOnce)
     ASSERT_TRUE(backend.server->stop());
     for (int row = 100; row < 500; row += 7)
         EXPECT_EQ(cell(model, row, vrms), "");
-    // One page read, one asked for in vain, and no more.
-    EXPECT_EQ(model.pagesRead(), 2);
+    // The first page came with the search; one more asked for in vain, and no more.
+    EXPECT_EQ(model.pagesRead(), 1);
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return !failures.isEmpty(); }, 5000));
     testsupport::processEventsUntil([] { return false; }, 100);
     EXPECT_EQ(failures.size(), 1);
