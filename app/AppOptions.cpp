@@ -191,7 +191,8 @@ QString CommandLineUsage()
         "\n"
         "Exit status of --batch: 0 when every test succeeded, 1 when a test failed (link,\n"
         "acquisition, analysis) or a file could not be written, 2 for a wrong command line,\n"
-        "3 when every test ran and one failed its acceptance limits.\n",
+        "3 when every test ran and one failed its acceptance limits, 4 when every test ran\n"
+        "and one was not judged (NOT JUDGED: the limits file is there but cannot be used).\n",
         "用法：orvalt [选项]... [文档.vlk]\n"
         "      orvalt --batch 测试 [--com1 设备 | --simulate] [--save 文件.vlk] [--pdf 文件.pdf]\n"
         "             [--json 文件|-] [--product 键=值...]\n"
@@ -221,5 +222,6 @@ QString CommandLineUsage()
         "  --                   其后是文档名，即使它以“-”开头\n"
         "\n"
         "--batch 的退出状态：0 表示所有测试成功，1 表示有测试失败（通讯、采集、分析）或文件无法写入，\n"
-        "2 表示命令行有误，3 表示所有测试都已运行但有测试不符合验收限值。\n");
+        "2 表示命令行有误，3 表示所有测试都已运行但有测试不符合验收限值，4 表示所有测试都已运行\n"
+        "但有测试未判定（限值文件存在但无法使用）。\n");
 }

@@ -347,6 +347,7 @@ int BatchRun::run()
 
     bool complete = true;
     bool limitsFailed = false;
+    bool notJudged = false;
     for (BatchTestResult &result : tests) {
         if (!complete) {
             printLine(tx("%1: not run, as a test before it did not complete.",
@@ -366,6 +367,7 @@ int BatchRun::run()
         switch (result.status) {
         case BatchTestStatus::Completed:
             limitsFailed = limitsFailed || result.verdict->failed();
+            notJudged = notJudged || result.verdict->notJudged();
             printLine(tx("%1: %2", "%1：%2").arg(name, VerdictStatusText(*result.verdict, INT_MAX)));
             break;
         case BatchTestStatus::Cancelled:
@@ -398,7 +400,10 @@ int BatchRun::run()
         else
             notWritten(request.savePath);
     }
-    int status = !complete || !written ? BatchTestFailed : limitsFailed ? BatchLimitsFailed : BatchSucceeded;
+    int status = !complete || !written ? BatchTestFailed
+                 : notJudged           ? BatchNotJudged
+                 : limitsFailed        ? BatchLimitsFailed
+                                       : BatchSucceeded;
     if (!request.jsonPath.isEmpty() && !writeJson(status))
         status = BatchTestFailed;
     return status;

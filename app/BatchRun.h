@@ -52,6 +52,9 @@ enum BatchStatus : int {
     BatchTestFailed = 1,     // a test failed (link, acquisition, analysis), or an output could not be written
     BatchWrongArguments = 2, // the command line
     BatchLimitsFailed = 3,   // every test ran, and one failed its acceptance limits
+    // Every test ran, and one was not judged: the limits file is there but cannot be used. It
+    // comes before 3, as a fault of the station to mend before any verdict counts.
+    BatchNotJudged = 4,
 };
 
 // How one test of the run ended.

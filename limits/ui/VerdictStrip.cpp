@@ -11,20 +11,37 @@
 
 namespace {
 
-constexpr VerdictOutcome kOutcomes[] = {VerdictOutcome::Pass, VerdictOutcome::Fail, VerdictOutcome::NoLimits};
+constexpr VerdictOutcome kOutcomes[] = {VerdictOutcome::Pass, VerdictOutcome::Fail, VerdictOutcome::NoLimits,
+                                        VerdictOutcome::NotJudged};
 
 int indexOf(VerdictOutcome outcome)
 {
-    return outcome == VerdictOutcome::Pass ? 0 : outcome == VerdictOutcome::Fail ? 1 : 2;
+    switch (outcome) {
+    case VerdictOutcome::Pass: return 0;
+    case VerdictOutcome::Fail: return 1;
+    case VerdictOutcome::NoLimits: return 2;
+    case VerdictOutcome::NotJudged: return 3;
+    }
+    return 2;
 }
 
 QString badgeStyle(VerdictOutcome outcome)
 {
-    const char *background = outcome == VerdictOutcome::Pass   ? "#008000"
-                             : outcome == VerdictOutcome::Fail ? "#d00000"
-                                                               : "#808080";
-    return QStringLiteral("QLabel { background: %1; color: white; font-weight: bold; padding: 0 6px; }")
-        .arg(QLatin1String(background));
+    // Amber for a unit that was not judged: neither the green of a pass nor the grey of a test
+    // without limits, and dark text, which reads on it.
+    const char *background = "#808080";
+    const char *text = "white";
+    switch (outcome) {
+    case VerdictOutcome::Pass: background = "#008000"; break;
+    case VerdictOutcome::Fail: background = "#d00000"; break;
+    case VerdictOutcome::NotJudged:
+        background = "#ffb000";
+        text = "black";
+        break;
+    case VerdictOutcome::NoLimits: break;
+    }
+    return QStringLiteral("QLabel { background: %1; color: %2; font-weight: bold; padding: 0 6px; }")
+        .arg(QLatin1String(background), QLatin1String(text));
 }
 
 } // namespace

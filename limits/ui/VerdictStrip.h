@@ -9,9 +9,10 @@
 class QLabel;
 
 // The last test's verdict under the page: a badge (green PASS, red FAIL, grey when no limits
-// apply) and the profile with the failing items, every item and what was checked in its tool tip.
-// It is a child of the view and keeps to the rectangle `placement` gives for the view's size, which
-// lies clear of every page's controls. Hidden until the first verdict and after clear().
+// apply, amber NOT JUDGED when the limits file cannot be used) and the profile with the failing items, every
+// item and what was checked in its tool tip. It is a child of the view and keeps to the rectangle `placement`
+// gives for the view's size, which lies clear of every page's controls. Hidden until the first verdict and
+// after clear().
 class VerdictStrip : public QWidget {
     Q_OBJECT
 public:
@@ -37,7 +38,7 @@ private:
     void elideText();
 
     std::function<QRect(const QSize &)> placement;
-    QLabel *badges[3] = {};
+    QLabel *badges[4] = {};
     QLabel *badgeLabel = nullptr;
     QLabel *textLabel = nullptr;
     QString fullText;
