@@ -89,6 +89,15 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
             parsed.documentPath = arg;
         }
     }
+    // A result of the simulator would pass for one of the device: one instrument for a run.
+    if (!parsed.help && parsed.simulate && (!parsed.com1.isEmpty() || !parsed.com2.isEmpty())) {
+        *error = tx("The option --simulate cannot be combined with %1: the results would come from the "
+                    "simulated mainframe, not from %2.",
+                    "选项 --simulate 不能与 %1 同时使用：测试结果将来自模拟主机，而不是 %2。")
+                     .arg(QLatin1String(parsed.com1.isEmpty() ? "--com2" : "--com1"),
+                          parsed.com1.isEmpty() ? parsed.com2 : parsed.com1);
+        return false;
+    }
     if (!parsed.help && batchTests) {
         if (parsed.exportFormat || parsed.print) {
             *error = tx("The option --batch cannot be combined with %1.", "选项 --batch 不能与 %1 同时使用。")
@@ -130,6 +139,17 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
 
 bool IsHeadlessCommandLine(const QStringList &arguments)
 {
+    bool simulate = false;
+    bool device = false;
+    for (const QString &arg : arguments) {
+        if (arg == QLatin1String("--"))
+            break;
+        simulate = simulate || arg == QLatin1String("--simulate");
+        device = device || arg == QLatin1String("--com1") || arg == QLatin1String("--com2");
+    }
+    // Refused on standard error before any window, as a batch run's wrong command line is.
+    if (simulate && device)
+        return true;
     for (const QString &arg : arguments) {
         if (arg == QLatin1String("--"))
             return false;

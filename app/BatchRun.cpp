@@ -411,6 +411,7 @@ int BatchRun::run()
 
 void BatchRun::runTest(BatchTestResult &result, CommandTable &commands)
 {
+    result.simulated = portDeviceSource(view->commPort) == PortSource::Simulator;
     const bool ran = commands.execute(rowOf(result.test).command);
     result.record = std::make_shared<const TestRecord>(view->record);
     // A test command hands over its verdict only when every step of it succeeded.
@@ -425,7 +426,10 @@ void BatchRun::runTest(BatchTestResult &result, CommandTable &commands)
 bool BatchRun::writeReport()
 {
     QString message;
-    if (!WriteHeadlessReportPdf(request.pdfPath, view->record, view->product, &message)) {
+    const bool simulated = std::any_of(tests.begin(), tests.end(), [](const BatchTestResult &t) {
+        return t.simulated && t.status == BatchTestStatus::Completed;
+    });
+    if (!WriteHeadlessReportPdf(request.pdfPath, view->record, view->product, &message, simulated)) {
         printLine(message);
         return false;
     }
@@ -479,12 +483,16 @@ std::string BatchRun::json(int exitStatus) const
     WriteProductJson(json, view->product);
     json.member("port", view->commPort);
     json.member("device", portDevicePath(view->commPort));
+    json.key("simulated");
+    json.value(portDeviceSource(view->commPort) == PortSource::Simulator);
     json.key("tests");
     json.beginArray();
     for (const BatchTestResult &t : tests) {
         json.beginObject();
         json.member("kind", BatchTestName(t.test));
         json.member("status", statusName(t.status));
+        json.key("simulated");
+        json.value(t.simulated);
         json.key("messages");
         json.beginArray();
         for (const QString &m : t.messages)

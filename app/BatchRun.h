@@ -70,6 +70,8 @@ struct BatchTestResult {
     std::optional<Verdict> verdict;
     // The texts of the boxes the test showed (its confirmation excepted).
     QStringList messages;
+    // It ran on the simulated mainframe (--simulate), not on an instrument.
+    bool simulated = false;
 };
 
 // One batch run over the installed settings store, limits store and port mapping. The product
@@ -93,8 +95,8 @@ public:
     const ViewState &state() const { return *view; }
     const std::vector<BatchTestResult> &results() const { return tests; }
     // The JSON document of the run as --json writes it: the product record, the port and its
-    // device, then for each test its kind, status, messages, verdict and results, the document and
-    // report written, and the exit status.
+    // device, whether that is the simulated mainframe, then for each test its kind, status, messages, verdict
+    // and results, the document and report written, and the exit status.
     std::string json(int exitStatus) const;
 
 private:

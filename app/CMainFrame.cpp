@@ -125,6 +125,7 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
     commandTable.setAfterCommand([this] {
         refreshCommandUi();
         refreshProductPane();
+        updateTitle();
     });
 
     idleTimer = new QTimer(this);
@@ -132,6 +133,8 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
         refreshActions(toolActions, false);
         refreshIndicators();
         refreshProductPane();
+        // The port dialog may have moved the port off the simulator, or onto it.
+        updateTitle();
     });
     idleTimer->start(kIdleRefreshMs);
 
@@ -280,6 +283,7 @@ void CMainFrame::defineCommands()
     history->setNotices(this);
     velkView->setTestCompletedHandler([this](SectionFlags section) {
         const ViewState &state = velkView->state();
+        doc.setSectionSimulated(section, portDeviceSource(state.commPort) == PortSource::Simulator);
         // The results are kept now; the row is made and written once the window is idle.
         history->holdWriter();
         pendingRows.push_back(
@@ -309,6 +313,7 @@ void CMainFrame::defineCommands()
     ReportPrinting::Hooks printHooks;
     printHooks.editProductRecord = [this] { documents->controller().editProductRecord(); };
     printHooks.askPdfPath = [this] { return documents->askPdfPath(); };
+    printHooks.resultsSimulated = [this] { return doc.holdsSimulatedResults(); };
     printing = std::make_unique<ReportPrinting>(this, velkView->state(), std::move(printHooks));
     printing->defineCommands(t);
     DefineViewCommands(t, *velkView, [this](const QString &text) {
@@ -473,7 +478,12 @@ void CMainFrame::showHistoryWindow()
 
 void CMainFrame::updateTitle()
 {
-    setWindowTitle(doc.displayTitle() + QStringLiteral(" - Orvalt"));
+    // While the port tests on the simulated mainframe, no result on the screen is a unit's.
+    const bool simulator = portDeviceSource(velkView->state().commPort) == PortSource::Simulator;
+    const QString title = doc.displayTitle() + QStringLiteral(" - Orvalt") +
+                          (simulator ? tx(" - SIMULATED mainframe", " - 模拟主机") : QString());
+    if (windowTitle() != title)
+        setWindowTitle(title);
 }
 
 bool CMainFrame::newDocument()
