@@ -1,11 +1,11 @@
-#include "app/BatchRun.h"
+#include "batch/BatchRun.h"
 
-#include "app/AppOptions.h"
-#include "app/HeadlessReport.h"
+#include "batch/HeadlessReport.h"
 #include "control/CommandIds.h"
 #include "control/CommandTable.h"
 #include "control/Options.h"
 #include "control/TestCommands.h"
+#include "control/TestKinds.h"
 #include "history/ResultsHistory.h"
 #include "link/LinkRunner.h"
 #include "link/LinkUi.h"
@@ -34,33 +34,28 @@
 namespace {
 
 struct BatchTestRow {
-    BatchTest test;
     const char *name;
-    int command;
+    BatchTest command;
 };
 
-const BatchTestRow kBatchTests[] = {
-    {BatchTest::Input, "input", Cmd::TestInput},
-    {BatchTest::Output, "output", Cmd::TestOutput},
-    {BatchTest::Start, "start", Cmd::TestStart},
-    {BatchTest::InputStart, "input-start", Cmd::TestInputStart},
-    {BatchTest::InputOutput, "io", Cmd::TestInputOutput},
-    {BatchTest::Full, "full", Cmd::TestFull},
-};
-
-const BatchTestRow &rowOf(BatchTest test)
+// The test of each kind alone, as the catalogue of test kinds names it, then the combined tests.
+const std::vector<BatchTestRow> &batchTests()
 {
-    for (const BatchTestRow &row : kBatchTests) {
-        if (row.test == test)
-            return row;
-    }
-    return kBatchTests[0];
+    static const std::vector<BatchTestRow> rows = [] {
+        std::vector<BatchTestRow> r;
+        for (const TestKind &kind : TestKinds())
+            r.push_back({kind.name, kind.command});
+        r.push_back({"io", Cmd::TestInputOutput});
+        r.push_back({"full", Cmd::TestFull});
+        return r;
+    }();
+    return rows;
 }
 
 QString testNames()
 {
     QStringList names;
-    for (const BatchTestRow &row : kBatchTests)
+    for (const BatchTestRow &row : batchTests())
         names << QLatin1String(row.name);
     return names.join(tx(", ", "、"));
 }
@@ -140,7 +135,11 @@ static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler
 
 QString BatchTestName(BatchTest test)
 {
-    return QLatin1String(rowOf(test).name);
+    for (const BatchTestRow &row : batchTests()) {
+        if (row.command == test)
+            return QLatin1String(row.name);
+    }
+    return QString();
 }
 
 bool ParseBatchTests(const QString &text, std::vector<BatchTest> *tests, QString *error)
@@ -149,7 +148,7 @@ bool ParseBatchTests(const QString &text, std::vector<BatchTest> *tests, QString
     for (const QString &item : text.split(',')) {
         const QString name = item.trimmed();
         const BatchTestRow *found = nullptr;
-        for (const BatchTestRow &row : kBatchTests) {
+        for (const BatchTestRow &row : batchTests()) {
             if (name.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0)
                 found = &row;
         }
@@ -163,7 +162,7 @@ bool ParseBatchTests(const QString &text, std::vector<BatchTest> *tests, QString
                                .arg(name, testNames());
             return false;
         }
-        parsed.push_back(found->test);
+        parsed.push_back(found->command);
     }
     *tests = std::move(parsed);
     return true;
@@ -226,6 +225,57 @@ bool ApplyProductAssignment(ProductRecord &product, const QString &assignment, Q
     default: product.printNames = value.toInt(); break;
     }
     return true;
+}
+
+BatchOptions::Outcome BatchOptions::read(const QStringList &arguments, qsizetype &i, QString *error)
+{
+    const QString &arg = arguments[i];
+    if (arg == QLatin1String("--batch")) {
+        std::vector<BatchTest> parsed;
+        if (!ParseBatchTests(i + 1 < arguments.size() ? arguments[i + 1] : QString(), &parsed, error))
+            return Wrong;
+        tests = std::move(parsed);
+        ++i;
+    } else if (arg == QLatin1String("--save") || arg == QLatin1String("--json")) {
+        const bool save = arg == QLatin1String("--save");
+        if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
+            *error = save ? tx("The option --save needs the name of the document to write.",
+                               "选项 --save 需要要写入的文档名。")
+                          : tx("The option --json needs the name of the JSON file to write, or - for "
+                               "standard output.",
+                               "选项 --json 需要要写入的 JSON 文件名，或用 - 表示标准输出。");
+            return Wrong;
+        }
+        (save ? batch.savePath : batch.jsonPath) = arguments[++i];
+        if (first.isEmpty())
+            first = arg;
+    } else if (arg == QLatin1String("--product")) {
+        // One KEY=VALUE or several: in a batch run no document follows, so every word with an
+        // "=" up to the next option belongs here.
+        ProductRecord check;
+        do {
+            const QString assignment = i + 1 < arguments.size() ? arguments[i + 1] : QString();
+            if (!ApplyProductAssignment(check, assignment, error))
+                return Wrong;
+            batch.product << assignment;
+            ++i;
+        } while (i + 1 < arguments.size() && !arguments[i + 1].startsWith('-') &&
+                 arguments[i + 1].indexOf('=') > 0);
+        if (first.isEmpty())
+            first = arg;
+    } else {
+        return NotBatch;
+    }
+    return Read;
+}
+
+BatchRequest BatchOptions::request(const QString &pdfPath) const
+{
+    BatchRequest request = batch;
+    if (tests)
+        request.tests = *tests;
+    request.pdfPath = pdfPath;
+    return request;
 }
 
 // The boxes on standard error as a tool prints them, the confirmations answered yes; the texts of
@@ -412,7 +462,7 @@ int BatchRun::run()
 void BatchRun::runTest(BatchTestResult &result, CommandTable &commands)
 {
     result.simulated = portDeviceSource(view->commPort) == PortSource::Simulator;
-    const bool ran = commands.execute(rowOf(result.test).command);
+    const bool ran = commands.execute(result.test);
     result.record = std::make_shared<const TestRecord>(view->record);
     // A test command hands over its verdict only when every step of it succeeded.
     if (ran && result.verdict)
@@ -530,7 +580,7 @@ std::string BatchRun::json(int exitStatus) const
     return json.take() + '\n';
 }
 
-int RunBatchCommandLine(const AppOptions &options)
+int RunBatchCommandLine(const BatchRequest &request, const BatchPorts &options)
 {
     IniSettingsStore store(IniSettingsStore::defaultPath());
     setSettingsStore(&store);
@@ -556,7 +606,7 @@ int RunBatchCommandLine(const AppOptions &options)
         ResultsHistory history(historyOptions);
         history.setNotices(&notices);
         StopSignals stopSignals;
-        BatchRun run(*options.batch, port, &history);
+        BatchRun run(request, port, &history);
         run.setCancelCheck(&StopSignals::requested);
         status = run.run();
     }
