@@ -108,6 +108,10 @@ private:
     void releaseHistoryWhenIdle();
     void letHistoryGo();
     void recordPendingRows();
+    // Readies, one step at a time once the window is on the screen and its event loop waits,
+    // what a test uses for the first time: its page, the verdict strip, the wait cursor, the
+    // progress bar. Start-up shows the window first; the first test finds them ready.
+    void warmUpStep();
 
     CommandTable commandTable;
     CVelkDoc doc;
@@ -141,4 +145,6 @@ private:
     std::multimap<int, QAction *> toolActions;
     // The window was asked to close while a test ran.
     bool closePending = false;
+    // The next warm-up step; -1 before the window's first paint.
+    int warmUpNext = -1;
 };

@@ -18,6 +18,7 @@
 #include <QPaintEvent>
 #include <QTimerEvent>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -184,23 +185,39 @@ void CVelkView::OnDraw()
     row->draw(areasOf(*row), PageContextOf(viewState));
 }
 
-void CVelkView::WarmUp()
+bool CVelkView::WarmUpStep(int step)
 {
-    for (const PageRow &row : PageTable()) {
-        if (!row.draw)
-            continue;
-        int cursor = viewState.cursorIndex;
-        row.draw(areasOf(row), PageContext{viewState.record, viewState.wideBand, viewState.showMAW, cursor});
+    std::vector<const PageRow *> written;
+    for (const PageRow &row : PageTable())
+        if (row.draw)
+            written.push_back(&row);
+    if (step == int(written.size())) {
+        // A measurement's numbers bring digits the record drawn so far may not have had.
+        QPainterSurface::warmUpTexts();
+        return true;
     }
-    // A measurement's numbers bring digits the record drawn here may not have had.
-    QPainterSurface::warmUpTexts();
-    // Each page's controls shown as the window will show them, rendered into a scratch picture.
+    if (step < 0 || step > int(written.size()))
+        return false;
+    const PageRow &row = *written[std::size_t(step)];
+    int cursor = viewState.cursorIndex;
+    row.draw(areasOf(row), PageContext{viewState.record, viewState.wideBand, viewState.showMAW, cursor});
+    if (row.page == viewState.displayPage)
+        return true;
+    // The page's controls shown as the window will show them, rendered into a scratch picture;
+    // the page on the screen gets its controls back, and its pictures where the two share some.
     QImage scratch(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    for (const PageRow &row : PageTable()) {
-        ShowPageControls(row.page, true);
-        render(&scratch);
-        ShowPageControls(row.page, false);
+    ShowPageControls(row.page, true);
+    render(&scratch);
+    ShowPageControls(row.page, false);
+    if (const PageRow *shown = FindPage(viewState.displayPage)) {
+        ShowPageControls(shown->page, true);
+        const bool shares = std::any_of(row.controls.begin(), row.controls.end(), [shown](int id) {
+            return std::find(shown->controls.begin(), shown->controls.end(), id) != shown->controls.end();
+        });
+        if (shares)
+            OnDraw();
     }
+    return true;
 }
 
 void CVelkView::PaintNow()

@@ -49,11 +49,12 @@ public:
     void PaintNow();
     // Asks for the current page to be drawn again on the next repaint.
     void InvalidateView();
-    // Draws every page once into its hidden controls and renders each page's controls off
-    // screen, so that fonts, glyphs and styles are loaded before the window is shown and the
-    // first test's page comes up as fast as any later one. Changes no state; the pictures are
-    // drawn again whenever a page is shown.
-    void WarmUp();
+    // One step of readying what the first test's page uses for the first time, so that it comes
+    // up as fast as any later one; the window stays live between steps. Step i draws the i-th
+    // written page once into its controls and renders them off screen (fonts, glyphs, styles),
+    // the step after them readies the glyphs new values bring. The page shown stays as it is,
+    // and no state changes. False when there is no such step.
+    bool WarmUpStep(int step);
     // After a document was created or opened: the page its sections call for.
     void OnInitialUpdate();
     // Puts the form controls at their places and has each repainted.
