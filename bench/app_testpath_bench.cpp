@@ -132,7 +132,10 @@ struct Program {
         ok = app->InitInstance({}, QLocale::Chinese);
         if (!ok)
             return;
-        // The operator's first key comes a moment after the window is up.
+        // The window has the keyboard, as the operator's window has (there is no window
+        // manager to give it), and the operator's first key comes a moment after it is up.
+        app->mainFrame()->activateWindow();
+        ok = QTest::qWaitForWindowActive(app->mainFrame());
         QTest::qWait(200);
         CVelkView &view = app->mainFrame()->view();
         // The input page's waveforms, which the noise of every frame changes, are watched on the
@@ -140,7 +143,7 @@ struct Program {
         const std::span<const int> controls = FindPage(PageInput)->controls;
         shown = view.canvas(1005);
         Canvas *last = view.canvas(controls.back());
-        ok = shown && last && screen.ok();
+        ok = ok && shown && last && screen.ok();
         if (ok)
             watch = std::make_unique<PaintWatch>(last);
     }
@@ -206,13 +209,21 @@ bool skipWithoutScreen(benchmark::State &state)
 int FirstTestChild()
 {
     Program program;
-    if (!program.ok)
+    if (!program.ok) {
+        std::fprintf(stderr, "app_testpath_bench: the program did not start\n");
         return 1;
+    }
     const double seconds = program.keyToScreen();
     const bool measured = program.frame().view().state().record.sectionFlags & SectionInput;
-    if (measured && seconds > 0)
-        std::printf("%.6f\n", seconds);
-    return measured && seconds > 0 ? 0 : 1;
+    if (!measured || seconds <= 0) {
+        std::fprintf(stderr, "app_testpath_bench: %s\n",
+                     !measured      ? "the test measured nothing"
+                     : seconds == 0 ? "the page looked as before"
+                                    : "the page did not reach the screen");
+        return 1;
+    }
+    std::printf("%.6f\n", seconds);
+    return 0;
 }
 
 // Run in a child process: a bare Qt window at the program's place, until the parent ends it.
@@ -327,8 +338,9 @@ void BM_LaterTests(benchmark::State &state)
     benchscreen::BareWindow bare(kFloorSize, kFloorPlace);
     bare.show();
     benchscreen::PixelWatch screen;
-    if (!QTest::qWaitForWindowExposed(&bare)) {
-        state.SkipWithError("the bare window did not show");
+    program.frame().activateWindow();
+    if (!QTest::qWaitForWindowExposed(&bare) || !QTest::qWaitForWindowActive(&program.frame())) {
+        state.SkipWithError("the windows did not show");
         return;
     }
     program.keyToScreen();
@@ -340,7 +352,11 @@ void BM_LaterTests(benchmark::State &state)
         const double floor = bare.keyToScreen(screen, kInputWireSeconds);
         QTest::qWait(100);
         const double seconds = program.keyToScreen();
-        if (seconds < 0 || floor <= 0) {
+        if (floor <= 0) {
+            state.SkipWithError("the bare window's pixels did not reach the screen");
+            return;
+        }
+        if (seconds < 0) {
             state.SkipWithError("the page did not reach the screen");
             return;
         }
@@ -355,7 +371,7 @@ void BM_LaterTests(benchmark::State &state)
     putSpread(state, "key_to_screen_over_floor", ratios);
     state.counters["unchanged_pages"] = unchanged;
 }
-BENCHMARK(BM_LaterTests)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LaterTests)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_ContinuousInputCycles(benchmark::State &state)
 {
@@ -415,6 +431,8 @@ int main(int argc, char **argv)
         config = std::make_unique<QTemporaryDir>();
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config->path()));
         qputenv("XDG_DATA_HOME", QFile::encodeName(config->path()));
+        if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(config->path()));
         if (!benchscreen::StartXServer(&g_noScreen)) {
             std::fprintf(stderr, "app_testpath_bench: no X server, the benchmarks skip: %s\n",
                          g_noScreen.toLocal8Bit().constData());
