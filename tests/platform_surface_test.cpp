@@ -1,7 +1,7 @@
 #include "platform/RecordingSurface.h"
+#include "platform/paint/Fonts.h"
+#include "platform/paint/QPainterSurface.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/Fonts.h"
-#include "platform/ui/QPainterSurface.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
