@@ -100,7 +100,6 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
 
     velkView = new CVelkView(this);
     setCentralWidget(velkView);
-    verdict = new VerdictStrip(velkView, verdictStripPlace);
 
     progress = new QProgressBar(this);
     progress->setObjectName(QStringLiteral("ProgressWindow"));
@@ -288,7 +287,8 @@ void CMainFrame::defineCommands()
     documents->controller().recordsReplaced = [this] {
         recordPendingRows();
         history->documentReplaced();
-        verdict->clear();
+        if (verdict)
+            verdict->clear();
         velkView->OnInitialUpdate();
         refreshCommandUi();
         refreshProductPane();
@@ -312,7 +312,7 @@ void CMainFrame::defineCommands()
     });
     velkView->setModifiedHandler([this] { doc.setModifiedFlag(true); });
     velkView->setVerdictHandler([this](const Verdict &v) {
-        verdict->showVerdict(v);
+        verdictStrip()->showVerdict(v);
         // The test's page is on the screen already; the strip and the pane follow with the next
         // paint, which comes as soon as the command has ended.
         statusBar()->showMessage(VerdictStatusText(v));
@@ -564,7 +564,7 @@ void CMainFrame::warmUpStep()
         return;
     }
     // A verdict on the screen has had its first show.
-    if (!verdict->isVisible())
+    if (!verdictStrip()->isVisible())
         verdict->warmUp();
     // The cursors a test and its prompts set: each is made once, when first set.
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -577,6 +577,14 @@ void CMainFrame::warmUpStep()
         progress->render(&scratch);
         progress->hide();
     }
+}
+
+VerdictStrip *CMainFrame::verdictStrip()
+{
+    // Hidden until the first verdict, the strip is made after the window is up.
+    if (!verdict)
+        verdict = new VerdictStrip(velkView, verdictStripPlace);
+    return verdict;
 }
 
 QMenu *CMainFrame::createPopupMenu()

@@ -83,8 +83,8 @@ public:
     QLabel *indicatorPane(int index) const { return indicators[index]; }
     // The pane before CAP with the product's type and number.
     QLabel *productRecordPane() const { return productPane; }
-    // The last test's verdict under the page.
-    VerdictStrip *verdictStrip() const { return verdict; }
+    // The last test's verdict under the page (made when first asked for).
+    VerdictStrip *verdictStrip();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

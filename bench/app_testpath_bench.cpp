@@ -291,11 +291,11 @@ void BM_FirstPaint(benchmark::State &state, bool english)
 BENCHMARK_CAPTURE(BM_FirstPaint, chinese, false)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(8);
+    ->Iterations(20);
 BENCHMARK_CAPTURE(BM_FirstPaint, english, true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(8);
+    ->Iterations(20);
 
 void BM_FirstTestAfterStartUp(benchmark::State &state)
 {

@@ -65,10 +65,25 @@ private:
 CVelkView::CVelkView(QWidget *parent) : QWidget(parent)
 {
     ReadSaveSettings(viewState);
+    ReadIniSettings(viewState);
     setFont(formFont());
-    createFormControls();
-    OnCreate();
-    OnActivateView();
+}
+
+void CVelkView::ensureControls() const
+{
+    if (!children.empty())
+        return;
+    // Lookups are const; making what they look up changes nothing they promise.
+    auto *self = const_cast<CVelkView *>(this);
+    self->createFormControls();
+    self->OnCreate();
+    self->OnActivateView();
+}
+
+const std::vector<ViewControl> &CVelkView::controls() const
+{
+    ensureControls();
+    return children;
 }
 
 CVelkView::~CVelkView()
@@ -102,11 +117,12 @@ void CVelkView::OnCreate()
             w->setFont(toQFont(CreatedCaptionFont()));
         children.push_back(ViewControl{d.id, d.kind, false, w});
     }
-    ReadIniSettings(viewState);
 }
 
 void CVelkView::OnActivateView()
 {
+    if (children.empty())
+        return;
     // The form controls come first among the children, in the form's order.
     std::size_t i = 0;
     for (const FormControlDef &d : FormControls()) {
@@ -118,6 +134,7 @@ void CVelkView::OnActivateView()
 
 Canvas *CVelkView::canvas(int id) const
 {
+    ensureControls();
     for (const ViewControl &c : children)
         if (c.id == id && !IsCaptioned(c.kind))
             return static_cast<Canvas *>(c.widget);
@@ -138,6 +155,7 @@ Caption *CVelkView::captionOf(int id)
 
 QWidget *CVelkView::captionControl(int id) const
 {
+    ensureControls();
     for (const ViewControl &c : children)
         if (c.id == id && IsCaptioned(c.kind))
             return c.widget;
@@ -149,6 +167,7 @@ void CVelkView::ShowPageControls(int page, bool show)
     const PageRow *row = FindPage(page);
     if (!row)
         return;
+    ensureControls();
     for (const ViewControl &c : children)
         if (std::find(row->controls.begin(), row->controls.end(), c.id) != row->controls.end())
             c.widget->setVisible(show);
