@@ -12,7 +12,6 @@
 #include "platform/MessageSink.h"
 #include "platform/PortNames.h"
 #include "platform/SettingsStore.h"
-#include "platform/ui/FontDatabaseReader.h"
 #include "record/DocumentFile.h"
 #include "record/RecordExport.h"
 #include "report/ui/DefaultPrinter.h"
@@ -244,8 +243,6 @@ int CVelkApp::run(int argc, char **argv)
         }
     }
     QApplication app(argc, argv);
-    // The window's first text would otherwise wait for it: read while the window is built.
-    FontDatabaseReader fonts;
     QApplication::setApplicationName(QStringLiteral("Orvalt"));
     QApplication::setWindowIcon(AppIcon());
     GuiMessageSink sink;
