@@ -23,7 +23,7 @@ public:
     bool analyze(const std::uint8_t *frame) override { return analyzer.Analyze(frame); }
     void carryOver() override
     {
-        if constexpr (Carry != nullptr)
+        if (Carry != nullptr)
             Carry(analyzer);
     }
     void store(TestRecord &record, int &cursorIndex) const override { Store(analyzer, record, cursorIndex); }
