@@ -27,20 +27,17 @@ TEST(PrintfFormat, ExactTiesRoundToEvenAndNegativeZeroKeepsItsSign)
         const char *text;
     };
     const Case cases[] = {
-        {"%5.1f", 230.25, "230.2"},  // the smoothing example's own value
-        {"%5.1f", 230.35, "230.3"},  // 230.35 lies just below the tie in binary
-        {"%5.1f", 230.75, "230.8"},  // a tie rounds to the even digit, upward here
-        {"%.2f", 0.125, "0.12"},     // a tie
-        {"%.2f", 0.375, "0.38"},     // a tie, upward
-        {"%5.3f", 0.0625, "0.062"},  // a tie
-        {"%5.2fW", 2.5, " 2.50W"},   // width and a text after the number
-        {"%5.1f", 0.05, "  0.1"},    // 0.05 lies just above the tie
-        {"%.0f", 0.5, "0"},          // a tie to the even 0
-        {"%.0f", 1.5, "2"},
-        {"%.0f", 2.5, "2"},
-        {"%.1f", -0.0, "-0.0"},
-        {"%5.1f", -0.0, " -0.0"},
-        {"%.1f", -0.04, "-0.0"},  // rounds to a negative zero
+        {"%5.1f", 230.25, "230.2"}, // the smoothing example's own value
+        {"%5.1f", 230.35, "230.3"}, // 230.35 lies just below the tie in binary
+        {"%5.1f", 230.75, "230.8"}, // a tie rounds to the even digit, upward here
+        {"%.2f", 0.125, "0.12"},    // a tie
+        {"%.2f", 0.375, "0.38"},    // a tie, upward
+        {"%5.3f", 0.0625, "0.062"}, // a tie
+        {"%5.2fW", 2.5, " 2.50W"},  // width and a text after the number
+        {"%5.1f", 0.05, "  0.1"},   // 0.05 lies just above the tie
+        {"%.0f", 0.5, "0"},         // a tie to the even 0
+        {"%.0f", 1.5, "2"},           {"%.0f", 2.5, "2"},      {"%.1f", -0.0, "-0.0"},
+        {"%5.1f", -0.0, " -0.0"},     {"%.1f", -0.04, "-0.0"}, // rounds to a negative zero
         {"%5.1f%%", 12.25, " 12.2%"},
     };
     for (const Case &c : cases)

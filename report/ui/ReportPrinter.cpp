@@ -5,6 +5,7 @@
 #include "platform/ui/QPainterSurface.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
@@ -12,12 +13,6 @@
 #include <QPrinterInfo>
 
 namespace {
-
-QString reportTitle(const ReportJob &job)
-{
-    const QString title = tx("Electronic Ballast Test Report", "电子镇流器性能分析报告");
-    return job.product.type.isEmpty() ? title : title + QStringLiteral(" - ") + job.product.type;
-}
 
 QString nothingToPrint()
 {
@@ -43,7 +38,21 @@ bool PaintReport(QPagedPaintDevice &device, const ReportJob &job, const std::vec
         QPainterSurface surface(painter, device.width(), device.height());
         DrawReportPage(surface, job, page, today);
     }
-    return painter.end();
+    if (!painter.end())
+        return false;
+    // The print dialog's PDF printer has written its file; it gets what an exported PDF gets.
+    const auto *printer = dynamic_cast<const QPrinter *>(&device);
+    if (printer && printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+        QFile file(printer->outputFileName());
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray written = file.readAll();
+        file.close();
+        QString reason;
+        return ReplaceFileSafely(printer->outputFileName(), PdfFile::finish(written, ReportPdfInfo(job)),
+                                 &reason);
+    }
+    return true;
 }
 
 std::vector<int> AllReportPages(const ReportJob &job)
@@ -66,20 +75,21 @@ bool WriteReportPdf(const QString &path, const ReportJob &job, const QPageLayout
         *reason = nothingToPrint();
         return false;
     }
+    const PdfInfo info = ReportPdfInfo(job);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter pdf(&buffer);
         pdf.setResolution(kReportResolution);
         pdf.setPageLayout(layout);
-        pdf.setTitle(reportTitle(job));
+        pdf.setTitle(info.title);
         pdf.setCreator(QStringLiteral("Orvalt"));
         if (!PaintReport(pdf, job, AllReportPages(job), today)) {
             *reason = tx("The report could not be drawn.", "无法绘制报告。");
             return false;
         }
     }
-    return ReplaceFileSafely(path, buffer.data(), reason);
+    return ReplaceFileSafely(path, PdfFile::finish(buffer.data(), info), reason);
 }
 
 bool PrintReportOnDefaultPrinter(const ReportJob &job, const QDate &today, QString *reason)
@@ -95,7 +105,7 @@ bool PrintReportOnDefaultPrinter(const ReportJob &job, const QDate &today, QStri
     }
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setResolution(kReportResolution);
-    printer.setDocName(reportTitle(job));
+    printer.setDocName(ReportPdfInfo(job).title);
     if (!PaintReport(printer, job, AllReportPages(job), today)) {
         *reason = tx("The printer %1 did not take the job.", "打印机 %1 没有接受打印任务。")
                       .arg(info.printerName());
