@@ -159,7 +159,8 @@ std::optional<QByteArray> mendedTextMap(const QByteArray &map)
             const uint low = lo.mid(1, lo.size() - 2).toUInt(&okLo, 16);
             const uint high = hi.mid(1, hi.size() - 2).toUInt(&okHi, 16);
             const uint start = first.size() == 6 ? first.mid(1, 4).toUInt(&okFirst, 16) : 0;
-            if (okLo && okHi && okFirst && high >= low && high - low < 0x10000 && start + (high - low) <= 0xFFFF) {
+            if (okLo && okHi && okFirst && high >= low && high - low < 0x10000 &&
+                start + (high - low) <= 0xFFFF) {
                 bool changed = false;
                 QByteArray list = "[";
                 for (uint i = 0; i <= high - low; ++i) {
@@ -294,8 +295,8 @@ QByteArray PdfFile::finish(const QByteArray &pdf, const PdfInfo &info)
         while (isSpace(pdf[lengthFrom]))
             ++lengthFrom;
         const qsizetype lengthTo = offset + lengthEnd;
-        edits.push_back({lengthFrom, lengthTo - lengthFrom,
-                         QByteArray::number(*length + (mended->size() - map.size()))});
+        edits.push_back(
+            {lengthFrom, lengthTo - lengthFrom, QByteArray::number(*length + (mended->size() - map.size()))});
         edits.push_back({data, map.size(), *mended});
     }
     if (edits.empty())
