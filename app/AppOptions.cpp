@@ -17,11 +17,20 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
         } else if (!optionsEnded && (arg == QLatin1String("--help") || arg == QLatin1String("-h"))) {
             parsed.help = true;
             break;
+        } else if (!optionsEnded && arg == QLatin1String("--version")) {
+            parsed.version = true;
+            break;
         } else if (!optionsEnded && arg == QLatin1String("--export")) {
             ExportFormat format;
-            if (i + 1 >= arguments.size() || !ParseExportFormat(arguments[i + 1], &format)) {
-                *error = tx("The option --export needs a format: json or csv.",
-                            "选项 --export 需要一个格式：json 或 csv。");
+            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
+                *error = tx("The option --export needs a format: json, csv or csv-long.",
+                            "选项 --export 需要一个格式：json、csv 或 csv-long。");
+                return false;
+            }
+            if (!ParseExportFormat(arguments[i + 1], &format)) {
+                *error = tx("Unknown export format \"%1\": the formats are json, csv and csv-long.",
+                            "无法识别的导出格式“%1”：格式为 json、csv 和 csv-long。")
+                             .arg(arguments[i + 1]);
                 return false;
             }
             parsed.exportFormat = format;
@@ -89,7 +98,8 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
             parsed.documentPath = arg;
         }
     }
-    if (!parsed.help && batchTests) {
+    const bool endsAtOnce = parsed.help || parsed.version;
+    if (!endsAtOnce && batchTests) {
         if (parsed.exportFormat || parsed.print) {
             *error = tx("The option --batch cannot be combined with %1.", "选项 --batch 不能与 %1 同时使用。")
                          .arg(QLatin1String(parsed.exportFormat ? "--export" : "--print"));
@@ -104,10 +114,10 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
         batch.pdfPath = parsed.pdfPath;
         parsed.pdfPath.clear();
         parsed.batch = std::move(batch);
-    } else if (!parsed.help && !batchOption.isEmpty()) {
+    } else if (!endsAtOnce && !batchOption.isEmpty()) {
         *error = tx("The option %1 needs --batch.", "选项 %1 需要 --batch。").arg(batchOption);
         return false;
-    } else if (!parsed.help) {
+    } else if (!endsAtOnce) {
         const int outputs =
             (parsed.exportFormat ? 1 : 0) + (parsed.pdfPath.isEmpty() ? 0 : 1) + (parsed.print ? 1 : 0);
         if (outputs > 1) {
@@ -134,8 +144,8 @@ bool IsHeadlessCommandLine(const QStringList &arguments)
         if (arg == QLatin1String("--"))
             return false;
         // A batch run's options without --batch are a wrong command line, said on standard error.
-        for (const char *option :
-             {"--help", "-h", "--export", "--pdf", "--print", "--batch", "--save", "--json", "--product"}) {
+        for (const char *option : {"--help", "-h", "--version", "--export", "--pdf", "--print", "--batch",
+                                   "--save", "--json", "--product"}) {
             if (arg == QLatin1String(option))
                 return true;
         }
@@ -165,9 +175,9 @@ QString CommandLineUsage()
         "  --simulate           talk to the built-in simulated mainframe on COM1\n"
         "  --com1 DEVICE        the serial device behind COM1 for this run (e.g. /dev/ttyUSB0)\n"
         "  --com2 DEVICE        the serial device behind COM2 for this run\n"
-        "  --export json|csv DOCUMENT.vlk\n"
-        "                       write the document's data to standard output as JSON or CSV,\n"
-        "                       without a window\n"
+        "  --export json|csv|csv-long DOCUMENT.vlk\n"
+        "                       write the document's data to standard output as JSON, as CSV\n"
+        "                       blocks or as one long CSV table, without a window\n"
         "  --pdf OUT.pdf DOCUMENT.vlk\n"
         "                       write the document's test report to the PDF file OUT.pdf,\n"
         "                       without a window\n"
@@ -187,6 +197,7 @@ QString CommandLineUsage()
         "                       number, manufacturer, temperature, humidity, inspector, checker,\n"
         "                       printNames (0 or 1)\n"
         "  -h, --help           show this help and end\n"
+        "  --version            show the version and end\n"
         "  --                   what follows is the document, even if it starts with '-'\n"
         "\n"
         "Exit status of --batch: 0 when every test succeeded, 1 when a test failed (link,\n"
@@ -200,8 +211,8 @@ QString CommandLineUsage()
         "  --simulate           与内置的模拟主机通信（COM1）\n"
         "  --com1 设备          本次运行中 COM1 对应的串口设备（例如 /dev/ttyUSB0）\n"
         "  --com2 设备          本次运行中 COM2 对应的串口设备\n"
-        "  --export json|csv 文档.vlk\n"
-        "                       不打开窗口，把文档的数据以 JSON 或 CSV 格式写到标准输出\n"
+        "  --export json|csv|csv-long 文档.vlk\n"
+        "                       不打开窗口，把文档的数据以 JSON、分块 CSV 或一张长 CSV 表格式写到标准输出\n"
         "  --pdf 输出.pdf 文档.vlk\n"
         "                       不打开窗口，把文档的测试报告写入 PDF 文件 输出.pdf\n"
         "  --print 文档.vlk     不打开窗口，在默认打印机上打印文档的测试报告\n"
@@ -218,6 +229,7 @@ QString CommandLineUsage()
         "                       manufacturer、temperature、humidity、inspector、checker、\n"
         "                       printNames（0 或 1）\n"
         "  -h, --help           显示本帮助并退出\n"
+        "  --version            显示版本并退出\n"
         "  --                   其后是文档名，即使它以“-”开头\n"
         "\n"
         "--batch 的退出状态：0 表示所有测试成功，1 表示有测试失败（通讯、采集、分析）或文件无法写入，\n"

@@ -17,6 +17,8 @@
 #include "report/ui/ReportPrinter.h"
 #include "sim/EmbeddedSimulator.h"
 
+#include "Version.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -33,7 +35,21 @@ const char kEnglishModule[] = "Orvalt_En.qm";
 // Exit statuses of a run without a window: the work failed, or the command line was wrong.
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+
+QtMessageHandler g_toolkitMessages = nullptr;
+
+// The toolkit warns on standard error when the session has no runtime folder, and then uses one
+// of its own: nothing the user must act on, and nothing the program keeps there.
+void withoutRuntimeFolderWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    if (g_toolkitMessages)
+        g_toolkitMessages(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
 }
+} // namespace
 
 CVelkApp::CVelkApp(const QString &programPath)
 {
@@ -153,6 +169,7 @@ int CVelkApp::runHeadless(const QStringList &arguments)
 {
     g_appDir = programDirectory(QCoreApplication::applicationFilePath());
     g_english = ChooseEnglishFlag(ReadLanguageChoice(), systemLanguage());
+    setWindowlessRun(true);
     // The window's name, which places the data a run keeps (the results history) where the window
     // keeps it.
     QCoreApplication::setApplicationName(QStringLiteral("Orvalt"));
@@ -171,6 +188,8 @@ int CVelkApp::runHeadless(const QStringList &arguments)
     std::string out;
     if (options.help) {
         out = CommandLineUsage().toStdString();
+    } else if (options.version) {
+        out = "orvalt " ORVALT_VERSION "\n";
     } else {
         ProductRecord product;
         auto record = std::make_unique<TestRecord>();
@@ -226,6 +245,7 @@ int CVelkApp::reportHeadless(const AppOptions &options, const ProductRecord &pro
 
 int CVelkApp::run(int argc, char **argv)
 {
+    g_toolkitMessages = qInstallMessageHandler(withoutRuntimeFolderWarning);
     {
         // --help, --export, --pdf and --print need no display, so they are settled before any
         // window system is reached; a report needs the fonts, which the offscreen platform has.
@@ -237,7 +257,11 @@ int CVelkApp::run(int argc, char **argv)
             QGuiApplication app(argc, argv);
             return runHeadless(arguments);
         }
-        if (IsHeadlessCommandLine(arguments)) {
+        // A wrong command line is said on standard error with or without a display, never in a
+        // box.
+        AppOptions probe;
+        QString error;
+        if (IsHeadlessCommandLine(arguments) || !ParseCommandLine(arguments, &probe, &error)) {
             QCoreApplication app(argc, argv);
             return runHeadless(arguments);
         }

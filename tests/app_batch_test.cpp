@@ -616,14 +616,14 @@ TEST(BatchCommandLine, ExitStatusAndMessageOfEachOutcome)
          {"--fault", "no-answer"},
          {"--batch", "input,output"},
          1,
-         {"Test Input Characteristics: Can't get touch with Orvalt mainframe! Please Check:\n",
+         {"orvalt: Test Input Characteristics: Can't get touch with Orvalt mainframe! Please Check:\n",
           "orvalt: input: the test failed.\n",
           "orvalt: output: not run, as a test before it did not complete.\n"}},
         {"acquisition failure",
          {"--fault", "wrong-ack"},
          {"--batch", "output", "--save", user.path("x.vlk")},
          1,
-         {"Orvalt: Communication Failure! Please check:\n", "orvalt: output: the test failed.\n",
+         {"orvalt: Communication Failure! Please check:\n", "orvalt: output: the test failed.\n",
           "was not written, as a test did not complete.\n"}},
         {"limits",
          {"--scenario", "poor"},
@@ -665,6 +665,23 @@ TEST(BatchCommandLine, ExitStatusAndMessageOfEachOutcome)
             EXPECT_TRUE(r.err.contains(QLatin1String(text))) << text << " not in:\n" << r.err.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(user.path("x.vlk")));
+
+    // A device that takes the JSON as it is, and a port box that names the command line's way to
+    // another device, not the window's menu.
+    {
+        Simulator sim(QStringList{});
+        const appprocess::Outcome json = appprocess::RunOrvalt(
+            {"--batch", "input", "--json", "/dev/null", "--com1", sim.device, "--product", "type=T8-36W"},
+            user.env);
+        EXPECT_EQ(json.exitCode, 0) << json.err.toStdString();
+        const appprocess::Outcome missing =
+            appprocess::RunOrvalt({"--batch", "input", "--com2", user.path("ttyUSB9")}, user.env);
+        EXPECT_EQ(missing.exitCode, 1) << missing.err.toStdString();
+        EXPECT_TRUE(missing.err.contains("ttyUSB9: no such device. Check the cable and the adapter, or give "
+                                         "another device with --com1 or --com2.\n"))
+            << missing.err.toStdString();
+        EXPECT_FALSE(missing.err.contains("menu")) << missing.err.toStdString();
+    }
 
     // The built-in simulated mainframe, at the line's own pace.
     const appprocess::Outcome r =

@@ -3,6 +3,8 @@
 #include "tests/app_process.h"
 #include "tests/support/TestSupport.h"
 
+#include "Version.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -77,8 +79,14 @@ TEST_F(Headless, WrongArgumentsAndBadDocumentsSayWhyOnStandardError)
         QString says;
     };
     const Case cases[] = {
-        {{"--export"}, 2, "--export needs a format: json or csv"},
-        {{"--export", "xml", path}, 2, "--export needs a format: json or csv"},
+        {{"--export"}, 2, "--export needs a format: json, csv or csv-long."},
+        {{"--export", "xml", path},
+         2,
+         "Unknown export format \"xml\": the formats are json, csv and csv-long."},
+        {{"--export=json", path},
+         2,
+         "orvalt: Unknown command-line option: --export=json\nTry 'orvalt --help'.\n"},
+        {{"--fullscreen", path}, 2, "orvalt: Unknown command-line option: --fullscreen\n"},
         {{"--export", "json"}, 2, "--export needs a document"},
         {{"--export", "csv", path, path}, 2, "Only one document can be opened"},
         {{"--export", "json", "--fax", path}, 2, "Unknown command-line option: --fax"},
@@ -95,6 +103,69 @@ TEST_F(Headless, WrongArgumentsAndBadDocumentsSayWhyOnStandardError)
     }
     EXPECT_TRUE(orvalt({"--export", "json"}, "zh_CN.UTF-8")
                     .err.contains(QStringLiteral("选项 --export 需要一个文档。")));
+}
+
+TEST_F(Headless, AWrongCommandLineNeverOpensAWindowOrABox)
+{
+    // With a display too: the message is on standard error and the run ends at once with 2.
+    QProcessEnvironment display = appprocess::HeadlessEnvironment();
+    display.insert("QT_QPA_PLATFORM", "offscreen");
+    for (const QStringList &args : {QStringList{"--bogus"}, QStringList{"--export=json", path},
+                                    QStringList{"--simulate", "--export", "xml", path}}) {
+        const Outcome r = appprocess::RunOrvalt(args, display);
+        EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.startsWith("orvalt: ")) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
+
+TEST(CommandLine, TheThreeProgramsShareVersionHelpAndRefusals)
+{
+    QProcessEnvironment env = appprocess::HeadlessEnvironment();
+    // No runtime folder: the toolkit's warning about it is not shown either.
+    env.remove("XDG_RUNTIME_DIR");
+    auto run = [&](const QString &program, const QStringList &args) {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(testsupport::binDir() + program, args);
+        EXPECT_TRUE(process.waitForFinished(20000));
+        Outcome r;
+        r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        r.out = process.readAllStandardOutput();
+        r.err = QString::fromUtf8(process.readAllStandardError());
+        return r;
+    };
+    for (const QString program : {"orvalt", "orvalt-sim", "orvalt-analyze"}) {
+        SCOPED_TRACE(program.toStdString());
+        const Outcome version = run(program, {"--version"});
+        EXPECT_EQ(version.exitCode, 0);
+        EXPECT_EQ(QString::fromUtf8(version.out), program + " " ORVALT_VERSION "\n");
+        EXPECT_TRUE(version.err.isEmpty()) << version.err.toStdString();
+
+        const Outcome help = run(program, {"--help"});
+        EXPECT_EQ(help.exitCode, 0);
+        const QString usage = QString::fromUtf8(help.out);
+        EXPECT_TRUE(usage.startsWith("Usage: " + program + " ")) << usage.toStdString();
+        for (const char *line : {"\n  -h, --help ", "\n  --version ", "\nExit status"})
+            EXPECT_TRUE(usage.contains(QLatin1String(line))) << line;
+        EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
+
+        const Outcome wrong = run(program, {"--bogus", "input", "frame"});
+        EXPECT_EQ(wrong.exitCode, 2);
+        EXPECT_TRUE(wrong.out.isEmpty());
+        EXPECT_TRUE(wrong.err.startsWith(program + ": ")) << wrong.err.toStdString();
+        EXPECT_TRUE(wrong.err.contains("bogus")) << wrong.err.toStdString();
+        EXPECT_TRUE(wrong.err.endsWith("Try '" + program + " --help'.\n")) << wrong.err.toStdString();
+    }
+}
+
+TEST_F(Headless, AReportRunSaysNothingAboutTheRuntimeFolder)
+{
+    QProcessEnvironment env = appprocess::HeadlessEnvironment();
+    env.remove("XDG_RUNTIME_DIR");
+    const Outcome r = appprocess::RunOrvalt({"--pdf", dir.filePath("report.pdf"), path}, env);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
 }
 
 TEST_F(Headless, AFullDiskBehindStandardOutputIsAFailure)

@@ -17,6 +17,8 @@
 #include "record/RecordExport.h"
 #include "record/TestRecord.h"
 
+#include "Version.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,12 +63,20 @@ constexpr int kSpins = 1000;
 constexpr std::size_t kLineBytesHint = 8192;
 
 const char *const kUsage =
-    "usage: orvalt-analyze input|output|start|input-start FRAME... [--dat DIR] [--thd METHOD] [--jobs N]\n"
+    "Usage: orvalt-analyze KIND FRAME... [OPTION]...\n"
+    "Analyzes frame files (the raw bytes of the mainframe's answer) as the test of KIND does and\n"
+    "prints one JSON object per frame and line. KIND is input, output, start or input-start.\n"
+    "\n"
     "  --dat DIR     the folder with dat1.dat, dat2.dat and dat3.dat (default: the tool's own)\n"
     "  --thd METHOD  the THD method as the settings store it: exactly \"IEC\" (the default) for\n"
     "                IEC, any other text for CSA\n"
     "  --jobs N      threads to use, 1 to 64 (default: one per processor that other programs\n"
-    "                leave free, at most 8)\n";
+    "                leave free, at most 8)\n"
+    "  -h, --help    show this help and end\n"
+    "  --version     show the version and end\n"
+    "\n"
+    "Exit status: 0 when every frame was analyzed, 1 when the output cannot be written, 2 for a\n"
+    "wrong command line or a missing or short frame file.\n";
 
 // The counters of frames and blocks that threads wait on: 32 bits, the size the system's wait
 // takes directly, so a wake-up goes to the threads waiting on that counter only. A command line
@@ -238,7 +248,7 @@ void appendLine(JsonWriter &json, const TestRecord &record, SectionFlags section
 
 int usageError(const std::string &message)
 {
-    std::fprintf(stderr, "orvalt-analyze: %s (%s)\n", message.c_str(),
+    std::fprintf(stderr, "orvalt-analyze: %s (%s)\nTry 'orvalt-analyze --help'.\n", message.c_str(),
                  "kinds: input, output, start, input-start; options: --dat DIR, --thd METHOD, --jobs N");
     return kExitUsage;
 }
@@ -340,9 +350,11 @@ int main(int argc, char **argv)
                 // Any method text is taken as the settings would hold it: only "IEC" means IEC.
                 (arg == "--dat" ? datDir : method) = QString::fromLocal8Bit(value);
             }
-        } else if (arg == "-h" || arg == "--help") {
-            std::fputs(kUsage, stdout);
+        } else if (arg == "-h" || arg == "--help" || arg == "--version") {
+            std::fputs(arg == "--version" ? "orvalt-analyze " ORVALT_VERSION "\n" : kUsage, stdout);
             return 0;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usageError("unknown option " + arg);
         } else {
             positional.push_back(argv[i]);
         }

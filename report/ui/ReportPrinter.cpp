@@ -89,7 +89,7 @@ bool WriteReportPdf(const QString &path, const ReportJob &job, const QPageLayout
             return false;
         }
     }
-    return ReplaceFileSafely(path, PdfFile::finish(buffer.data(), info), reason);
+    return WriteOutputFile(path, PdfFile::finish(buffer.data(), info), reason);
 }
 
 bool PrintReportOnDefaultPrinter(const ReportJob &job, const QDate &today, QString *reason)
