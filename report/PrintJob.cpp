@@ -1,17 +1,13 @@
 #include "report/PrintJob.h"
 
 #include "control/ViewState.h"
-#include "limits/Verdict.h"
 #include "platform/Language.h"
-#include "platform/SettingsStore.h"
 #include "report/InputOutputSummary.h"
 #include "report/InputReport1.h"
 #include "report/InputReport2.h"
 #include "report/InputStartReport.h"
 #include "report/OutputReport.h"
 #include "report/StartReport.h"
-
-#include <QSysInfo>
 
 namespace {
 
@@ -64,20 +60,6 @@ ReportJob MakeReportJob(const TestRecord &record, const ProductRecord &product, 
 ReportJob MakeReportJob(const ViewState &state)
 {
     return MakeReportJob(state.record, state.product, state.wideBand, state.cursorIndex);
-}
-
-PdfInfo ReportPdfInfo(const ReportJob &job)
-{
-    PdfInfo info;
-    const QString title = tx("Electronic Ballast Test Report", "电子镇流器性能分析报告");
-    info.title = job.product.type.isEmpty() ? title : title + QStringLiteral(" - ") + job.product.type;
-    info.author = settings().readText(QStringLiteral("Station"), QStringLiteral("name"), QString()).trimmed();
-    if (info.author.isEmpty())
-        info.author = QSysInfo::machineHostName();
-    info.subject =
-        tx("Type: %1  Number: %2", "型号：%1  编号：%2").arg(job.product.type).arg(job.product.number);
-    info.keywords = JudgeTest(*job.record, job.product.type, job.record->sectionFlags).summary();
-    return info;
 }
 
 void DrawReportPage(Surface &dc, const ReportJob &job, int page, const QDate &today)

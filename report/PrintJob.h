@@ -1,8 +1,7 @@
 #pragma once
-#include "pages/PageDrawing.h"
+#include "plot/PlotDrawing.h"
 #include "record/ProductRecord.h"
 #include "record/TestRecord.h"
-#include "report/PdfFile.h"
 #include "report/ReportFrame.h"
 
 #include <QDate>
@@ -43,11 +42,6 @@ struct ReportJob {
 ReportJob MakeReportJob(const TestRecord &record, const ProductRecord &product, int wideBand,
                         int cursorIndex);
 ReportJob MakeReportJob(const ViewState &state);
-
-// What the job's PDF file says about itself: the report's title with the product's type, the
-// station (settings section "Station", key "name"; the computer's name when none is set), the
-// product's type and number, and the verdict of the product type's limits on the results.
-PdfInfo ReportPdfInfo(const ReportJob &job);
 
 // One page of the job on a surface the size of the printable area: the title band, the page's
 // body and the footer, nothing for a record without sections. The page starts from a fresh

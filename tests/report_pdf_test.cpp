@@ -1,10 +1,10 @@
 // The whole report of a simulated ballast as a PDF file, written as Export PDF and orvalt --pdf
 // write it and as the print dialog's PDF printer prints it, and its pages turned into pictures
 // (build-test/test-output/report-*.png) to look at.
-#include "platform/ui/QPainterSurface.h"
+#include "platform/paint/QPainterSurface.h"
 #include "report/PdfFile.h"
 #include "report/PrintJob.h"
-#include "report/ui/ReportPrinter.h"
+#include "report/ReportPrinter.h"
 #include "tests/report_fixture.h"
 #include "tests/support/MemorySettingsStore.h"
 #include "tests/support/TestSupport.h"
@@ -125,6 +125,9 @@ TEST(ReportPdf, ThePrintDialogsPdfPrinterGetsTheSamePages)
     printer.setResolution(kReportResolution);
     Language language(1);
     ASSERT_TRUE(PaintReport(printer, job, {2, 5}, QDate(2026, 11, 2)));
+    // As the print dialog's printing to a file does once the pages are painted.
+    QString reason;
+    ASSERT_TRUE(FinishPrintedPdf(pdf, job, &reason)) << reason.toStdString();
     const QString text = run("pdftotext", {pdf, "-"}).value_or("");
     EXPECT_EQ(text.count(QChar('\f')), 2);
     EXPECT_TRUE(text.contains("Input Characteristics[Wide Band](II)"));

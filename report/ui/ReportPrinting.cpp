@@ -6,9 +6,10 @@
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
 #include "report/PrintJob.h"
-#include "report/ui/ReportPrinter.h"
+#include "report/ReportPrinter.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -97,11 +98,19 @@ void ReportPrinting::OnFilePrint()
     if (!job)
         return;
     p.setResolution(kReportResolution);
-    if (!PaintReport(p, *job, printerPages(p, job->pageCount()), QDate::currentDate())) {
-        const QString where =
-            p.outputFileName().isEmpty() ? p.printerName() : QDir::toNativeSeparators(p.outputFileName());
-        showMessage(tx("The report could not be printed on %1.", "无法在 %1 上打印报告。").arg(where),
+    const bool toFile = p.outputFormat() == QPrinter::PdfFormat && !p.outputFileName().isEmpty();
+    const QString where =
+        toFile ? QDir::toNativeSeparators(QFileInfo(p.outputFileName()).absoluteFilePath()) : p.printerName();
+    QString reason;
+    if (!PaintReport(p, *job, printerPages(p, job->pageCount()), QDate::currentDate()) ||
+        (toFile && !FinishPrintedPdf(p.outputFileName(), *job, &reason))) {
+        showMessage(tx("The report could not be printed on %1.", "无法在 %1 上打印报告。").arg(where) +
+                        (reason.isEmpty() ? QString() : QStringLiteral("\n") + reason),
                     QString(), MsgIcon::Error, MsgButtons::Ok);
+    } else if (toFile) {
+        // Without a printer the dialog prints into a file; the operator is told which.
+        showMessage(tx("The report was printed into the file \"%1\".", "报告已打印到文件“%1”中。").arg(where),
+                    QString(), MsgIcon::Information, MsgButtons::Ok);
     }
 }
 

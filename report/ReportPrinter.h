@@ -1,4 +1,5 @@
 #pragma once
+#include "report/PdfFile.h"
 #include "report/PrintJob.h"
 
 #include <QDate>
@@ -7,6 +8,15 @@
 #include <vector>
 
 class QPagedPaintDevice;
+
+// The report's title, with the product type when there is one: the PDF's title, the print job's name.
+QString ReportTitle(const ReportJob &job);
+// What the job's PDF file says about itself: the report's title, the station (settings section
+// "Station", key "name"; the computer's name when none is set), the product's type and number,
+// and the verdict of the product type's limits on the results.
+PdfInfo ReportPdfInfo(const ReportJob &job);
+// Why a job without pages is not printed, in the running language.
+QString NothingToPrintReason();
 
 // The resolution every report is drawn at, that of a usual laser printer, whatever the printer
 // chosen: the report's pens and fonts are sized in device units.
@@ -31,6 +41,7 @@ QPageLayout DefaultReportPageLayout();
 bool WriteReportPdf(const QString &path, const ReportJob &job, const QPageLayout &layout, const QDate &today,
                     QString *reason);
 
-// Prints the whole report on the desktop's default printer as it is set up, without a dialog.
-// False with the reason when there is no default printer or it did not take the job.
-bool PrintReportOnDefaultPrinter(const ReportJob &job, const QDate &today, QString *reason);
+// Gives a PDF file that a printer of the toolkit wrote (the print dialog's printing to a file)
+// what WriteReportPdf gives its files: text that extracts as printed, and the job's document
+// information. False with the reason when the file cannot be read or written back.
+bool FinishPrintedPdf(const QString &path, const ReportJob &job, QString *reason);

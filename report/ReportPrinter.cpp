@@ -1,26 +1,42 @@
-#include "report/ui/ReportPrinter.h"
+#include "report/ReportPrinter.h"
 
+#include "limits/Verdict.h"
 #include "platform/Language.h"
 #include "platform/SafeFile.h"
-#include "platform/ui/QPainterSurface.h"
+#include "platform/SettingsStore.h"
+#include "platform/paint/QPainterSurface.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <QSysInfo>
 
-namespace {
+QString ReportTitle(const ReportJob &job)
+{
+    const QString title = tx("Electronic Ballast Test Report", "电子镇流器性能分析报告");
+    return job.product.type.isEmpty() ? title : title + QStringLiteral(" - ") + job.product.type;
+}
 
-QString nothingToPrint()
+PdfInfo ReportPdfInfo(const ReportJob &job)
+{
+    PdfInfo info;
+    info.title = ReportTitle(job);
+    info.author = settings().readText(QStringLiteral("Station"), QStringLiteral("name"), QString()).trimmed();
+    if (info.author.isEmpty())
+        info.author = QSysInfo::machineHostName();
+    info.subject =
+        tx("Type: %1  Number: %2", "型号：%1  编号：%2").arg(job.product.type).arg(job.product.number);
+    info.keywords = JudgeTest(*job.record, job.product.type, job.record->sectionFlags).summary();
+    return info;
+}
+
+QString NothingToPrintReason()
 {
     return tx("The document holds no test results, so there is nothing to print.",
               "文档中没有测试结果，没有可打印的内容。");
 }
-
-} // namespace
 
 bool PaintReport(QPagedPaintDevice &device, const ReportJob &job, const std::vector<int> &pages,
                  const QDate &today)
@@ -38,21 +54,7 @@ bool PaintReport(QPagedPaintDevice &device, const ReportJob &job, const std::vec
         QPainterSurface surface(painter, device.width(), device.height());
         DrawReportPage(surface, job, page, today);
     }
-    if (!painter.end())
-        return false;
-    // The print dialog's PDF printer has written its file; it gets what an exported PDF gets.
-    const auto *printer = dynamic_cast<const QPrinter *>(&device);
-    if (printer && printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
-        QFile file(printer->outputFileName());
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray written = file.readAll();
-        file.close();
-        QString reason;
-        return ReplaceFileSafely(printer->outputFileName(), PdfFile::finish(written, ReportPdfInfo(job)),
-                                 &reason);
-    }
-    return true;
+    return painter.end();
 }
 
 std::vector<int> AllReportPages(const ReportJob &job)
@@ -72,7 +74,7 @@ bool WriteReportPdf(const QString &path, const ReportJob &job, const QPageLayout
                     QString *reason)
 {
     if (job.pageCount() == 0) {
-        *reason = nothingToPrint();
+        *reason = NothingToPrintReason();
         return false;
     }
     const PdfInfo info = ReportPdfInfo(job);
@@ -92,24 +94,14 @@ bool WriteReportPdf(const QString &path, const ReportJob &job, const QPageLayout
     return WriteOutputFile(path, PdfFile::finish(buffer.data(), info), reason);
 }
 
-bool PrintReportOnDefaultPrinter(const ReportJob &job, const QDate &today, QString *reason)
+bool FinishPrintedPdf(const QString &path, const ReportJob &job, QString *reason)
 {
-    if (job.pageCount() == 0) {
-        *reason = nothingToPrint();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *reason = file.errorString();
         return false;
     }
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull()) {
-        *reason = tx("No default printer is set up.", "没有设置默认打印机。");
-        return false;
-    }
-    QPrinter printer(info, QPrinter::HighResolution);
-    printer.setResolution(kReportResolution);
-    printer.setDocName(ReportPdfInfo(job).title);
-    if (!PaintReport(printer, job, AllReportPages(job), today)) {
-        *reason = tx("The printer %1 did not take the job.", "打印机 %1 没有接受打印任务。")
-                      .arg(info.printerName());
-        return false;
-    }
-    return true;
+    const QByteArray written = file.readAll();
+    file.close();
+    return ReplaceFileSafely(path, PdfFile::finish(written, ReportPdfInfo(job)), reason);
 }
