@@ -65,12 +65,21 @@ char *writeNumber(char *p, T number)
 
 void AppendNumber(std::string &out, float value)
 {
+    // A NaN's sign bit means nothing to a reader: every NaN is "nan".
+    if (std::isnan(value)) {
+        out += "nan";
+        return;
+    }
     char buffer[kFloatCharsRoom];
     out.append(buffer, static_cast<std::size_t>(WriteFloatChars(buffer, value) - buffer));
 }
 
 void AppendNumber(std::string &out, double value)
 {
+    if (std::isnan(value)) {
+        out += "nan";
+        return;
+    }
     appendChars(out, value);
 }
 

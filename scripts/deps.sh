@@ -7,7 +7,7 @@ packages=(
   qt6-translations-l10n libgl-dev
   libqt6sql6-sqlite libqt6sql6-psql postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-noto-cjk fonts-liberation poppler-utils locales
+  fonts-noto-cjk fonts-liberation poppler-utils locales python3
   clang-format
   dpkg-dev file desktop-file-utils
   clang libclang-rt-dev

@@ -52,6 +52,34 @@ TEST_F(Headless, ExportWritesTheDocumentToStandardOutputWithoutAWindow)
     }
 }
 
+TEST_F(Headless, CsvLongLoadsAsOneTableInAnyCsvReader)
+{
+    const QString out = dir.filePath("long.csv");
+    const Outcome r = orvalt({"--export", "csv-long", path}, "C", out);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    // Python's own reader: one header, every row of its six columns, the values where they belong.
+    QProcess python;
+    python.start("python3",
+                 {"-c",
+                  "import csv, sys\n"
+                  "rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))\n"
+                  "assert rows[0] == ['section','quantity','index','order','value','unit'], rows[0]\n"
+                  "assert all(len(r) == 6 for r in rows), [r for r in rows if len(r) != 6][:3]\n"
+                  "d = {(r[0], r[1], r[2]): r for r in rows[1:]}\n"
+                  "assert d[('product', 'type', '')][4] == 'YZ36RR, \"T8\"'\n"
+                  "assert d[('product', 'inspector', '')][4] == '张三'\n"
+                  "assert d[('input', 'Vrms', '')][4:] == ['219.9', 'V']\n"
+                  "assert d[('input', 'inputCurrentWave', '7')][4] == '-0.0123'\n"
+                  "assert d[('input', 'inputCurrentHarmonics', '2')][3] == '1'\n"
+                  "assert d[('start', 'startAlWave', '499')][4] == '0.3'\n"
+                  "print(len(rows) - 1)\n",
+                  out});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    EXPECT_GT(QString::fromUtf8(python.readAllStandardOutput()).trimmed().toInt(), 1000);
+}
+
 TEST_F(Headless, HelpShowsEveryOptionInTheRunningLanguage)
 {
     for (const char *lang : {"C", "zh_CN.UTF-8"}) {
