@@ -290,10 +290,14 @@ void CMainFrame::defineCommands()
         recordPendingRows();
         history->documentSaved(path);
     };
+    doc.modifiedChanged = [this](bool modified) { setWindowModified(modified); };
+    documents->controller().statusNote = [this](const QString &text) { setMessagePaneText(text); };
     documents->controller().recordsReplaced = [this] {
         recordPendingRows();
         history->documentReplaced();
         verdict->clear();
+        // The verdict in the status bar belonged to the records that are gone.
+        setMessagePaneText(ReadyText());
         velkView->OnInitialUpdate();
         refreshCommandUi();
         refreshProductPane();
@@ -473,7 +477,9 @@ void CMainFrame::showHistoryWindow()
 
 void CMainFrame::updateTitle()
 {
-    setWindowTitle(doc.displayTitle() + QStringLiteral(" - Orvalt"));
+    // "[*]" is where the toolkit shows the modified mark.
+    setWindowTitle(doc.displayTitle() + QStringLiteral("[*] - Orvalt"));
+    setWindowModified(doc.isModified());
 }
 
 bool CMainFrame::newDocument()

@@ -29,7 +29,7 @@ void CVelkDoc::setRecords(TestRecord *testRecord, ProductRecord *productRecord)
 bool CVelkDoc::OnNewDocument()
 {
     setPathName(QString());
-    modified = false;
+    setModifiedFlag(false);
     ResetTestRecord(*test);
     return true;
 }
@@ -45,7 +45,7 @@ DocumentFile::ReadError CVelkDoc::SerializeLoad(const QByteArray &bytes)
     return DocumentFile::read(bytes, *product, *test);
 }
 
-void CVelkDoc::OnNumberPlusOne()
+NumberStep CVelkDoc::OnNumberPlusOne()
 {
-    ProductNumberPlusOne(*product);
+    return ProductNumberPlusOne(*product);
 }

@@ -40,7 +40,7 @@ bool SameProductFields(const ProductRecord &a, const ProductRecord &b)
            a.checker == b.checker && a.printNames == b.printNames;
 }
 
-void ProductNumberPlusOne(ProductRecord &product)
+NumberStep ProductNumberPlusOne(ProductRecord &product)
 {
     // INT_MAX can only come from the settings or a document; stepping past it would overflow, so it
     // is treated like the reset number.
@@ -50,9 +50,19 @@ void ProductNumberPlusOne(ProductRecord &product)
                        "产品编号已溢出！\n\n编号将自动变为１，\n\n修改请选择编辑菜单下的\"产品记录\"。"),
                     tx("Note", "提醒！"), MsgIcon::Warning, MsgButtons::Ok);
         product.number = 1;
-        return;
+        return NumberStep::Restarted;
     }
+    if (product.number == ProductNumberMax)
+        return NumberStep::AtLimit;
     ++product.number;
+    return NumberStep::Stepped;
+}
+
+QString NumberAtLimitText()
+{
+    return tx("The product number stays at %1, the largest the product record takes.",
+              "产品编号已是产品记录允许的最大值 %1，不再增加。")
+        .arg(ProductNumberMax);
 }
 
 namespace {

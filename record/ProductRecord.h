@@ -45,8 +45,15 @@ constexpr int ProductNameMaxChars = 10;
 void ReadProductSettings(ProductRecord &product);
 void WriteProductSettings(const ProductRecord &product);
 
+// What stepping the number did.
+enum class NumberStep { Stepped, Restarted, AtLimit };
 // Steps the product number to the next product; at the reset number it warns and starts at 1.
-void ProductNumberPlusOne(ProductRecord &product);
+// At the largest number the product record dialog accepts it does not step: a number the dialog
+// would then refuse before every save helps nobody. (A larger one can only come from a document
+// or the settings; it steps on towards the reset number.)
+NumberStep ProductNumberPlusOne(ProductRecord &product);
+// What the status bar says when the number stays at the limit.
+QString NumberAtLimitText();
 
 // The dialog's controls as typed, checked when OK is pressed.
 struct ProductRecordTexts {
