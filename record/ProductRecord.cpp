@@ -74,17 +74,28 @@ QString tooLongMessage()
 
 } // namespace
 
+int CharacterCount(const QString &text)
+{
+    int count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        ++count;
+    }
+    return count;
+}
+
 ProductRecordCheck CheckProductRecordTexts(const ProductRecordTexts &texts)
 {
     ProductRecordCheck check;
     // Manufacturer, humidity, temperature, type and the check box accept anything, so between the
     // two names and the number nothing can fail.
-    if (texts.checker.size() > ProductNameMaxChars) {
+    if (CharacterCount(texts.checker) > ProductNameMaxChars) {
         check.control = ControlChecker;
         check.message = tooLongMessage();
         return check;
     }
-    if (texts.inspector.size() > ProductNameMaxChars) {
+    if (CharacterCount(texts.inspector) > ProductNameMaxChars) {
         check.control = ControlInspector;
         check.message = tooLongMessage();
         return check;

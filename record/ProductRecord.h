@@ -38,6 +38,9 @@ constexpr int ProductNumberMin = 1;
 constexpr int ProductNumberMax = 999999999;
 // The most characters the dialog accepts for the inspector's and the checker's names.
 constexpr int ProductNameMaxChars = 10;
+// The characters of a text as the name rule counts them: a character outside the basic plane
+// (a rare ideograph written as two UTF-16 units) is one.
+int CharacterCount(const QString &text);
 
 // The stored fields of section "INI", read when the view's window is created and written when it
 // is destroyed, in the order Manufacturer, Type, Number, Operator, Temperature, Humidity (they
