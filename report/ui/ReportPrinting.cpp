@@ -7,6 +7,7 @@
 #include "platform/MessageSink.h"
 #include "report/PrintJob.h"
 #include "report/ReportPrinter.h"
+#include "report/ui/DefaultPrinter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,6 +64,11 @@ QPrinter &ReportPrinting::printer()
     if (!shared) {
         shared = std::make_unique<QPrinter>(QPrinter::HighResolution);
         shared->setDocName(tx("Electronic Ballast Test Report", "电子镇流器性能分析报告"));
+        // The report's paper from the start, so that Page Setup opens with the paper the preview
+        // and Export PDF use: the default printer's own, or A4 as a report without a printer has.
+        const QPageSize paper = DefaultPrinterPaper();
+        shared->setPageSize(paper.isValid() ? paper : DefaultReportPageLayout().pageSize());
+        shared->setPageOrientation(QPageLayout::Portrait);
     }
     // Pens and fonts are in device units: every job is drawn at the same resolution, whatever the
     // printer chosen.
