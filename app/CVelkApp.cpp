@@ -268,6 +268,8 @@ int CVelkApp::run(int argc, char **argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvalt"));
+    // Wayland matches the window to its desktop entry, orvalt.desktop, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("orvalt"));
     QApplication::setWindowIcon(AppIcon());
     GuiMessageSink sink;
     ScopedMessageSink boxes(&sink);

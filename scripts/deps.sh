@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk fonts-liberation poppler-utils locales python3
   clang-format
-  dpkg-dev file desktop-file-utils
+  dpkg-dev file desktop-file-utils lintian man-db
   clang libclang-rt-dev
 )
 missing=()
