@@ -5,6 +5,7 @@
 #include "control/CommandTable.h"
 #include "control/Options.h"
 #include "control/TestCommands.h"
+#include "control/TestKinds.h"
 #include "history/ResultsHistory.h"
 #include "link/LinkRunner.h"
 #include "link/LinkUi.h"
@@ -33,33 +34,28 @@
 namespace {
 
 struct BatchTestRow {
-    BatchTest test;
     const char *name;
-    int command;
+    BatchTest command;
 };
 
-const BatchTestRow kBatchTests[] = {
-    {BatchTest::Input, "input", Cmd::TestInput},
-    {BatchTest::Output, "output", Cmd::TestOutput},
-    {BatchTest::Start, "start", Cmd::TestStart},
-    {BatchTest::InputStart, "input-start", Cmd::TestInputStart},
-    {BatchTest::InputOutput, "io", Cmd::TestInputOutput},
-    {BatchTest::Full, "full", Cmd::TestFull},
-};
-
-const BatchTestRow &rowOf(BatchTest test)
+// The test of each kind alone, as the catalogue of test kinds names it, then the combined tests.
+const std::vector<BatchTestRow> &batchTests()
 {
-    for (const BatchTestRow &row : kBatchTests) {
-        if (row.test == test)
-            return row;
-    }
-    return kBatchTests[0];
+    static const std::vector<BatchTestRow> rows = [] {
+        std::vector<BatchTestRow> r;
+        for (const TestKind &kind : TestKinds())
+            r.push_back({kind.name, kind.command});
+        r.push_back({"io", Cmd::TestInputOutput});
+        r.push_back({"full", Cmd::TestFull});
+        return r;
+    }();
+    return rows;
 }
 
 QString testNames()
 {
     QStringList names;
-    for (const BatchTestRow &row : kBatchTests)
+    for (const BatchTestRow &row : batchTests())
         names << QLatin1String(row.name);
     return names.join(tx(", ", "、"));
 }
@@ -139,7 +135,11 @@ static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler
 
 QString BatchTestName(BatchTest test)
 {
-    return QLatin1String(rowOf(test).name);
+    for (const BatchTestRow &row : batchTests()) {
+        if (row.command == test)
+            return QLatin1String(row.name);
+    }
+    return QString();
 }
 
 bool ParseBatchTests(const QString &text, std::vector<BatchTest> *tests, QString *error)
@@ -148,7 +148,7 @@ bool ParseBatchTests(const QString &text, std::vector<BatchTest> *tests, QString
     for (const QString &item : text.split(',')) {
         const QString name = item.trimmed();
         const BatchTestRow *found = nullptr;
-        for (const BatchTestRow &row : kBatchTests) {
+        for (const BatchTestRow &row : batchTests()) {
             if (name.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0)
                 found = &row;
         }
@@ -162,7 +162,7 @@ bool ParseBatchTests(const QString &text, std::vector<BatchTest> *tests, QString
                                .arg(name, testNames());
             return false;
         }
-        parsed.push_back(found->test);
+        parsed.push_back(found->command);
     }
     *tests = std::move(parsed);
     return true;
@@ -397,6 +397,7 @@ int BatchRun::run()
 
     bool complete = true;
     bool limitsFailed = false;
+    bool notJudged = false;
     for (BatchTestResult &result : tests) {
         if (!complete) {
             printLine(tx("%1: not run, as a test before it did not complete.",
@@ -416,6 +417,7 @@ int BatchRun::run()
         switch (result.status) {
         case BatchTestStatus::Completed:
             limitsFailed = limitsFailed || result.verdict->failed();
+            notJudged = notJudged || result.verdict->notJudged();
             printLine(tx("%1: %2", "%1：%2").arg(name, VerdictStatusText(*result.verdict, INT_MAX)));
             break;
         case BatchTestStatus::Cancelled:
@@ -448,7 +450,10 @@ int BatchRun::run()
         else
             notWritten(request.savePath);
     }
-    int status = !complete || !written ? BatchTestFailed : limitsFailed ? BatchLimitsFailed : BatchSucceeded;
+    int status = !complete || !written ? BatchTestFailed
+                 : notJudged           ? BatchNotJudged
+                 : limitsFailed        ? BatchLimitsFailed
+                                       : BatchSucceeded;
     if (!request.jsonPath.isEmpty() && !writeJson(status))
         status = BatchTestFailed;
     return status;
@@ -456,7 +461,8 @@ int BatchRun::run()
 
 void BatchRun::runTest(BatchTestResult &result, CommandTable &commands)
 {
-    const bool ran = commands.execute(rowOf(result.test).command);
+    result.simulated = portDeviceSource(view->commPort) == PortSource::Simulator;
+    const bool ran = commands.execute(result.test);
     result.record = std::make_shared<const TestRecord>(view->record);
     // A test command hands over its verdict only when every step of it succeeded.
     if (ran && result.verdict)
@@ -470,7 +476,10 @@ void BatchRun::runTest(BatchTestResult &result, CommandTable &commands)
 bool BatchRun::writeReport()
 {
     QString message;
-    if (!WriteHeadlessReportPdf(request.pdfPath, view->record, view->product, &message)) {
+    const bool simulated = std::any_of(tests.begin(), tests.end(), [](const BatchTestResult &t) {
+        return t.simulated && t.status == BatchTestStatus::Completed;
+    });
+    if (!WriteHeadlessReportPdf(request.pdfPath, view->record, view->product, &message, simulated)) {
         printLine(message);
         return false;
     }
@@ -524,12 +533,16 @@ std::string BatchRun::json(int exitStatus) const
     WriteProductJson(json, view->product);
     json.member("port", view->commPort);
     json.member("device", portDevicePath(view->commPort));
+    json.key("simulated");
+    json.value(portDeviceSource(view->commPort) == PortSource::Simulator);
     json.key("tests");
     json.beginArray();
     for (const BatchTestResult &t : tests) {
         json.beginObject();
         json.member("kind", BatchTestName(t.test));
         json.member("status", statusName(t.status));
+        json.key("simulated");
+        json.value(t.simulated);
         json.key("messages");
         json.beginArray();
         for (const QString &m : t.messages)

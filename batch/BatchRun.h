@@ -1,4 +1,5 @@
 #pragma once
+#include "control/CommandIds.h"
 #include "control/ViewState.h"
 #include "limits/Verdict.h"
 #include "record/ProductRecord.h"
@@ -17,8 +18,9 @@ class ResultsHistory;
 // tests run through the window's own test commands, one after the other, with the boxes on
 // standard error and every confirmation answered yes.
 
-// The tests a batch run can run, each one of the window's test commands.
-enum class BatchTest { Input, Output, Start, InputStart, InputOutput, Full };
+// The tests a batch run can run, each one of the window's test commands, known by its command id
+// (Cmd::TestInput, ..., control/CommandIds.h).
+using BatchTest = int;
 
 // "input", "output", "start", "input-start", "io", "full": the names on the command line and in
 // the JSON.
@@ -73,13 +75,16 @@ enum BatchStatus : int {
     BatchTestFailed = 1,     // a test failed (link, acquisition, analysis), or an output could not be written
     BatchWrongArguments = 2, // the command line
     BatchLimitsFailed = 3,   // every test ran, and one failed its acceptance limits
+    // Every test ran, and one was not judged: the limits file is there but cannot be used. It
+    // comes before 3, as a fault of the station to mend before any verdict counts.
+    BatchNotJudged = 4,
 };
 
 // How one test of the run ended.
 enum class BatchTestStatus { NotRun, Completed, Failed, Cancelled };
 
 struct BatchTestResult {
-    BatchTest test = BatchTest::Input;
+    BatchTest test = Cmd::TestInput;
     BatchTestStatus status = BatchTestStatus::NotRun;
     // The sections the test's completed steps filled, and the record just after the test.
     std::uint8_t sections = 0;
@@ -88,6 +93,8 @@ struct BatchTestResult {
     std::optional<Verdict> verdict;
     // The texts of the boxes the test showed (its confirmation excepted).
     QStringList messages;
+    // It ran on the simulated mainframe (--simulate), not on an instrument.
+    bool simulated = false;
 };
 
 // One batch run over the installed settings store, limits store and port mapping. The product
@@ -111,8 +118,8 @@ public:
     const ViewState &state() const { return *view; }
     const std::vector<BatchTestResult> &results() const { return tests; }
     // The JSON document of the run as --json writes it: the product record, the port and its
-    // device, then for each test its kind, status, messages, verdict and results, the document and
-    // report written, and the exit status.
+    // device, whether that is the simulated mainframe, then for each test its kind, status, messages, verdict
+    // and results, the document and report written, and the exit status.
     std::string json(int exitStatus) const;
 
 private:

@@ -16,7 +16,8 @@ TEST(AppCommandLineParsing, AcceptedForms)
         {{"/data/lamp 1.vlk"}, false, "", "", "/data/lamp 1.vlk"},
         {{"--simulate"}, true, "", "", ""},
         {{"--com1", "/dev/ttyUSB0", "--com2", "/dev/pts/7"}, false, "/dev/ttyUSB0", "/dev/pts/7", ""},
-        {{"--com2", "/dev/ttyS1", "a.vlk", "--simulate"}, true, "", "/dev/ttyS1", "a.vlk"},
+        {{"--com2", "/dev/ttyS1", "a.vlk"}, false, "", "/dev/ttyS1", "a.vlk"},
+        {{"a.vlk", "--simulate"}, true, "", "", "a.vlk"},
         {{"--", "--odd-name.vlk"}, false, "", "", "--odd-name.vlk"},
         {{"-"}, false, "", "", "-"},
         {{"--export", "json", "a.vlk"}, false, "", "", "a.vlk"},
@@ -115,7 +116,6 @@ TEST(AppCommandLineParsing, RejectedFormsSayWhyInTheRunningLanguage)
 
 TEST(AppCommandLineParsing, BatchRunsWithTheirOptions)
 {
-    using T = BatchTest;
     struct Case {
         QStringList args;
         std::vector<BatchTest> tests;
@@ -123,10 +123,10 @@ TEST(AppCommandLineParsing, BatchRunsWithTheirOptions)
         QStringList product;
         bool report;
     } cases[] = {
-        {{"--batch", "input"}, {T::Input}, "", "", "", {}, false},
+        {{"--batch", "input"}, {Cmd::TestInput}, "", "", "", {}, false},
         {{"--batch", " io , full,INPUT-START,start,output", "--simulate", "--save", "u.vlk", "--pdf", "r.pdf",
           "--json", "-"},
-         {T::InputOutput, T::Full, T::InputStart, T::Start, T::Output},
+         {Cmd::TestInputOutput, Cmd::TestFull, Cmd::TestInputStart, Cmd::TestStart, Cmd::TestOutput},
          "u.vlk",
          "r.pdf",
          "-",
@@ -134,7 +134,7 @@ TEST(AppCommandLineParsing, BatchRunsWithTheirOptions)
          true},
         // Several fields after one --product, up to the next option; --batch anywhere.
         {{"--product", "type=T8 36W", "number=17", "--batch", "input,input", "--product", "manufacturer=a=b"},
-         {T::Input, T::Input},
+         {Cmd::TestInput, Cmd::TestInput},
          "",
          "",
          "",
@@ -216,6 +216,14 @@ TEST(AppCommandLineParsing, BatchRunRefusalsSayWhyInTheRunningLanguage)
         {{"--batch", "input", "--product", "checker=ABCDEFGHIJK"},
          "--product checker=ABCDEFGHIJK: Please enter no more than 10 characters.",
          "--product checker=ABCDEFGHIJK：请输入不超过 10 个字符。"},
+        {{"--com1", "/dev/ttyUSB7", "--simulate"},
+         "The option --simulate cannot be combined with --com1: the results would come from the simulated "
+         "mainframe, not from /dev/ttyUSB7.",
+         "选项 --simulate 不能与 --com1 同时使用：测试结果将来自模拟主机，而不是 /dev/ttyUSB7。"},
+        {{"--batch", "input", "--simulate", "--com2", "/dev/ttyS1"},
+         "The option --simulate cannot be combined with --com2: the results would come from the simulated "
+         "mainframe, not from /dev/ttyS1.",
+         "选项 --simulate 不能与 --com2 同时使用：测试结果将来自模拟主机，而不是 /dev/ttyS1。"},
         {{"--batch", "input", "--product", "printNames=yes"},
          "--product printNames=yes: printNames is 0 or 1.",
          "--product printNames=yes：printNames 为 0 或 1。"},

@@ -135,21 +135,23 @@ TEST(Verdict, EveryQuantityComesFromItsRecordField)
     const struct {
         LimitQuantity q;
         double expected;
+        const char *unit;
     } cases[] = {
-        {LimitQuantity::InputVoltage, 200.0},  {LimitQuantity::InputCurrent, 0.25},
-        {LimitQuantity::InputPower, 41.0},     {LimitQuantity::PowerFactor, 0.82},
-        {LimitQuantity::InputFrequency, 50.0}, {LimitQuantity::CurrentThd, 12.5},
-        {LimitQuantity::LampVoltage, 100.0},   {LimitQuantity::LampCurrent, 0.3},
-        {LimitQuantity::OutputPower, 30.0},    {LimitQuantity::OscillationFrequency, 45.0},
-        {LimitQuantity::LampCrestFactor, 1.5}, {LimitQuantity::FilamentCurrent, 0.12},
-        {LimitQuantity::CathodeCurrent, 0.32}, {LimitQuantity::StartPeakVoltage, 650.0},
-        {LimitQuantity::PreheatTime, 1.3},     {LimitQuantity::InrushCurrent, 12.5},
+        {LimitQuantity::InputVoltage, 200.0, " V"},   {LimitQuantity::InputCurrent, 0.25, " A"},
+        {LimitQuantity::InputPower, 41.0, " W"},      {LimitQuantity::PowerFactor, 0.82, ""},
+        {LimitQuantity::InputFrequency, 50.0, " Hz"}, {LimitQuantity::CurrentThd, 12.5, " %"},
+        {LimitQuantity::LampVoltage, 100.0, " V"},    {LimitQuantity::LampCurrent, 0.3, " A"},
+        {LimitQuantity::OutputPower, 30.0, " W"},     {LimitQuantity::OscillationFrequency, 45.0, " kHz"},
+        {LimitQuantity::LampCrestFactor, 1.5, ""},    {LimitQuantity::FilamentCurrent, 0.12, " A"},
+        {LimitQuantity::CathodeCurrent, 0.32, " A"},  {LimitQuantity::StartPeakVoltage, 650.0, " V"},
+        {LimitQuantity::PreheatTime, 1.3, " s"},      {LimitQuantity::InrushCurrent, 12.5, " A"},
     };
     ASSERT_EQ(std::size(cases), std::size_t(kLimitQuantityCount));
     for (const auto &c : cases) {
         const LimitQuantityInfo &info = QuantityInfo(c.q);
         SCOPED_TRACE(info.key);
         EXPECT_EQ(info.quantity, c.q);
+        EXPECT_STREQ(info.unit, c.unit);
         EXPECT_NEAR(QuantityValue(c.q, r), c.expected, 1e-5 * c.expected);
         EXPECT_EQ(FindQuantity(QString::fromLatin1(info.key)), &info);
         // A limit just under the value fails the test that fills the quantity's section, and only that one.
@@ -284,24 +286,32 @@ TEST(Verdict, StatusTextsInBothLanguages)
     Verdict pass;
     pass.outcome = VerdictOutcome::Pass;
     pass.harmonics = HarmonicRange::Above25Watts;
+    Verdict notJudged;
+    notJudged.outcome = VerdictOutcome::NotJudged;
+    notJudged.reasonInEnglish = QStringLiteral("the limits file cannot be used: line 5, column 4: x.");
     const struct {
         int english;
         const char *status;
         const char *noLimits;
-        const char *damaged;
+        const char *reason;
+        const char *notJudged;
     } languages[] = {
         {1, "PASS (default limits)", "NO LIMITS (default limits): no limits apply to this test",
-         "PASS (default limits, the limits file is damaged)"},
+         "the limits file cannot be used: line 5, column 4: x.",
+         "NOT JUDGED: the limits file cannot be used: line 5, column 4: x."},
         {0, "合格（默认限值）", "无限值（默认限值）：本次测试没有适用的限值",
-         "合格（默认限值，限值文件有误）"},
+         "限值文件无法使用：第 5 行第 4 列：x。", "未判定: 限值文件无法使用：第 5 行第 4 列：x。"},
     };
     for (const auto &l : languages) {
         EnglishScope language(l.english);
         EXPECT_EQ(VerdictStatusText(pass), QString::fromUtf8(l.status));
         EXPECT_EQ(VerdictStatusText(Verdict()), QString::fromUtf8(l.noLimits));
-        Verdict damaged = pass;
-        damaged.limitsFileDamaged = true;
-        EXPECT_EQ(VerdictStatusText(damaged), QString::fromUtf8(l.damaged));
+        // A test not judged names no profile: none was known to be the right one.
+        notJudged.reason = QString::fromUtf8(l.reason);
+        EXPECT_EQ(VerdictStatusText(notJudged), QString::fromUtf8(l.notJudged));
+        EXPECT_EQ(VerdictStripText(notJudged), QString::fromUtf8(l.reason));
+        EXPECT_TRUE(VerdictDetails(notJudged).startsWith(QString::fromUtf8(l.notJudged)));
+        EXPECT_EQ(notJudged.summary(), "NOT JUDGED: the limits file cannot be used: line 5, column 4: x.");
         // The details say that the harmonic check is only an indication.
         EXPECT_TRUE(VerdictDetails(pass).endsWith(HarmonicCheckNote()));
     }
