@@ -221,12 +221,15 @@ int CVelkApp::runHeadless(const QStringList &arguments)
 int CVelkApp::reportHeadless(const AppOptions &options, const ProductRecord &product,
                              const TestRecord &record)
 {
-    // The report by the stored THD method, as the window prints it.
+    // The report by the stored THD method, as the window prints it, with the station's name of the
+    // settings in the PDF's document information.
     IniSettingsStore store(IniSettingsStore::defaultPath());
     setSettingsStore(&store);
+    struct Uninstall {
+        ~Uninstall() { setSettingsStore(nullptr); }
+    } uninstall;
     auto state = std::make_unique<ViewState>();
     ReadSaveSettings(*state);
-    setSettingsStore(nullptr);
 
     QString reason;
     if (!options.pdfPath.isEmpty()) {

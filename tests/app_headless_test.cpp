@@ -5,8 +5,10 @@
 
 #include "Version.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -194,6 +196,26 @@ TEST_F(Headless, AReportRunSaysNothingAboutTheRuntimeFolder)
     const Outcome r = appprocess::RunOrvalt({"--pdf", dir.filePath("report.pdf"), path}, env);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+}
+
+TEST_F(Headless, TheReportNamesTheStationOfTheSettings)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(QDir(config.path()).mkpath("Local AppWizard-Generated Applications"));
+    ASSERT_TRUE(testsupport::writeFile(config.filePath("Local AppWizard-Generated Applications/Orvalt.ini"),
+                                       "[Station]\nname=Line 3 bench 7\n"));
+    QProcessEnvironment env = appprocess::HeadlessEnvironment();
+    env.insert("XDG_CONFIG_HOME", config.path());
+    const QString pdf = dir.filePath("station.pdf");
+    const Outcome r = appprocess::RunOrvalt({"--pdf", pdf, path}, env);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    ASSERT_TRUE(info.waitForFinished(20000));
+    const QString shown = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(shown.contains(QRegularExpression("Author:\\s+Line 3 bench 7\n"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QRegularExpression("Subject:\\s+Type: YZ36RR, \"T8\"  Number: 1\n")))
+        << shown.toStdString();
 }
 
 TEST_F(Headless, AFullDiskBehindStandardOutputIsAFailure)
