@@ -1,0 +1,424 @@
+#include "Version.h"
+#include "control/ViewState.h"
+#include "live/LiveMessages.h"
+#include "live/LivePublisher.h"
+#include "live/LiveQueue.h"
+#include "live/LiveSettings.h"
+#include "limits/Verdict.h"
+#include "platform/Language.h"
+#include "tests/support/MemorySettingsStore.h"
+#include "tests/support/TempMosquitto.h"
+#include "tests/support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace {
+
+QJsonObject parsed(const QByteArray &payload)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(payload, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << payload.left(200).toStdString();
+    return doc.object();
+}
+
+LiveTest inputTest(int number, const QString &verdict = QStringLiteral("PASS"))
+{
+    auto record = std::make_shared<TestRecord>();
+    record->Vrms = 220.5f;
+    record->Arms = 0.1625f;
+    record->Power = 35.25f;
+    record->inputVoltageWave[3] = -12.5f;
+    LiveTest t;
+    t.section = SectionInput;
+    t.record = record;
+    t.product.type = QStringLiteral("T8-36W");
+    t.product.number = number;
+    t.uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    t.recordedAt = LiveTimestamp();
+    t.verdict = verdict;
+    t.passed = verdict == QLatin1String("PASS") ? std::optional<bool>(true) : std::optional<bool>(false);
+    return t;
+}
+
+// Notices as the status bar would get them, from the publisher's thread.
+struct Notices {
+    std::function<void(const QString &)> sink()
+    {
+        return [this](const QString &text) {
+            std::lock_guard lock(mutex);
+            texts << text;
+        };
+    }
+    QStringList all() const
+    {
+        std::lock_guard lock(mutex);
+        return texts;
+    }
+    mutable std::mutex mutex;
+    QStringList texts;
+};
+
+// A publisher's settings for a broker on loopback, its queue in a folder of the test's own.
+struct Bench {
+    explicit Bench(int port, const QString &topic = QStringLiteral("plant/bench7"))
+    {
+        settings.enabled = true;
+        settings.host = QStringLiteral("127.0.0.1");
+        settings.port = port;
+        settings.topic = topic;
+        settings.station = QStringLiteral("bench7");
+        settings.dataFolder = data.path();
+        options.settings = settings;
+        options.notice = notices.sink();
+        options.retryMs = 100;
+        options.connectTimeoutMs = 5000;
+        g_english = 1;
+    }
+    ~Bench() { g_english = 0; }
+    QTemporaryDir data;
+    LiveSettings settings;
+    Notices notices;
+    LivePublisher::Options options;
+};
+
+QStringList uidsOf(const std::vector<MqttSubscriber::Message> &messages)
+{
+    QStringList uids;
+    for (const auto &m : messages)
+        uids << parsed(m.payload).value("uid").toString();
+    return uids;
+}
+
+} // namespace
+
+TEST(LiveSettings, TheSectionDecidesAndTheDefaultsFollowTheStation)
+{
+    {
+        MemorySettingsStore store;
+        store.values["station"]["name"] = QStringLiteral("Line 3/bench #7");
+        const LiveSettings s = ReadLiveSettings(store);
+        EXPECT_FALSE(s.enabled);
+    }
+    MemorySettingsStore store;
+    store.values["mqtt"]["qos"] = QStringLiteral("1");
+    store.values["station"]["name"] = QStringLiteral("Line 3/bench #7");
+    LiveSettings s = ReadLiveSettings(store);
+    EXPECT_TRUE(s.enabled);
+    EXPECT_EQ(s.host, QStringLiteral("localhost"));
+    EXPECT_EQ(s.port, 1883);
+    EXPECT_EQ(s.qos, 1);
+    EXPECT_EQ(s.station, QStringLiteral("Line 3/bench #7"));
+    // The station's name is one level of the topic, whatever it holds.
+    EXPECT_EQ(s.topic, QStringLiteral("orvalt/Line 3_bench _7"));
+    EXPECT_EQ(s.resultTopic(), QStringLiteral("orvalt/Line 3_bench _7/result"));
+    EXPECT_TRUE(s.problem.isEmpty());
+
+    MemorySettingsStore unnamed;
+    unnamed.values["mqtt"]["host"] = QStringLiteral("mqtt.plant.example");
+    s = ReadLiveSettings(unnamed);
+    EXPECT_EQ(s.station, QSysInfo::machineHostName());
+    EXPECT_EQ(s.brokerName(), QStringLiteral("mqtt.plant.example:1883"));
+}
+
+TEST(LiveSettings, SettingsThatCannotBeUsedSayWhy)
+{
+    struct Case {
+        const char *key;
+        const char *value;
+    };
+    for (const Case c : {Case{"topic", "plant/+/bench"}, Case{"topic", "plant/#"}, Case{"port", "0"},
+                         Case{"port", "70000"}, Case{"qos", "3"}, Case{"qos", "-1"}}) {
+        MemorySettingsStore store;
+        store.values["mqtt"][QLatin1String(c.key)] = QLatin1String(c.value);
+        const LiveSettings s = ReadLiveSettings(store);
+        EXPECT_TRUE(s.enabled);
+        EXPECT_FALSE(s.problem.isEmpty()) << c.key << "=" << c.value;
+        EXPECT_TRUE(s.problem.contains(QLatin1String(c.value))) << s.problem.toStdString();
+    }
+}
+
+TEST(LiveMessages, AResultCarriesTheTestObjectAndWhereItCameFrom)
+{
+    LiveTest t = inputTest(17);
+    t.messages << QStringLiteral("a box");
+    t.simulated = true;
+    const QJsonObject o = parsed(QByteArray::fromStdString(LiveResultJson(t, QStringLiteral("bench7"))));
+    EXPECT_EQ(o.value("kind").toString(), QStringLiteral("input"));
+    EXPECT_EQ(o.value("status").toString(), QStringLiteral("completed"));
+    EXPECT_EQ(o.value("messages").toArray(), QJsonArray{QStringLiteral("a box")});
+    EXPECT_EQ(o.value("verdict").toString(), QStringLiteral("PASS"));
+    EXPECT_EQ(o.value("passed"), QJsonValue(true));
+    EXPECT_EQ(o.value("station").toString(), QStringLiteral("bench7"));
+    EXPECT_TRUE(o.value("serial").isNull());
+    EXPECT_EQ(o.value("uid").toString(), t.uid);
+    EXPECT_EQ(o.value("recordedAt").toString(), t.recordedAt);
+    EXPECT_EQ(o.value("simulated"), QJsonValue(true));
+    EXPECT_EQ(o.value("product").toObject().value("number").toInt(), 17);
+    const QJsonObject results = o.value("results").toObject();
+    EXPECT_EQ(results.keys(), QStringList{QStringLiteral("input")});
+    const QJsonObject input = results.value("input").toObject();
+    EXPECT_EQ(float(input.value("Vrms").toDouble()), 220.5f);
+    EXPECT_EQ(float(input.value("inputVoltageWave").toArray().at(3).toDouble()), -12.5f);
+
+    // Not judged: no pass, no fail.
+    t.verdict.clear();
+    t.passed.reset();
+    const QJsonObject unjudged = parsed(QByteArray::fromStdString(LiveResultJson(t, QStringLiteral("b"))));
+    EXPECT_TRUE(unjudged.value("passed").isNull());
+    EXPECT_EQ(unjudged.value("verdict").toString(), QString());
+
+    Verdict pass;
+    pass.outcome = VerdictOutcome::Pass;
+    Verdict fail;
+    fail.outcome = VerdictOutcome::Fail;
+    EXPECT_EQ(VerdictPassed(pass), std::optional<bool>(true));
+    EXPECT_EQ(VerdictPassed(fail), std::optional<bool>(false));
+    EXPECT_EQ(VerdictPassed(Verdict{}), std::nullopt);
+}
+
+TEST(LiveMessages, TheStateNamesItsFieldsAndTheVersion)
+{
+    const QJsonObject o = parsed(QByteArray::fromStdString(
+        LiveStateJson(BenchState::Held, QStringLiteral("2027-01-03T23:50:00.120Z"), QStringLiteral("PASS"))));
+    EXPECT_EQ(o.value("state").toString(), QStringLiteral("held"));
+    EXPECT_EQ(o.value("since").toString(), QStringLiteral("2027-01-03T23:50:00.120Z"));
+    EXPECT_EQ(o.value("lastVerdict").toString(), QStringLiteral("PASS"));
+    EXPECT_EQ(o.value("program_version").toString(), QStringLiteral(ORVALT_VERSION));
+    const QJsonObject will = parsed(QByteArray::fromStdString(LiveStateJson(BenchState::Offline, {}, {})));
+    EXPECT_EQ(will.value("state").toString(), QStringLiteral("offline"));
+    EXPECT_TRUE(will.value("since").isNull());
+    EXPECT_TRUE(will.value("lastVerdict").isNull());
+
+    ViewState view;
+    EXPECT_EQ(BenchStateOf(view), BenchState::Idle);
+    view.testRunning = true;
+    EXPECT_EQ(BenchStateOf(view), BenchState::Testing);
+    view.testRunning = false;
+    view.continuous.continuousActive = 1;
+    view.continuous.testTimer = 1;
+    EXPECT_EQ(BenchStateOf(view), BenchState::Testing);
+    view.continuous.testTimer = 0;
+    EXPECT_EQ(BenchStateOf(view), BenchState::Held);
+}
+
+TEST(LiveQueue, KeepsOrderOnceEachAndItsBound)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("q.jsonl"));
+    LiveQueue queue(path, 3);
+    ASSERT_TRUE(queue.acquire());
+    LiveQueue other(path, 3);
+    EXPECT_FALSE(other.acquire()) << "a second program must not publish the same queue";
+    std::size_t dropped = 0;
+    QString error;
+    ASSERT_TRUE(queue.append({{"a", "{\"n\":1}"}, {"b", "{\"n\":2}"}}, &dropped, &error));
+    EXPECT_EQ(dropped, 0u);
+    // A torn line from a crash, and a uid written twice by a retry.
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("{\"uid\":\"b\",\"payload\":\"{\\\"n\\\":2}\"}\n{\"uid\":\"c\",\"pay");
+    }
+    ASSERT_TRUE(queue.append({{"d", "{\"n\":4}"}}, &dropped, &error));
+    std::vector<LiveMessage> read = LiveQueue(path, 3).read();
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0].uid, QStringLiteral("a"));
+    EXPECT_EQ(read[1].uid, QStringLiteral("b"));
+    EXPECT_EQ(read[2].uid, QStringLiteral("d"));
+    EXPECT_EQ(read[2].payload, "{\"n\":4}");
+    ASSERT_TRUE(queue.append({{"e", "{}"}, {"f", "{}"}}, &dropped, &error));
+    EXPECT_EQ(dropped, 2u);
+    read = queue.read();
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0].uid, QStringLiteral("d"));
+    EXPECT_EQ(read[2].uid, QStringLiteral("f"));
+    ASSERT_TRUE(queue.replace({}, &error));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(LivePublisher, ResultsAndStateReachASubscriberFieldByField)
+{
+    TempMosquitto broker;
+    ASSERT_TRUE(broker.start()) << broker.why().toStdString();
+    MqttSubscriber sub(broker.port(), QStringLiteral("plant/bench7/#"));
+    ASSERT_TRUE(sub.ready());
+    Bench bench(broker.port());
+    std::vector<LiveTest> sent;
+    {
+        LivePublisher publisher(bench.options);
+        publisher.setState(BenchState::Testing);
+        for (int i = 1; i <= 3; ++i) {
+            sent.push_back(inputTest(i, i == 2 ? QStringLiteral("FAIL: PF 0.60 < 0.90") : QStringLiteral("PASS")));
+            publisher.publishTest(sent.back());
+        }
+        ASSERT_TRUE(publisher.waitUntilDelivered(testsupport::kConditionBoundMs));
+        EXPECT_EQ(publisher.deliveredCount(), 3u);
+        ASSERT_TRUE(sub.waitFor([](const auto &m) {
+            return std::count_if(m.begin(), m.end(),
+                                 [](const auto &x) { return x.topic == QLatin1String("plant/bench7/result"); }) == 3;
+        }));
+        // A dashboard that comes later finds the bench's state kept by the broker.
+        MqttSubscriber late(broker.port(), QStringLiteral("plant/bench7/state"));
+        ASSERT_TRUE(late.waitFor([](const auto &m) { return !m.empty(); }));
+        const auto state = late.messages().front();
+        EXPECT_TRUE(state.retained);
+        const QJsonObject o = parsed(state.payload);
+        EXPECT_EQ(o.value("state").toString(), QStringLiteral("testing"));
+        EXPECT_EQ(o.value("lastVerdict").toString(), QStringLiteral("PASS"));
+        EXPECT_FALSE(o.value("since").toString().isEmpty());
+        EXPECT_EQ(o.value("program_version").toString(), QStringLiteral(ORVALT_VERSION));
+    }
+    const auto results = sub.on(QStringLiteral("plant/bench7/result"));
+    ASSERT_EQ(results.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_FALSE(results[i].retained);
+        EXPECT_EQ(results[i].payload.toStdString(), LiveResultJson(sent[i], QStringLiteral("bench7")));
+        const QJsonObject o = parsed(results[i].payload);
+        EXPECT_EQ(o.value("uid").toString(), sent[i].uid);
+        EXPECT_EQ(o.value("passed"), QJsonValue(i != 1));
+    }
+    EXPECT_TRUE(bench.notices.all().isEmpty()) << bench.notices.all().join('\n').toStdString();
+    // A bench that ends says so itself, keeping its last verdict.
+    ASSERT_TRUE(sub.waitFor([](const auto &m) {
+        return !m.empty() && m.back().topic == QLatin1String("plant/bench7/state") &&
+               m.back().payload.contains("\"offline\"");
+    }));
+    const QJsonObject last = parsed(sub.on(QStringLiteral("plant/bench7/state")).back().payload);
+    EXPECT_EQ(last.value("lastVerdict").toString(), QStringLiteral("PASS"));
+    EXPECT_FALSE(last.value("since").isNull());
+}
+
+TEST(LivePublisher, ABrokerAwayLosesAndDoublesNothing)
+{
+    TempMosquitto broker;
+    ASSERT_TRUE(broker.start()) << broker.why().toStdString();
+    MqttSubscriber sub(broker.port(), QStringLiteral("plant/bench7/result"), QStringLiteral("keeper-1"));
+    ASSERT_TRUE(sub.ready());
+    Bench bench(broker.port());
+    QStringList sent;
+    auto send = [&](LivePublisher &p) {
+        LiveTest t = inputTest(sent.size() + 1);
+        sent << t.uid;
+        p.publishTest(std::move(t));
+    };
+    {
+        LivePublisher publisher(bench.options);
+        send(publisher);
+        ASSERT_TRUE(publisher.waitUntilDelivered(testsupport::kConditionBoundMs));
+        ASSERT_TRUE(broker.stop());
+        for (int i = 0; i < 4; ++i)
+            send(publisher);
+        // Kept on the disk while the broker is away.
+        ASSERT_TRUE(testsupport::processEventsUntil(
+            [&] { return LiveQueue(bench.settings.queuePath(), 100).read().size() == 4; }));
+        ASSERT_TRUE(broker.start()) << broker.why().toStdString();
+        ASSERT_TRUE(publisher.waitUntilDelivered(testsupport::kConditionBoundMs));
+        EXPECT_FALSE(QFile::exists(bench.settings.queuePath()));
+        // Away again when the program ends: the results wait for the next run.
+        ASSERT_TRUE(broker.stop());
+        send(publisher);
+        send(publisher);
+    }
+    ASSERT_EQ(LiveQueue(bench.settings.queuePath(), 100).read().size(), 2u);
+    ASSERT_TRUE(broker.start()) << broker.why().toStdString();
+    {
+        LivePublisher next(bench.options);
+        send(next);
+        ASSERT_TRUE(next.waitUntilDelivered(testsupport::kConditionBoundMs));
+    }
+    ASSERT_TRUE(sub.waitFor([&](const auto &m) { return int(m.size()) >= sent.size(); }));
+    EXPECT_EQ(uidsOf(sub.messages()), sent);
+    // Away and back twice, said once each time, naming the broker.
+    const QStringList notices = bench.notices.all();
+    ASSERT_GE(notices.size(), 3);
+    EXPECT_TRUE(notices[0].contains(bench.settings.brokerName())) << notices[0].toStdString();
+    EXPECT_EQ(notices.filter(bench.settings.brokerName()).size(), notices.size());
+}
+
+TEST(LivePublisher, ABadHostOrPortIsSaidOnceAndNeverHoldsUpATest)
+{
+    struct Case {
+        const char *host;
+        int port;
+        const char *reason;
+    };
+    const int closedPort = [] {
+        TempMosquitto probe; // a port that was free a moment ago and has no listener now
+        return probe.start() && probe.stop() ? probe.port() : 1;
+    }();
+    for (const Case c : {Case{"nonexistent.invalid", 1883, ""}, Case{"127.0.0.1", closedPort, "refused"}}) {
+        Bench bench(c.port);
+        bench.options.settings.host = QLatin1String(c.host);
+        {
+            LivePublisher publisher(bench.options);
+            QElapsedTimer clock;
+            clock.start();
+            for (int i = 0; i < 5; ++i)
+                publisher.publishTest(inputTest(i + 1));
+            // Handing over is a list operation, not a network one.
+            EXPECT_LT(clock.elapsed(), 1000);
+            ASSERT_TRUE(testsupport::processEventsUntil([&] { return !bench.notices.all().isEmpty(); }));
+            ASSERT_TRUE(testsupport::processEventsUntil(
+                [&] { return LiveQueue(bench.options.settings.queuePath(), 100).read().size() == 5; }));
+            // Several tries later, still one notice.
+            QThread::msleep(400);
+            EXPECT_FALSE(publisher.connected());
+        }
+        const QStringList notices = bench.notices.all();
+        ASSERT_EQ(notices.size(), 1) << notices.join('\n').toStdString();
+        EXPECT_TRUE(notices[0].contains(QStringLiteral("%1:%2").arg(QLatin1String(c.host)).arg(c.port)))
+            << notices[0].toStdString();
+        EXPECT_TRUE(notices[0].contains(QLatin1String(c.reason), Qt::CaseInsensitive)) << notices[0].toStdString();
+    }
+}
+
+TEST(LivePublisher, AFullQueueDropsTheOldestAndSaysSo)
+{
+    Bench bench(1);
+    bench.options.settings.host = QStringLiteral("nonexistent.invalid");
+    bench.options.queueLimit = 3;
+    QStringList uids;
+    {
+        LivePublisher publisher(bench.options);
+        for (int i = 0; i < 5; ++i) {
+            LiveTest t = inputTest(i + 1);
+            uids << t.uid;
+            publisher.publishTest(std::move(t));
+        }
+        ASSERT_TRUE(testsupport::processEventsUntil(
+            [&] { return bench.notices.all().filter(QStringLiteral("oldest")).size() > 0; }));
+    }
+    QStringList kept;
+    for (const LiveMessage &m : LiveQueue(bench.options.settings.queuePath(), 100).read())
+        kept << m.uid;
+    EXPECT_EQ(kept, uids.mid(2));
+}
+
+TEST(LivePublisher, UnusableSettingsPublishNothingAndSaySo)
+{
+    Bench bench(1883, QStringLiteral("plant/#"));
+    MemorySettingsStore store;
+    store.values["mqtt"]["topic"] = QStringLiteral("plant/#");
+    bench.options.settings = ReadLiveSettings(store);
+    bench.options.settings.dataFolder = bench.data.path();
+    {
+        LivePublisher publisher(bench.options);
+        publisher.publishTest(inputTest(1));
+        EXPECT_TRUE(publisher.waitUntilDelivered(testsupport::kConditionBoundMs));
+    }
+    ASSERT_EQ(bench.notices.all().size(), 1);
+    EXPECT_TRUE(bench.notices.all()[0].contains(QStringLiteral("plant/#")));
+    EXPECT_FALSE(QFile::exists(bench.options.settings.queuePath()));
+}
