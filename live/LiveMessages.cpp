@@ -4,11 +4,13 @@
 #include "control/ViewState.h"
 #include "history/HistoryRow.h"
 #include "limits/Verdict.h"
+#include "platform/PortNames.h"
 #include "record/JsonWriter.h"
 #include "record/RecordExport.h"
 #include "record/RecordFields.h"
 
 #include <QDateTime>
+#include <QUuid>
 
 const char *BenchStateName(BenchState state)
 {
@@ -29,6 +31,26 @@ BenchState BenchStateOf(const ViewState &view)
     if (view.continuous.continuousActive != 0)
         return BenchState::Held;
     return BenchState::Idle;
+}
+
+LiveTest MakeLiveTest(SectionFlags section, const TestRecord &record, const ProductRecord &product,
+                      const QString &port, const Verdict &verdict, const QString &uid,
+                      const QDateTime &completedAt, const QStringList &messages)
+{
+    LiveTest t;
+    t.section = section;
+    t.record = std::make_shared<const TestRecord>(record);
+    t.product = product;
+    t.uid = uid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : uid;
+    // The history row's own form of the time, so that the two can be matched.
+    t.recordedAt = (completedAt.isValid() ? completedAt : QDateTime::currentDateTimeUtc())
+                       .toUTC()
+                       .toString(Qt::ISODateWithMs);
+    t.verdict = verdict.summary();
+    t.passed = VerdictPassed(verdict);
+    t.simulated = portDeviceSource(port) == PortSource::Simulator;
+    t.messages = messages;
+    return t;
 }
 
 std::optional<bool> VerdictPassed(const Verdict &verdict)

@@ -2,6 +2,7 @@
 #include "record/ProductRecord.h"
 #include "record/TestRecord.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -41,6 +42,13 @@ struct LiveTest {
     // The texts of the boxes the test showed.
     QStringList messages;
 };
+
+// The message of a test of `section` that has just completed, as the results history recorded it:
+// its row's uid (a new one when there is none) and the time it completed; whether it ran on the
+// simulated mainframe follows from the port.
+LiveTest MakeLiveTest(SectionFlags section, const TestRecord &record, const ProductRecord &product,
+                      const QString &port, const Verdict &verdict, const QString &uid,
+                      const QDateTime &completedAt, const QStringList &messages = QStringList());
 
 // Whether the verdict passed: true or false, none when nothing was judged.
 std::optional<bool> VerdictPassed(const Verdict &verdict);

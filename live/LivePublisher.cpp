@@ -113,8 +113,7 @@ public:
     Worker(const LivePublisher::Options &options, LivePublisher::Shared &shared)
         : options(options), s(options.settings), shared(shared),
           queue(options.settings.queuePath(), options.queueLimit)
-    {
-    }
+    {}
 
     ~Worker()
     {
@@ -332,7 +331,8 @@ private:
         if (link == Link::Connecting && (events & (POLLOUT | POLLERR | POLLHUP))) {
             int error = 0;
             socklen_t length = sizeof error;
-            if (::getsockopt(mosquitto_socket(mosq), SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error != 0) {
+            if (::getsockopt(mosquitto_socket(mosq), SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
+                error != 0) {
                 lose(errnoText(error));
                 return;
             }
@@ -461,7 +461,8 @@ private:
         // A connection that was up and is gone may come back at the next try; a broker that
         // stays away is said once.
         if (!announced && !inFinish)
-            notify(unreachableNotice(s.brokerName(), wasUp ? tx("the connection was lost", "连接已断开") : reason));
+            notify(unreachableNotice(s.brokerName(),
+                                     wasUp ? tx("the connection was lost", "连接已断开") : reason));
         announced = true;
     }
 

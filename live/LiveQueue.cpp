@@ -73,7 +73,8 @@ bool LiveQueue::append(const std::vector<LiveMessage> &messages, std::size_t *dr
         return true;
     }
     QDir().mkpath(QFileInfo(filePath).absolutePath());
-    const int fd = ::open(QFile::encodeName(filePath).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(QFile::encodeName(filePath).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         *error = SystemErrorText(errno);
         return false;

@@ -77,8 +77,9 @@ LiveSettings ReadLiveSettings(SettingsStore &store)
                        "MQTT 端口 %1 无效：端口为 1 到 65535 之间的数。")
                         .arg(s.port);
     else if (s.qos < 0 || s.qos > 2)
-        s.problem = tx("The MQTT quality of service %1 is not 0, 1 or 2.", "MQTT 服务质量 %1 不是 0、1 或 2。")
-                        .arg(s.qos);
+        s.problem =
+            tx("The MQTT quality of service %1 is not 0, 1 or 2.", "MQTT 服务质量 %1 不是 0、1 或 2。")
+                .arg(s.qos);
     else
         s.problem = topicProblem(s.topic);
     return s;

@@ -6,6 +6,7 @@
 
 QString StationName(SettingsStore &store)
 {
-    const QString name = store.readText(QStringLiteral("Station"), QStringLiteral("name"), QString()).trimmed();
+    const QString name =
+        store.readText(QStringLiteral("Station"), QStringLiteral("name"), QString()).trimmed();
     return name.isEmpty() ? QSysInfo::machineHostName() : name;
 }

@@ -1,10 +1,10 @@
 #include "Version.h"
 #include "control/ViewState.h"
+#include "limits/Verdict.h"
 #include "live/LiveMessages.h"
 #include "live/LivePublisher.h"
 #include "live/LiveQueue.h"
 #include "live/LiveSettings.h"
-#include "limits/Verdict.h"
 #include "platform/Language.h"
 #include "tests/support/MemorySettingsStore.h"
 #include "tests/support/TempMosquitto.h"
@@ -12,12 +12,12 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -260,14 +260,16 @@ TEST(LivePublisher, ResultsAndStateReachASubscriberFieldByField)
         LivePublisher publisher(bench.options);
         publisher.setState(BenchState::Testing);
         for (int i = 1; i <= 3; ++i) {
-            sent.push_back(inputTest(i, i == 2 ? QStringLiteral("FAIL: PF 0.60 < 0.90") : QStringLiteral("PASS")));
+            sent.push_back(
+                inputTest(i, i == 2 ? QStringLiteral("FAIL: PF 0.60 < 0.90") : QStringLiteral("PASS")));
             publisher.publishTest(sent.back());
         }
         ASSERT_TRUE(publisher.waitUntilDelivered(testsupport::kConditionBoundMs));
         EXPECT_EQ(publisher.deliveredCount(), 3u);
         ASSERT_TRUE(sub.waitFor([](const auto &m) {
-            return std::count_if(m.begin(), m.end(),
-                                 [](const auto &x) { return x.topic == QLatin1String("plant/bench7/result"); }) == 3;
+            return std::count_if(m.begin(), m.end(), [](const auto &x) {
+                       return x.topic == QLatin1String("plant/bench7/result");
+                   }) == 3;
         }));
         // A dashboard that comes later finds the bench's state kept by the broker.
         MqttSubscriber late(broker.port(), QStringLiteral("plant/bench7/state"));
@@ -380,7 +382,8 @@ TEST(LivePublisher, ABadHostOrPortIsSaidOnceAndNeverHoldsUpATest)
         ASSERT_EQ(notices.size(), 1) << notices.join('\n').toStdString();
         EXPECT_TRUE(notices[0].contains(QStringLiteral("%1:%2").arg(QLatin1String(c.host)).arg(c.port)))
             << notices[0].toStdString();
-        EXPECT_TRUE(notices[0].contains(QLatin1String(c.reason), Qt::CaseInsensitive)) << notices[0].toStdString();
+        EXPECT_TRUE(notices[0].contains(QLatin1String(c.reason), Qt::CaseInsensitive))
+            << notices[0].toStdString();
     }
 }
 

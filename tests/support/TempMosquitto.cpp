@@ -64,7 +64,8 @@ bool TempMosquitto::start()
     if (running())
         return true;
     if (!QFile::exists(QStringLiteral("/usr/sbin/mosquitto"))) {
-        reason = QStringLiteral("no /usr/sbin/mosquitto (Debian package mosquitto; scripts/deps.sh installs it)");
+        reason =
+            QStringLiteral("no /usr/sbin/mosquitto (Debian package mosquitto; scripts/deps.sh installs it)");
         return false;
     }
     if (!dir) {
@@ -103,10 +104,11 @@ bool TempMosquitto::start()
         if (process->state() == QProcess::Running && accepts(serverPort))
             return true;
         QFile log(dir->filePath(QStringLiteral("broker.log")));
-        reason = QStringLiteral("mosquitto did not listen on port %1: %2")
-                     .arg(serverPort)
-                     .arg(QString::fromLocal8Bit(process->readAll() +
-                                                 (log.open(QIODevice::ReadOnly) ? log.readAll().right(2000) : "")));
+        reason =
+            QStringLiteral("mosquitto did not listen on port %1: %2")
+                .arg(serverPort)
+                .arg(QString::fromLocal8Bit(
+                    process->readAll() + (log.open(QIODevice::ReadOnly) ? log.readAll().right(2000) : "")));
         process->kill();
         process->waitForFinished(5000);
     }
@@ -129,10 +131,10 @@ MqttSubscriber::MqttSubscriber(int port, const QString &topicPattern, const QStr
     : pattern(topicPattern.toUtf8())
 {
     mosquitto_lib_init();
-    const QByteArray id = (clientId.isEmpty() ? QStringLiteral("test-") + QUuid::createUuid().toString(QUuid::Id128)
-                                              : clientId)
-                              .left(23)
-                              .toUtf8();
+    const QByteArray id =
+        (clientId.isEmpty() ? QStringLiteral("test-") + QUuid::createUuid().toString(QUuid::Id128) : clientId)
+            .left(23)
+            .toUtf8();
     // A session the broker keeps: what comes while the subscriber is away waits for it.
     client = mosquitto_new(id.constData(), false, this);
     mosquitto_connect_callback_set(client, &MqttSubscriber::onConnect);

@@ -56,7 +56,8 @@ public:
     // The messages on one topic, in the order they came.
     std::vector<Message> on(const QString &topic) const;
     // Waits until the condition on the messages holds; false after the time.
-    bool waitFor(const std::function<bool(const std::vector<Message> &)> &condition, int timeoutMs = 30000) const;
+    bool waitFor(const std::function<bool(const std::vector<Message> &)> &condition,
+                 int timeoutMs = 30000) const;
 
 private:
     static void onConnect(mosquitto *, void *self, int rc);
