@@ -286,8 +286,9 @@ private:
         if (link == Link::Connecting && now >= connectDeadline)
             lose(tx("no answer", "无应答"));
         if (link == Link::Up) {
-            publishState();
+            // The results before the state that names the last one's verdict.
             publishResults();
+            publishState();
             // A result the broker is slow to take is safer on the disk as well.
             std::size_t slow = 0;
             for (std::size_t i = 0; i < outbox.size(); ++i) {

@@ -39,7 +39,8 @@ QJsonObject parsed(const QByteArray &payload)
 
 std::size_t countOn(const std::vector<MqttSubscriber::Message> &messages, const QString &topic)
 {
-    return std::size_t(std::count_if(messages.begin(), messages.end(), [&](const auto &m) { return m.topic == topic; }));
+    return std::size_t(
+        std::count_if(messages.begin(), messages.end(), [&](const auto &m) { return m.topic == topic; }));
 }
 
 // The results of one section as the exports write them, parsed.
@@ -117,8 +118,8 @@ struct UserFolders {
 
 QByteArray brokerSettings(int port, const char *station)
 {
-    return QByteArray("[Station]\nname=") + station + "\n[Mqtt]\nhost=127.0.0.1\nport=" + QByteArray::number(port) +
-           "\n";
+    return QByteArray("[Station]\nname=") + station +
+           "\n[Mqtt]\nhost=127.0.0.1\nport=" + QByteArray::number(port) + "\n";
 }
 
 } // namespace
@@ -155,7 +156,8 @@ TEST(AppLive, ABatchRunPublishesEveryStepAndItsState)
         // The step's results are the batch JSON's, member for member.
         const QString section = QLatin1String(kinds[i]);
         EXPECT_EQ(o.value("results").toObject().keys(), QStringList{section});
-        EXPECT_EQ(o.value("results").toObject().value(section), io.value("results").toObject().value(section));
+        EXPECT_EQ(o.value("results").toObject().value(section),
+                  io.value("results").toObject().value(section));
         EXPECT_EQ(o.value("product").toObject(), batch.value("product").toObject());
         EXPECT_EQ(o.value("station").toString(), QStringLiteral("bench-b"));
         EXPECT_TRUE(o.value("serial").isNull());
@@ -231,7 +233,8 @@ TEST(AppLive, AWindowTestIsPublishedAsTheHistoryRecordsIt)
     // Idle again, with the test's verdict.
     ASSERT_TRUE(testsupport::processEventsUntil([&] {
         const auto states = sub.on(QStringLiteral("orvalt/bench-w/state"));
-        return !states.empty() && parsed(states.back().payload).value("lastVerdict").toString() == verdict.summary() &&
+        return !states.empty() &&
+               parsed(states.back().payload).value("lastVerdict").toString() == verdict.summary() &&
                parsed(states.back().payload).value("state").toString() == QLatin1String("idle");
     }));
     EXPECT_TRUE(bench.sink.boxes.empty());
@@ -259,7 +262,8 @@ TEST(AppLive, ContinuousTestingAcrossABrokerRestartDeliversEveryResultOnce)
     {
         MqttSubscriber screen(broker.port(), QStringLiteral("orvalt/bench-w/state"));
         ASSERT_TRUE(screen.waitFor([](const auto &m) { return !m.empty(); }));
-        EXPECT_EQ(parsed(screen.messages().back().payload).value("state").toString(), QStringLiteral("testing"));
+        EXPECT_EQ(parsed(screen.messages().back().payload).value("state").toString(),
+                  QStringLiteral("testing"));
     }
     ASSERT_TRUE(broker.stop());
     const QString queue = f.livePublisher()->settings().queuePath();
@@ -316,4 +320,77 @@ TEST(AppLive, ABenchThatDiesShowsOffline)
     ASSERT_TRUE(late.waitFor([](const auto &m) { return !m.empty(); }));
     EXPECT_TRUE(late.messages().front().retained);
     EXPECT_EQ(parsed(late.messages().front().payload).value("state").toString(), QStringLiteral("offline"));
+}
+
+TEST(AppLive, WatchPrintsTheLineUntilItIsStopped)
+{
+    TempMosquitto broker;
+    ASSERT_TRUE(broker.start()) << broker.why().toStdString();
+    UserFolders user(brokerSettings(broker.port(), "bench-x"));
+    // A bench that said its state before the watch began: the broker keeps it for the watch.
+    {
+        UserFolders earlier(brokerSettings(broker.port(), "bench-y"));
+        const appprocess::Outcome r =
+            appprocess::RunOrvalt({"--batch", "input", "--simulate"}, earlier.env, QString(), 60000);
+        ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 3) << r.err.toStdString();
+    }
+    QProcess watch;
+    watch.setProcessEnvironment(user.env);
+    watch.start(testsupport::binDir() + QStringLiteral("orvalt"), {QStringLiteral("--watch")});
+    ASSERT_TRUE(watch.waitForStarted(10000));
+    QByteArray out;
+    const auto waitForLines = [&](const std::function<bool(const QList<QByteArray> &)> &condition) {
+        return testsupport::processEventsUntil([&] {
+            watch.waitForReadyRead(50);
+            out += watch.readAllStandardOutput();
+            return condition(out.split('\n'));
+        });
+    };
+    ASSERT_TRUE(waitForLines([](const QList<QByteArray> &lines) { return lines.size() >= 2; }))
+        << watch.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.startsWith("orvalt/bench-y\tstate\t")) << out.toStdString();
+    EXPECT_TRUE(out.contains("\toffline\t")) << out.toStdString();
+
+    const appprocess::Outcome r = appprocess::RunOrvalt(
+        {"--batch", "input", "--simulate", "--product", "number=31"}, user.env, QString(), 60000);
+    ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 3) << r.err.toStdString();
+    const auto benchLines = [](const QList<QByteArray> &lines) {
+        QList<QByteArray> bench;
+        for (const QByteArray &l : lines)
+            if (l.startsWith("orvalt/bench-x\t"))
+                bench << l;
+        return bench;
+    };
+    ASSERT_TRUE(waitForLines([&](const QList<QByteArray> &lines) {
+        const QList<QByteArray> bench = benchLines(lines);
+        return !bench.isEmpty() && bench.last().contains("\toffline\t");
+    })) << out.toStdString();
+    // Testing, the result, then the state with its verdict, and offline at the end.
+    const QList<QByteArray> bench = benchLines(out.split('\n'));
+    ASSERT_GE(bench.size(), 3) << out.toStdString();
+    EXPECT_TRUE(bench[0].startsWith("orvalt/bench-x\tstate\t")) << bench[0].toStdString();
+    EXPECT_TRUE(bench[0].endsWith("\ttesting\t-")) << bench[0].toStdString();
+    const QList<QByteArray> result = bench[1].split('\t');
+    ASSERT_GE(result.size(), 8) << bench[1].toStdString();
+    EXPECT_EQ(result[1], "result");
+    EXPECT_EQ(result[3], "input");
+    EXPECT_EQ(result[5], "31");
+    EXPECT_EQ(result.last(), "simulated");
+    const QList<QByteArray> last = bench.last().split('\t');
+    EXPECT_EQ(last[3], "offline");
+    EXPECT_EQ(last[4], result[7]) << "the last verdict";
+
+    watch.terminate();
+    ASSERT_TRUE(watch.waitForFinished(10000));
+    EXPECT_EQ(watch.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(watch.exitCode(), 0);
+
+    // No broker there: said at once, naming it.
+    UserFolders nowhere("[Mqtt]\nhost=127.0.0.1\nport=1\n");
+    const appprocess::Outcome away = appprocess::RunOrvalt({"--watch", "orvalt/+/state"}, nowhere.env);
+    EXPECT_EQ(away.exitCode, 1);
+    EXPECT_TRUE(away.err.contains(QStringLiteral("127.0.0.1:1"))) << away.err.toStdString();
+    EXPECT_TRUE(away.out.isEmpty());
+    const appprocess::Outcome wrong = appprocess::RunOrvalt({"--watch", "orvalt/#/state"}, nowhere.env);
+    EXPECT_EQ(wrong.exitCode, 2);
 }

@@ -5,6 +5,7 @@
 #include "live/LivePublisher.h"
 #include "live/LiveQueue.h"
 #include "live/LiveSettings.h"
+#include "live/LiveWatch.h"
 #include "platform/Language.h"
 #include "tests/support/MemorySettingsStore.h"
 #include "tests/support/TempMosquitto.h"
@@ -424,4 +425,43 @@ TEST(LivePublisher, UnusableSettingsPublishNothingAndSaySo)
     ASSERT_EQ(bench.notices.all().size(), 1);
     EXPECT_TRUE(bench.notices.all()[0].contains(QStringLiteral("plant/#")));
     EXPECT_FALSE(QFile::exists(bench.options.settings.queuePath()));
+}
+
+TEST(LiveWatch, OneLinePerStateAndResultWhateverTheyHold)
+{
+    struct Case {
+        const char *topic;
+        QByteArray payload;
+        const char *line; // empty: no line
+    };
+    const Case cases[] = {
+        {"orvalt/bench7/state",
+         R"({"state":"testing","since":"2027-01-03T23:50:00.120Z","lastVerdict":"PASS","program_version":"0.1.0"})",
+         "orvalt/bench7\tstate\t2027-01-03T23:50:00.120Z\ttesting\tPASS"},
+        {"orvalt/bench7/state", R"({"state":"offline","since":null,"lastVerdict":null})",
+         "orvalt/bench7\tstate\t-\toffline\t-"},
+        {"a/b/result",
+         R"({"kind":"input","uid":"u1","recordedAt":"2027-01-03T23:50:01.000Z","verdict":"FAIL: PF 0.60 < 0.90",)"
+         R"("product":{"type":"T8-36W","number":17},"simulated":true})",
+         "a/b\tresult\t2027-01-03T23:50:01.000Z\tinput\tT8-36W\t17\tu1\tFAIL: PF 0.60 < 0.90\tsimulated"},
+        // A message cannot break the columns nor reach the terminal with an escape.
+        {"x/result",
+         "{\"uid\":\"u\\t2\",\"verdict\":\"\\u001b[2JPASS\\nnext\",\"product\":{\"type\":\"\\r\"}}",
+         "x\tresult\t-\t-\t-\t-\tu 2\t[2JPASS next"},
+        {"orvalt/bench7/state", "not json", ""},
+        {"orvalt/bench7/result", R"({"kind":"input"})", ""},
+        {"orvalt/bench7/other", R"({"state":"idle"})", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(WatchLine(QLatin1String(c.topic), c.payload), QString::fromUtf8(c.line)) << c.topic;
+
+    LiveSettings s;
+    s.topic = QStringLiteral("plant/line3/bench7");
+    EXPECT_EQ(DefaultWatchPattern(s), QStringLiteral("plant/#"));
+    s.topic = QStringLiteral("orvalt/bench7");
+    EXPECT_EQ(DefaultWatchPattern(s), QStringLiteral("orvalt/#"));
+    for (const char *good : {"orvalt/#", "+/+/state", "#", "plant/line3/bench7/result"})
+        EXPECT_TRUE(IsWatchPattern(QLatin1String(good))) << good;
+    for (const char *bad : {"", "orvalt/#/state", "orvalt/be+nch", "a#"})
+        EXPECT_FALSE(IsWatchPattern(QLatin1String(bad))) << bad;
 }
