@@ -6,8 +6,8 @@
 //   processor time of a call (on a loaded machine the longest wall time is the scheduler's).
 // - Throughput: how many input-test results one bench can publish a second, from the hand-over to
 //   the broker's acknowledgement at quality of service 1, and the size of one message.
-#include "live/LivePublisher.h"
 #include "limits/Verdict.h"
+#include "live/LivePublisher.h"
 #include "tests/support/TempMosquitto.h"
 
 #include <QCoreApplication>
@@ -91,8 +91,8 @@ void BM_HandOver(benchmark::State &state)
         const double cpuBefore = threadCpuMs();
         QElapsedTimer clock;
         clock.start();
-        publisher.publishTest(MakeLiveTest(SectionInput, record, product, QStringLiteral("COM1"), verdict, QString(),
-                                           QDateTime::currentDateTimeUtc()));
+        publisher.publishTest(MakeLiveTest(SectionInput, record, product, QStringLiteral("COM1"), verdict,
+                                           QString(), QDateTime::currentDateTimeUtc()));
         const double ms = double(clock.nsecsElapsed()) * 1e-6;
         state.SetIterationTime(ms * 1e-3);
         samples.push_back(ms);
@@ -104,7 +104,8 @@ void BM_HandOver(benchmark::State &state)
     if (samples.empty())
         return;
     std::sort(samples.begin(), samples.end());
-    state.counters["mean_over_1ms"] = std::accumulate(samples.begin(), samples.end(), 0.0) / double(samples.size());
+    state.counters["mean_over_1ms"] =
+        std::accumulate(samples.begin(), samples.end(), 0.0) / double(samples.size());
     state.counters["p99_over_1ms"] = samples[samples.size() * 99 / 100];
     state.counters["longest_over_1ms"] = samples.back();
     state.counters["longest_cpu_ms"] = longestCpu;
@@ -133,8 +134,8 @@ void BM_Throughput(benchmark::State &state)
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < batch; ++i) {
-            LiveTest t = MakeLiveTest(SectionInput, record, product, QStringLiteral("COM1"), verdict, QString(),
-                                      QDateTime::currentDateTimeUtc());
+            LiveTest t = MakeLiveTest(SectionInput, record, product, QStringLiteral("COM1"), verdict,
+                                      QString(), QDateTime::currentDateTimeUtc());
             if (bytes == 0)
                 bytes = LiveResultJson(t, setup.options.settings.station).size();
             publisher.publishTest(std::move(t));

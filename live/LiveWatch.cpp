@@ -26,7 +26,8 @@ QString field(const QJsonValue &value)
     else if (value.isBool())
         text = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     for (QChar &c : text) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
             c = ' ';
     }
     text = text.trimmed();
@@ -88,7 +89,8 @@ QString connectError(int rc)
 
 QString unreachable(const LiveSettings &s, const QString &reason)
 {
-    return tx("The MQTT broker %1 cannot be reached (%2).", "无法连接 MQTT 服务器 %1（%2）。").arg(s.brokerName(), reason);
+    return tx("The MQTT broker %1 cannot be reached (%2).", "无法连接 MQTT 服务器 %1（%2）。")
+        .arg(s.brokerName(), reason);
 }
 
 } // namespace
@@ -137,7 +139,8 @@ bool IsWatchPattern(const QString &pattern)
 int RunLiveWatch(const LiveSettings &settings, const QString &pattern, std::FILE *out)
 {
     mosquitto_lib_init();
-    Watch watch{out, pattern.toUtf8(), settings.qos >= 0 && settings.qos <= 2 ? settings.qos : 1, false, QString()};
+    Watch watch{out, pattern.toUtf8(), settings.qos >= 0 && settings.qos <= 2 ? settings.qos : 1, false,
+                QString()};
     mosquitto *m = mosquitto_new(nullptr, true, &watch);
     if (!m) {
         printError(unreachable(settings, QString::fromLocal8Bit(std::strerror(errno))));
@@ -153,8 +156,10 @@ int RunLiveWatch(const LiveSettings &settings, const QString &pattern, std::FILE
     }
     if (!settings.cafile.isEmpty()) {
         const QByteArray cafile = QFileInfo(settings.cafile).absoluteFilePath().toLocal8Bit();
-        if (mosquitto_tls_set(m, cafile.constData(), nullptr, nullptr, nullptr, nullptr) != MOSQ_ERR_SUCCESS) {
-            printError(unreachable(settings, tx("the CA file %1 cannot be read", "无法读取 CA 文件 %1").arg(settings.cafile)));
+        if (mosquitto_tls_set(m, cafile.constData(), nullptr, nullptr, nullptr, nullptr) !=
+            MOSQ_ERR_SUCCESS) {
+            printError(unreachable(
+                settings, tx("the CA file %1 cannot be read", "无法读取 CA 文件 %1").arg(settings.cafile)));
             mosquitto_destroy(m);
             return 1;
         }
@@ -172,7 +177,8 @@ int RunLiveWatch(const LiveSettings &settings, const QString &pattern, std::FILE
     int status = 0;
     int rc = mosquitto_connect(m, settings.host.toUtf8().constData(), settings.port, 10);
     // The broker's answer to the connection comes with the first reads.
-    for (int i = 0; rc == MOSQ_ERR_SUCCESS && !watch.subscribed && watch.refusal.isEmpty() && !g_watchStop && i < 100;
+    for (int i = 0;
+         rc == MOSQ_ERR_SUCCESS && !watch.subscribed && watch.refusal.isEmpty() && !g_watchStop && i < 100;
          ++i)
         rc = mosquitto_loop(m, 100, 1);
     if (rc != MOSQ_ERR_SUCCESS || !watch.refusal.isEmpty() || (!watch.subscribed && !g_watchStop)) {
