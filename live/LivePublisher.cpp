@@ -360,6 +360,8 @@ private:
             return true;
         if (!refusal.isEmpty())
             lose(refusal);
+        else if ((rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_TLS_HANDSHAKE) && !libraryError.isEmpty())
+            lose(libraryError);
         else if (rc == MOSQ_ERR_ERRNO)
             lose(errnoText(errno));
         else
@@ -372,17 +374,25 @@ private:
         if (mosq)
             mosquitto_destroy(mosq);
         refusal.clear();
+        libraryError.clear();
+        const QByteArray password = LivePassword().toUtf8();
+        // A password goes over the network only inside TLS.
+        if (!password.isEmpty() && s.cafile.isEmpty() && !IsLoopbackHost(s.host)) {
+            lose(tx("the password is sent only over TLS: set cafile in the Mqtt section",
+                    "密码只通过 TLS 发送：请在 Mqtt 设置中给出 cafile"));
+            return;
+        }
         mosq = mosquitto_new(nullptr, true, this);
         if (!mosq) {
             lose(errnoText(errno));
             return;
         }
+        mosquitto_log_callback_set(mosq, &Worker::onLog);
         mosquitto_int_option(mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
         mosquitto_int_option(mosq, MOSQ_OPT_TCP_NODELAY, 1);
         mosquitto_connect_callback_set(mosq, &Worker::onConnect);
         mosquitto_publish_callback_set(mosq, &Worker::onPublish);
         if (!s.user.isEmpty()) {
-            const QByteArray password = LivePassword().toUtf8();
             mosquitto_username_pw_set(mosq, s.user.toUtf8().constData(),
                                       password.isEmpty() ? nullptr : password.constData());
         }
@@ -424,6 +434,13 @@ private:
             // The broker's refusal is the reason; the loop sees the connection end next.
             w->refusal = QString::fromUtf8(mosquitto_connack_string(rc));
         }
+    }
+
+    // The library's own words for a failed TLS handshake ("certificate verify failed").
+    static void onLog(mosquitto *, void *self, int level, const char *text)
+    {
+        if (level == MOSQ_LOG_ERR && text)
+            static_cast<Worker *>(self)->libraryError = QString::fromUtf8(text).left(300);
     }
 
     static void onPublish(mosquitto *, void *self, int mid)
@@ -590,6 +607,7 @@ private:
     Clock::time_point nextAttempt = Clock::now();
     Clock::time_point connectDeadline{};
     QString refusal;
+    QString libraryError;
     bool announced = false;
     bool unkeptAnnounced = false;
     bool inFinish = false;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace {
 
@@ -83,6 +84,13 @@ LiveSettings ReadLiveSettings(SettingsStore &store)
     else
         s.problem = topicProblem(s.topic);
     return s;
+}
+
+bool IsLoopbackHost(const QString &host)
+{
+    return host == QLatin1String("localhost") || host == QLatin1String("::1") ||
+           (host.startsWith(QLatin1String("127.")) && host.count('.') == 3 &&
+            std::all_of(host.begin(), host.end(), [](QChar c) { return c == '.' || c.isDigit(); }));
 }
 
 QString LivePassword()

@@ -48,5 +48,8 @@ LiveSettings ReadLiveSettings(SettingsStore &store);
 // The station's name as one level of a topic: the characters a topic level cannot hold ('/', '+',
 // '#', control characters) become '_'.
 QString TopicLevel(const QString &name);
+// Whether the host is this computer (localhost, 127.0.0.0/8, ::1): the one place a password may
+// travel without TLS.
+bool IsLoopbackHost(const QString &host);
 // The password from the environment, empty when it is not set.
 QString LivePassword();

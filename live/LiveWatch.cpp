@@ -149,8 +149,15 @@ int RunLiveWatch(const LiveSettings &settings, const QString &pattern, std::FILE
     mosquitto_connect_callback_set(m, onConnect);
     mosquitto_subscribe_callback_set(m, onSubscribe);
     mosquitto_message_callback_set(m, onMessage);
+    const QByteArray password = LivePassword().toUtf8();
+    if (!password.isEmpty() && settings.cafile.isEmpty() && !IsLoopbackHost(settings.host)) {
+        printError(
+            unreachable(settings, tx("the password is sent only over TLS: set cafile in the Mqtt section",
+                                     "密码只通过 TLS 发送：请在 Mqtt 设置中给出 cafile")));
+        mosquitto_destroy(m);
+        return 1;
+    }
     if (!settings.user.isEmpty()) {
-        const QByteArray password = LivePassword().toUtf8();
         mosquitto_username_pw_set(m, settings.user.toUtf8().constData(),
                                   password.isEmpty() ? nullptr : password.constData());
     }

@@ -465,3 +465,74 @@ TEST(LiveWatch, OneLinePerStateAndResultWhateverTheyHold)
     for (const char *bad : {"", "orvalt/#/state", "orvalt/be+nch", "a#"})
         EXPECT_FALSE(IsWatchPattern(QLatin1String(bad))) << bad;
 }
+
+TEST(LivePublisher, TlsAndALoginFromTheEnvironment)
+{
+    TempMosquitto broker;
+    broker.requireTls();
+    broker.requireLogin(QStringLiteral("bench7"), QStringLiteral("s3cret-pw"));
+    ASSERT_TRUE(broker.start()) << broker.why().toStdString();
+    MqttSubscriber sub(broker.port(), QStringLiteral("plant/bench7/result"), QString(),
+                       {broker.caFile(), QStringLiteral("bench7"), QStringLiteral("s3cret-pw")});
+    ASSERT_TRUE(sub.ready());
+    struct Case {
+        const char *host;
+        bool rightCa;
+        const char *password;
+        const char *reason; // empty: delivered
+    };
+    const Case cases[] = {
+        {"127.0.0.1", true, "s3cret-pw", ""},
+        // The certificate names localhost too.
+        {"localhost", true, "s3cret-pw", ""},
+        {"127.0.0.1", true, "wrong", "not authori"},
+        {"127.0.0.1", true, nullptr, "not authori"},
+        {"127.0.0.1", false, "s3cret-pw", "certificate verify failed"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.host) + " " + (c.password ? c.password : "(none)"));
+        if (c.password)
+            qputenv(kLivePasswordVariable, c.password);
+        else
+            qunsetenv(kLivePasswordVariable);
+        Bench bench(broker.port());
+        bench.options.settings.host = QLatin1String(c.host);
+        bench.options.settings.user = QStringLiteral("bench7");
+        bench.options.settings.cafile = c.rightCa ? broker.caFile() : broker.otherCaFile();
+        const std::size_t before = sub.messages().size();
+        {
+            LivePublisher publisher(bench.options);
+            publisher.publishTest(inputTest(1));
+            if (*c.reason == 0) {
+                EXPECT_TRUE(publisher.waitUntilDelivered(testsupport::kConditionBoundMs));
+            } else {
+                ASSERT_TRUE(testsupport::processEventsUntil([&] { return !bench.notices.all().isEmpty(); }));
+                EXPECT_FALSE(publisher.connected());
+            }
+        }
+        if (*c.reason == 0) {
+            EXPECT_TRUE(sub.waitFor([&](const auto &m) { return m.size() == before + 1; }));
+            EXPECT_TRUE(bench.notices.all().isEmpty()) << bench.notices.all().join('\n').toStdString();
+        } else {
+            const QStringList notices = bench.notices.all();
+            ASSERT_EQ(notices.size(), 1) << notices.join('\n').toStdString();
+            EXPECT_TRUE(notices[0].contains(QLatin1String(c.reason), Qt::CaseInsensitive))
+                << notices[0].toStdString();
+            EXPECT_FALSE(notices[0].contains(QStringLiteral("s3cret"))) << "never the password";
+        }
+    }
+    qunsetenv(kLivePasswordVariable);
+    // A password never leaves this computer without TLS; the check comes before any connection.
+    qputenv(kLivePasswordVariable, "s3cret-pw");
+    Bench plain(1883);
+    plain.options.settings.host = QStringLiteral("mqtt.plant.invalid");
+    plain.options.settings.user = QStringLiteral("bench7");
+    {
+        LivePublisher publisher(plain.options);
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return !plain.notices.all().isEmpty(); }));
+    }
+    qunsetenv(kLivePasswordVariable);
+    ASSERT_EQ(plain.notices.all().size(), 1);
+    EXPECT_TRUE(plain.notices.all()[0].contains(QStringLiteral("cafile")))
+        << plain.notices.all()[0].toStdString();
+}

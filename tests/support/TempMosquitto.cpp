@@ -59,6 +59,72 @@ bool TempMosquitto::running() const
     return process && process->state() == QProcess::Running;
 }
 
+QString TempMosquitto::caFile() const
+{
+    return dir ? dir->filePath(QStringLiteral("ca.pem")) : QString();
+}
+
+QString TempMosquitto::otherCaFile() const
+{
+    return dir ? dir->filePath(QStringLiteral("other-ca.pem")) : QString();
+}
+
+bool TempMosquitto::run(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setWorkingDirectory(dir->path());
+    p.start(program, arguments);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        reason = QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(p.readAll()));
+        return false;
+    }
+    return true;
+}
+
+bool TempMosquitto::prepare()
+{
+    if (prepared)
+        return true;
+    const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                         QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+    if (tls) {
+        QFile san(dir->filePath(QStringLiteral("san.cnf")));
+        if (!san.open(QIODevice::WriteOnly) || san.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n") < 0) {
+            reason = QStringLiteral("cannot write the certificate's names");
+            return false;
+        }
+        san.close();
+        for (const char *ca : {"ca", "other-ca"}) {
+            const QString name = QLatin1String(ca);
+            if (!run(QStringLiteral("openssl"),
+                     QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
+                         QStringList{QStringLiteral("-keyout"), name + ".key", QStringLiteral("-out"),
+                                     name + ".pem", QStringLiteral("-days"), QStringLiteral("2"),
+                                     QStringLiteral("-subj"), "/CN=" + name}))
+                return false;
+        }
+        if (!run(QStringLiteral("openssl"),
+                 QStringList{QStringLiteral("req")} + ec +
+                     QStringList{QStringLiteral("-keyout"), QStringLiteral("server.key"),
+                                 QStringLiteral("-out"), QStringLiteral("server.csr"),
+                                 QStringLiteral("-subj"), QStringLiteral("/CN=localhost")}) ||
+            !run(QStringLiteral("openssl"),
+                 {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                  QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.pem"),
+                  QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
+                  QStringLiteral("-out"), QStringLiteral("server.pem"), QStringLiteral("-days"),
+                  QStringLiteral("2"), QStringLiteral("-extfile"), QStringLiteral("san.cnf")}))
+            return false;
+    }
+    if (!loginUser.isEmpty() &&
+        !run(QStringLiteral("mosquitto_passwd"), {QStringLiteral("-b"), QStringLiteral("-c"),
+                                                  QStringLiteral("passwd"), loginUser, loginPassword}))
+        return false;
+    prepared = true;
+    return true;
+}
+
 bool TempMosquitto::start()
 {
     if (running())
@@ -75,6 +141,8 @@ bool TempMosquitto::start()
             return false;
         }
     }
+    if (!prepare())
+        return false;
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (serverPort == 0 || attempt > 0)
             serverPort = freeLoopbackPort();
@@ -85,10 +153,17 @@ bool TempMosquitto::start()
         }
         // As root the broker would change to its own user, who cannot write the test's folder.
         const QByteArray user = ::geteuid() == 0 ? "user root\n" : "";
-        conf.write(QByteArray("listener ") + QByteArray::number(serverPort) + " 127.0.0.1\n" +
-                   "allow_anonymous true\n" + "persistence true\n" + "persistence_location " +
-                   QFile::encodeName(dir->path()) + "/\n" + "autosave_interval 0\n" + user +
-                   "log_dest file " + QFile::encodeName(dir->filePath(QStringLiteral("broker.log"))) + "\n");
+        const QByteArray folder = QFile::encodeName(dir->path()) + '/';
+        const QByteArray security =
+            (tls ? "cafile " + folder + "ca.pem\ncertfile " + folder + "server.pem\nkeyfile " + folder +
+                       "server.key\n"
+                 : QByteArray()) +
+            (loginUser.isEmpty() ? QByteArray("allow_anonymous true\n")
+                                 : "allow_anonymous false\npassword_file " + folder + "passwd\n");
+        conf.write(QByteArray("listener ") + QByteArray::number(serverPort) + " 127.0.0.1\n" + security +
+                   "persistence true\n" + "persistence_location " + QFile::encodeName(dir->path()) + "/\n" +
+                   "autosave_interval 0\n" + user + "log_dest file " +
+                   QFile::encodeName(dir->filePath(QStringLiteral("broker.log"))) + "\n");
         conf.close();
         process = std::make_unique<QProcess>();
         process->setProcessChannelMode(QProcess::MergedChannels);
@@ -127,7 +202,8 @@ bool TempMosquitto::stop()
     return true;
 }
 
-MqttSubscriber::MqttSubscriber(int port, const QString &topicPattern, const QString &clientId)
+MqttSubscriber::MqttSubscriber(int port, const QString &topicPattern, const QString &clientId,
+                               const Login &login)
     : pattern(topicPattern.toUtf8())
 {
     mosquitto_lib_init();
@@ -141,6 +217,11 @@ MqttSubscriber::MqttSubscriber(int port, const QString &topicPattern, const QStr
     mosquitto_subscribe_callback_set(client, &MqttSubscriber::onSubscribe);
     mosquitto_message_callback_set(client, &MqttSubscriber::onMessage);
     mosquitto_reconnect_delay_set(client, 1, 1, false);
+    if (!login.user.isEmpty())
+        mosquitto_username_pw_set(client, login.user.toUtf8().constData(),
+                                  login.password.toUtf8().constData());
+    if (!login.cafile.isEmpty())
+        mosquitto_tls_set(client, login.cafile.toLocal8Bit().constData(), nullptr, nullptr, nullptr, nullptr);
     mosquitto_connect_async(client, "127.0.0.1", port, 10);
     mosquitto_loop_start(client);
 }

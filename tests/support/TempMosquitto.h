@@ -20,6 +20,18 @@ public:
     TempMosquitto(const TempMosquitto &) = delete;
     TempMosquitto &operator=(const TempMosquitto &) = delete;
 
+    // Before the first start: TLS with a certificate for 127.0.0.1 and localhost from a CA of the
+    // test's own (caFile()), and one user with a password instead of anonymous clients.
+    void requireTls() { tls = true; }
+    void requireLogin(const QString &user, const QString &password)
+    {
+        loginUser = user;
+        loginPassword = password;
+    }
+    // The CA that signed the broker's certificate, and another one that did not.
+    QString caFile() const;
+    QString otherCaFile() const;
+
     // Starts the broker (again on the same port after a stop); false with the reason in why().
     bool start();
     // Stops it as a service stop does, saving what it keeps.
@@ -29,10 +41,17 @@ public:
     bool running() const;
 
 private:
+    bool prepare();
+    bool run(const QString &program, const QStringList &arguments);
+
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<QProcess> process;
     QString reason;
     int serverPort = 0;
+    bool tls = false;
+    bool prepared = false;
+    QString loginUser;
+    QString loginPassword;
 };
 
 // A subscriber for tests: connects to the broker on loopback, subscribes to a pattern with QoS 1
@@ -45,7 +64,14 @@ public:
         bool retained = false;
     };
 
-    MqttSubscriber(int port, const QString &pattern, const QString &clientId = QString());
+    // With a CA file the connection is TLS; with a user, a login.
+    struct Login {
+        QString cafile;
+        QString user;
+        QString password;
+    };
+    MqttSubscriber(int port, const QString &pattern, const QString &clientId = QString(),
+                   const Login &login = {});
     ~MqttSubscriber();
     MqttSubscriber(const MqttSubscriber &) = delete;
     MqttSubscriber &operator=(const MqttSubscriber &) = delete;
