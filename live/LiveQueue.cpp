@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -16,6 +17,8 @@
 #include <unistd.h>
 
 namespace {
+
+constexpr qint64 kMostBytes = 256 * 1024 * 1024;
 
 QByteArray lineOf(const LiveMessage &m)
 {
@@ -110,7 +113,11 @@ std::vector<LiveMessage> LiveQueue::read() const
     QFile file(filePath);
     if (file.open(QIODevice::ReadOnly)) {
         QSet<QString> seen;
-        const QByteArray bytes = file.readAll();
+        // A file no run of the program writes (the limit's messages are a few tens of megabytes)
+        // is read from its end, so that it cannot take the memory; the torn first line is skipped.
+        const qint64 length = std::min(file.size(), kMostBytes);
+        file.seek(file.size() - length);
+        const QByteArray bytes = file.read(length);
         for (const QByteArray &line : bytes.split('\n')) {
             if (line.trimmed().isEmpty())
                 continue;
