@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzzsupport::check(again.size() == std::min<std::size_t>(read.size(), 5), "the limit does not hold");
     for (std::size_t i = 0; i < again.size(); ++i) {
         const LiveMessage &m = read[read.size() - again.size() + i];
-        fuzzsupport::check(again[i].uid == m.uid && again[i].payload == m.payload, "a message changed on the disk",
-                           m.uid);
+        fuzzsupport::check(again[i].uid == m.uid && again[i].payload == m.payload,
+                           "a message changed on the disk", m.uid);
     }
 
     const qsizetype newline = message.indexOf('\n');
@@ -53,12 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (line.isEmpty())
             continue;
         for (const QChar c : line)
-            fuzzsupport::check(c == '\t' || (c.category() != QChar::Other_Control && c != QChar::LineSeparator &&
-                                             c != QChar::ParagraphSeparator),
+            fuzzsupport::check(c == '\t' || (c.category() != QChar::Other_Control &&
+                                             c != QChar::LineSeparator && c != QChar::ParagraphSeparator),
                                "a control character in a watch line", line);
         const qsizetype columns = line.count('\t') + 1;
         const bool state = t.endsWith(QLatin1String("/state"));
-        fuzzsupport::check(state ? columns == 5 : (columns == 8 || columns == 9), "a watch line's columns", line);
+        fuzzsupport::check(state ? columns == 5 : (columns == 8 || columns == 9), "a watch line's columns",
+                           line);
     }
     return 0;
 }
