@@ -17,8 +17,12 @@
 #include <mosquitto.h>
 #include <netdb.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -338,7 +342,8 @@ private:
                 return;
             }
         }
-        if (events & (POLLIN | POLLERR | POLLHUP)) {
+        // While connecting, a read also drives the TLS handshake, whichever way its socket is ready.
+        if ((events & (POLLIN | POLLERR | POLLHUP)) || (link == Link::Connecting && (events & POLLOUT))) {
             const int rc = mosquitto_loop_read(mosq, 64);
             if (!check(rc))
                 return;
@@ -358,15 +363,22 @@ private:
             return false;
         if (rc == MOSQ_ERR_SUCCESS)
             return true;
-        if (!refusal.isEmpty())
-            lose(refusal);
-        else if ((rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_TLS_HANDSHAKE) && !libraryError.isEmpty())
-            lose(libraryError);
-        else if (rc == MOSQ_ERR_ERRNO)
-            lose(errnoText(errno));
-        else
-            lose(QString::fromUtf8(mosquitto_strerror(rc)));
+        lose(reasonFor(rc));
         return false;
+    }
+
+    // The broker's refusal, the library's or the system's words for what failed.
+    QString reasonFor(int rc) const
+    {
+        if (!refusal.isEmpty())
+            return refusal;
+        if ((rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_TLS_HANDSHAKE) && !libraryError.isEmpty())
+            return libraryError;
+        if (rc == MOSQ_ERR_EAI)
+            return QString::fromLocal8Bit(gai_strerror(errno));
+        if (rc == MOSQ_ERR_ERRNO)
+            return errnoText(errno);
+        return QString::fromUtf8(mosquitto_strerror(rc));
     }
 
     void connect()
@@ -407,18 +419,10 @@ private:
         const std::string will = LiveStateJson(BenchState::Offline, QString(), std::nullopt);
         mosquitto_will_set(mosq, s.stateTopic().toUtf8().constData(), int(will.size()), will.data(), s.qos,
                            true);
+        // On loopback the connection, and the TLS handshake with it, may be done (or failed) here.
         const int rc = mosquitto_connect_async(mosq, s.host.toUtf8().constData(), s.port, kKeepAliveSeconds);
-        if (rc == MOSQ_ERR_EAI) {
-            const int code = errno;
-            lose(QString::fromLocal8Bit(gai_strerror(code)));
-            return;
-        }
-        if (rc == MOSQ_ERR_ERRNO) {
-            lose(errnoText(errno));
-            return;
-        }
         if (rc != MOSQ_ERR_SUCCESS) {
-            lose(QString::fromUtf8(mosquitto_strerror(rc)));
+            lose(reasonFor(rc));
             return;
         }
         link = Link::Connecting;
@@ -548,16 +552,25 @@ private:
             removeAcknowledged();
     }
 
-    // Results leave the outbox once acknowledged, and the file once none before them waits.
+    // Results leave the outbox once acknowledged, those before them first; the file marks them
+    // taken, and goes once none waits.
     void removeAcknowledged()
     {
-        bool diskChanged = false;
+        std::vector<QString> taken;
         while (!outbox.empty() && outbox.front().acked) {
-            diskChanged = diskChanged || outbox.front().onDisk;
+            if (outbox.front().onDisk)
+                taken.push_back(outbox.front().message.uid);
             outbox.pop_front();
         }
-        if (diskChanged)
-            rewriteDisk();
+        if (taken.empty() || !queue.acquired())
+            return;
+        const bool moreOnDisk =
+            std::any_of(outbox.begin(), outbox.end(), [](const Item &i) { return i.onDisk; });
+        QString error;
+        if (moreOnDisk)
+            queue.markDelivered(taken, &error);
+        else
+            queue.replace({}, &error);
     }
 
     // The end of the program: what is left goes out, then "offline", within the time allowed;
@@ -619,6 +632,11 @@ LivePublisher::LivePublisher(const Options &opts) : options(opts), shared(std::m
 {
     shared->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     worker = std::thread([this] {
+        // As the history's writer: the publisher gives way to the window and the link thread, and
+        // a hand-over never takes the processor from the thread that made it.
+        [[maybe_unused]] const int niced = ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 10);
+        const sched_param batch{};
+        ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &batch);
         Worker w(options, *shared);
         w.run();
     });

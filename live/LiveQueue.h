@@ -10,9 +10,10 @@ struct LiveMessage {
 };
 
 // Results kept on this computer while the broker cannot be reached: a file of JSON objects, one a
-// line, each a result's uid and its message. An append counts only once it is flushed to the
-// disk; a line torn by a crash is skipped and spoils no other. The file holds at most `limit`
-// messages: beyond that the oldest go (the results history keeps every result all the same).
+// line, each a result's uid and its message, or the uid of one the broker has taken since. An
+// append counts only once it is flushed to the disk; a line torn by a crash is skipped and spoils
+// no other. The file holds at most `limit` messages: beyond that the oldest go (the results
+// history keeps every result all the same).
 class LiveQueue {
 public:
     LiveQueue(const QString &path, std::size_t limit) : filePath(path), most(limit) {}
@@ -29,8 +30,12 @@ public:
     // file is written anew with the newest `limit` messages, and `*dropped` says how many went.
     // False with the reason when the disk cannot take them.
     bool append(const std::vector<LiveMessage> &messages, std::size_t *dropped, QString *error);
-    // Every message that can be read, oldest first; a uid that comes twice counts once.
+    // Every message that can be read and is not marked delivered, oldest first; a uid that comes
+    // twice counts once.
     std::vector<LiveMessage> read() const;
+    // Marks messages as taken by the broker: a line each, so that the file need not be written
+    // anew at every acknowledgement.
+    bool markDelivered(const std::vector<QString> &uids, QString *error);
     // Writes the file anew with these messages (none: removes it).
     bool replace(const std::vector<LiveMessage> &messages, QString *error);
     std::size_t size() const;

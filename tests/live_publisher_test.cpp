@@ -245,6 +245,12 @@ TEST(LiveQueue, KeepsOrderOnceEachAndItsBound)
     ASSERT_EQ(read.size(), 3u);
     EXPECT_EQ(read[0].uid, QStringLiteral("d"));
     EXPECT_EQ(read[2].uid, QStringLiteral("f"));
+    // What the broker took is marked so, without writing the file anew.
+    ASSERT_TRUE(queue.markDelivered({QStringLiteral("d"), QStringLiteral("e")}, &error));
+    read = LiveQueue(path, 3).read();
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].uid, QStringLiteral("f"));
+    EXPECT_EQ(queue.size(), 1u);
     ASSERT_TRUE(queue.replace({}, &error));
     EXPECT_FALSE(QFile::exists(path));
 }
