@@ -41,16 +41,16 @@ void initLibrary()
 
 QString unreachableNotice(const QString &broker, const QString &reason)
 {
-    return tx("The MQTT broker %1 cannot be reached (%2). The results are kept on this computer and "
-              "published as soon as it can be reached.",
-              "无法连接 MQTT 服务器 %1（%2）。结果已保存在本机，待可以连接时自动发布。")
+    // Short enough for the status bar of the fixed-size window.
+    return tx("MQTT broker %1 unreachable (%2): results are kept and sent later.",
+              "无法连接 MQTT 服务器 %1（%2），结果已保存，恢复连接后自动发布。")
         .arg(broker, reason);
 }
 
 QString reachedNotice(const QString &broker, std::size_t kept)
 {
-    return tx("The MQTT broker %1 can be reached again; %2 kept results are published now.",
-              "MQTT 服务器 %1 已恢复连接，正在补发 %2 条保存在本机的结果。")
+    return tx("MQTT broker %1 reachable again: %2 kept results are published now.",
+              "MQTT 服务器 %1 已恢复连接，正在补发 %2 条保存的结果。")
         .arg(broker)
         .arg(kept);
 }
