@@ -221,6 +221,14 @@ private:
             keepOnDisk(outbox.size());
     }
 
+    // A full queue is said once while the broker stays away, not at every test.
+    void announceDropped(std::size_t dropped)
+    {
+        if (!droppedAnnounced)
+            notify(droppedNotice(s.brokerName(), dropped));
+        droppedAnnounced = true;
+    }
+
     // The bound holds in memory too, for the results no file takes.
     void trimOutbox()
     {
@@ -230,7 +238,7 @@ private:
             ++dropped;
         }
         if (dropped > 0) {
-            notify(droppedNotice(s.brokerName(), dropped));
+            announceDropped(dropped);
             rewriteDisk();
         }
     }
@@ -260,7 +268,7 @@ private:
             outbox[i].onDisk = true;
         if (dropped > 0) {
             // The file dropped its oldest: so does the outbox, to stay the same list.
-            notify(droppedNotice(s.brokerName(), dropped));
+            announceDropped(dropped);
             std::size_t gone = 0;
             while (gone < dropped && !outbox.empty() && outbox.front().onDisk) {
                 outbox.pop_front();
@@ -456,6 +464,7 @@ private:
     {
         link = Link::Up;
         shared.connected = true;
+        droppedAnnounced = false;
         if (announced)
             notify(reachedNotice(s.brokerName(), outbox.size()));
         announced = false;
@@ -623,6 +632,7 @@ private:
     QString libraryError;
     bool announced = false;
     bool unkeptAnnounced = false;
+    bool droppedAnnounced = false;
     bool inFinish = false;
 };
 

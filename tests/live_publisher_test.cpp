@@ -402,13 +402,19 @@ TEST(LivePublisher, AFullQueueDropsTheOldestAndSaysSo)
     QStringList uids;
     {
         LivePublisher publisher(bench.options);
+        // One at a time, so that the fourth and the fifth each drop one.
         for (int i = 0; i < 5; ++i) {
             LiveTest t = inputTest(i + 1);
             uids << t.uid;
             publisher.publishTest(std::move(t));
+            ASSERT_TRUE(testsupport::processEventsUntil([&] {
+                const auto kept = LiveQueue(bench.options.settings.queuePath(), 100).read();
+                return !kept.empty() && kept.back().uid == uids.back();
+            }));
         }
-        ASSERT_TRUE(testsupport::processEventsUntil(
-            [&] { return bench.notices.all().filter(QStringLiteral("oldest")).size() > 0; }));
+        // Said once, though two results were dropped.
+        EXPECT_EQ(bench.notices.all().filter(QStringLiteral("oldest")).size(), 1)
+            << bench.notices.all().join('\n').toStdString();
     }
     QStringList kept;
     for (const LiveMessage &m : LiveQueue(bench.options.settings.queuePath(), 100).read())
