@@ -237,6 +237,16 @@ TEST(AppLive, AWindowTestIsPublishedAsTheHistoryRecordsIt)
                parsed(states.back().payload).value("lastVerdict").toString() == verdict.summary() &&
                parsed(states.back().payload).value("state").toString() == QLatin1String("idle");
     }));
+    // Continuous testing held after a failure, a state that no command sets: the window's idle
+    // refresh says it too.
+    bench.state().continuous.continuousActive = 1;
+    const auto lastState = [&] {
+        const auto states = sub.on(QStringLiteral("orvalt/bench-w/state"));
+        return states.empty() ? QString() : parsed(states.back().payload).value("state").toString();
+    };
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return lastState() == QLatin1String("held"); }));
+    bench.state().continuous.continuousActive = 0;
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return lastState() == QLatin1String("idle"); }));
     EXPECT_TRUE(bench.sink.boxes.empty());
 }
 
