@@ -1,6 +1,7 @@
 #include "live/LiveMessages.h"
 
 #include "Version.h"
+#include "control/ContinuousTesting.h"
 #include "control/ViewState.h"
 #include "history/HistoryRow.h"
 #include "limits/Verdict.h"
@@ -26,10 +27,10 @@ const char *BenchStateName(BenchState state)
 
 BenchState BenchStateOf(const ViewState &view)
 {
+    if (ContinuousHeld(view))
+        return BenchState::Held;
     if (view.testRunning || view.continuous.testTimer != 0)
         return BenchState::Testing;
-    if (view.continuous.continuousActive != 0)
-        return BenchState::Held;
     return BenchState::Idle;
 }
 

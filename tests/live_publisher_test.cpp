@@ -187,6 +187,9 @@ TEST(LiveMessages, AResultCarriesTheTestObjectAndWhereItCameFrom)
     EXPECT_EQ(VerdictPassed(pass), std::optional<bool>(true));
     EXPECT_EQ(VerdictPassed(fail), std::optional<bool>(false));
     EXPECT_EQ(VerdictPassed(Verdict{}), std::nullopt);
+    Verdict notJudged;
+    notJudged.outcome = VerdictOutcome::NotJudged;
+    EXPECT_EQ(VerdictPassed(notJudged), std::nullopt);
 }
 
 TEST(LiveMessages, TheStateNamesItsFieldsAndTheVersion)
