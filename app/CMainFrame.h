@@ -21,6 +21,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class ReportPrinting;
+class StationMode;
 class QShortcut;
 class QTimer;
 class VerdictStrip;
@@ -85,6 +86,9 @@ public:
     QLabel *productRecordPane() const { return productPane; }
     // The last test's verdict under the page.
     VerdictStrip *verdictStrip() const { return verdict; }
+    // Station mode (View menu, orvalt --station); `remember` keeps it on for the next start.
+    bool enterStationMode(bool remember);
+    StationMode &station() { return *stationMode; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -125,6 +129,7 @@ private:
     QLabel *indicators[3] = {};
     std::unique_ptr<LockKeyReader> lockKeys;
     std::unique_ptr<ReportPrinting> printing;
+    std::unique_ptr<StationMode> stationMode;
     QTimer *idleTimer = nullptr;
     QTimer *historyRelease = nullptr;
     // A completed test's results, as they were when it completed: its row (its verdict, the

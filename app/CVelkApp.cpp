@@ -16,6 +16,7 @@
 #include "record/RecordExport.h"
 #include "report/ui/ReportPrinter.h"
 #include "sim/EmbeddedSimulator.h"
+#include "station/StationSettings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -126,6 +127,9 @@ bool CVelkApp::InitInstance(const QStringList &arguments, QLocale::Language lang
     }
     frame->show();
     frame->repaint();
+    // Station mode asks the operator's name once the window is there to ask it over.
+    if (options.station || ReadStationSettings().enabled)
+        frame->enterStationMode(false);
     return true;
 }
 

@@ -383,6 +383,10 @@
         <translation>Histor&amp;y...</translation>
     </message>
     <message>
+        <source>工位模式</source>
+        <translation>Station &amp;mode</translation>
+    </message>
+    <message>
         <source>编辑(&amp;E)</source>
         <translation>&amp;Edit</translation>
     </message>
@@ -636,6 +640,12 @@ Next Number</translation>
 验收限值</source>
         <translation>Set the acceptance limits of each product type and the harmonic check
 Acceptance Limits</translation>
+    </message>
+    <message>
+        <source>扫描产品编码即测试、判定并保存，每个产品无需对话框
+工位模式</source>
+        <translation>Scan a unit&apos;s code to test, judge and keep it, with no dialog for each unit
+Station mode</translation>
     </message>
     <message>
         <source>把当前文档的测试报告存为 PDF 文件
