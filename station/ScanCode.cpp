@@ -34,8 +34,8 @@ bool ScanPattern::read(const QString &code, const QString &currentType, ScannedU
         *reason = problem;
         return false;
     }
-    const QRegularExpressionMatch match = code.size() > kLongestCode ? QRegularExpressionMatch()
-                                                                     : expression.match(code);
+    const QRegularExpressionMatch match =
+        code.size() > kLongestCode ? QRegularExpressionMatch() : expression.match(code);
     if (!match.hasMatch()) {
         *reason = tx("\"%1\" is not a unit's code.", "“%1”不是产品编码。").arg(shown);
         return false;
@@ -43,20 +43,22 @@ bool ScanPattern::read(const QString &code, const QString &currentType, ScannedU
     bool isNumber = false;
     const qlonglong number = match.captured(QStringLiteral("number")).trimmed().toLongLong(&isNumber);
     if (!isNumber || number < 1 || number > kMostNumber) {
-        *reason = tx("\"%1\": the number must be from 1 to 999999999.", "“%1”：编号必须在 1 到 999999999 之间。")
-                      .arg(shown);
+        *reason =
+            tx("\"%1\": the number must be from 1 to 999999999.", "“%1”：编号必须在 1 到 999999999 之间。")
+                .arg(shown);
         return false;
     }
     const bool hasType = expression.namedCaptureGroups().contains(QStringLiteral("type")) &&
                          match.hasCaptured(QStringLiteral("type"));
     const QString type = hasType ? match.captured(QStringLiteral("type")) : currentType;
     if (!UsableTypeFolder(type)) {
-        *reason = type.isEmpty()
-                      ? tx("\"%1\" has no product type, and none is set: scan a code with its type.",
-                           "“%1”没有产品型号，当前也没有设定型号：请扫描带型号的编码。")
-                            .arg(shown)
-                      : tx("\"%1\": the type \"%2\" cannot name a folder.", "“%1”：型号“%2”不能用作文件夹名。")
-                            .arg(shown, type);
+        *reason =
+            type.isEmpty()
+                ? tx("\"%1\" has no product type, and none is set: scan a code with its type.",
+                     "“%1”没有产品型号，当前也没有设定型号：请扫描带型号的编码。")
+                      .arg(shown)
+                : tx("\"%1\": the type \"%2\" cannot name a folder.", "“%1”：型号“%2”不能用作文件夹名。")
+                      .arg(shown, type);
         return false;
     }
     unit->serial = code;

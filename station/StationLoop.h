@@ -10,10 +10,10 @@
 class StationLoop {
 public:
     enum class State {
-        Ready,     // waiting for a scan
-        Testing,   // the unit's tests run
-        Keeping,   // the verdict is shown; the document, the report and the print are being made
-        Halted,    // a file of the last unit could not be made: waits for the operator
+        Ready,   // waiting for a scan
+        Testing, // the unit's tests run
+        Keeping, // the verdict is shown; the document, the report and the print are being made
+        Halted,  // a file of the last unit could not be made: waits for the operator
     };
 
     explicit StationLoop(const QString &scanPattern) : pattern(scanPattern) {}

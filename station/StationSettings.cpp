@@ -18,8 +18,9 @@ struct StationTestName {
     int command;
 };
 const StationTestName kTestNames[] = {
-    {"input", Cmd::TestInput},       {"output", Cmd::TestOutput}, {"start", Cmd::TestStart},
-    {"input-start", Cmd::TestInputStart}, {"io", Cmd::TestInputOutput}, {"full", Cmd::TestFull},
+    {"input", Cmd::TestInput},    {"output", Cmd::TestOutput},
+    {"start", Cmd::TestStart},    {"input-start", Cmd::TestInputStart},
+    {"io", Cmd::TestInputOutput}, {"full", Cmd::TestFull},
 };
 
 bool readFlag(const char *key, bool def)

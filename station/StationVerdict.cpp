@@ -71,5 +71,6 @@ QString PreviousTestText(const PreviousTest &previous, const QDate &today)
     const QString time = previous.at.date() == today
                              ? previous.at.toString(QStringLiteral("HH:mm"))
                              : previous.at.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    return tx("tested before: %1 at %2", "此前测试过：%1，%2").arg(StationOutcomeText(previous.outcome), time);
+    return tx("tested before: %1 at %2", "此前测试过：%1，%2")
+        .arg(StationOutcomeText(previous.outcome), time);
 }

@@ -24,7 +24,8 @@ UnitFiles NextUnitFiles(const QString &folder, const QString &type, const QDate 
     const QDir dir(QDir(folder).filePath(TypeFolderName(type) + '/' + day.toString(Qt::ISODate)));
     for (int n = 1;; ++n) {
         const QString base = n == 1 ? QString::number(number) : QStringLiteral("%1-%2").arg(number).arg(n);
-        UnitFiles files{dir.filePath(base + QStringLiteral(".vlk")), dir.filePath(base + QStringLiteral(".pdf"))};
+        UnitFiles files{dir.filePath(base + QStringLiteral(".vlk")),
+                        dir.filePath(base + QStringLiteral(".pdf"))};
         if (!QFileInfo::exists(files.document) && !QFileInfo::exists(files.report))
             return files;
     }

@@ -63,7 +63,9 @@ bool FindPreviousTest(HistoryDatabase &db, const ScannedUnit &unit, std::optiona
     if (!any)
         return true;
     PreviousTest previous;
-    previous.outcome = failed ? StationOutcome::Fail : passed ? StationOutcome::Pass : StationOutcome::NotJudged;
+    previous.outcome = failed   ? StationOutcome::Fail
+                       : passed ? StationOutcome::Pass
+                                : StationOutcome::NotJudged;
     previous.at = QDateTime::fromString(recordedAt, Qt::ISODateWithMs).toLocalTime();
     *found = previous;
     return true;

@@ -42,7 +42,8 @@ public:
     MsgResult show(const QString &text, const QString &, MsgIcon icon, MsgButtons buttons) override
     {
         if (icon == MsgIcon::Question)
-            return buttons == MsgButtons::Ok || buttons == MsgButtons::OkCancel ? MsgResult::Ok : MsgResult::Yes;
+            return buttons == MsgButtons::Ok || buttons == MsgButtons::OkCancel ? MsgResult::Ok
+                                                                                : MsgResult::Yes;
         texts << text;
         return DefaultAnswer(buttons);
     }

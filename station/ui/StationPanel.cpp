@@ -146,7 +146,8 @@ void StationPanel::showVerdict(const StationVerdict &result, const QString &unit
     verdict->setText(StationOutcomeText(result.outcome));
     code->setText(unitCode);
     const QString detail = result.items.isEmpty() ? result.reason : result.items.join(QStringLiteral("; "));
-    setTextColor(items, result.outcome == StationOutcome::Fail ? outcomeColor(StationOutcome::Fail) : Qt::black);
+    setTextColor(items,
+                 result.outcome == StationOutcome::Fail ? outcomeColor(StationOutcome::Fail) : Qt::black);
     items->setText(detail);
 }
 
