@@ -46,17 +46,24 @@ TEST(StationVerdict, TheUnitsVerdictFromItsTests)
         QStringList items;
     } cases[] = {
         {"one pass", {passing()}, StationOutcome::Pass, {}},
-        {"a fail among passes", {passing(), failing("PF", 0.6, 0.9), passing()}, StationOutcome::Fail,
+        {"a fail among passes",
+         {passing(), failing("PF", 0.6, 0.9), passing()},
+         StationOutcome::Fail,
          {"PF 0.60 < 0.90"}},
         {"every failing item of every test",
          {failing("PF", 0.6, 0.9), failing("Vlrms", 120, 110)},
          StationOutcome::Fail,
          {"PF 0.60 < 0.90", "Vlrms 120.00 > 110.00"}},
         {"nothing had a limit", {unjudged(), unjudged()}, StationOutcome::NotJudged, {}},
-        {"a test without limits does not hold up one with", {unjudged(), passing()}, StationOutcome::Pass, {}},
+        {"a test without limits does not hold up one with",
+         {unjudged(), passing()},
+         StationOutcome::Pass,
+         {}},
         {"a damaged limits file", {passing(), unjudged(true)}, StationOutcome::NotJudged, {}},
         {"a pass by the default profile of a damaged file", {damagedPass}, StationOutcome::NotJudged, {}},
-        {"a fail outweighs a damaged file", {unjudged(true), failing("PF", 0.6, 0.9)}, StationOutcome::Fail,
+        {"a fail outweighs a damaged file",
+         {unjudged(true), failing("PF", 0.6, 0.9)},
+         StationOutcome::Fail,
          {"PF 0.60 < 0.90"}},
     };
     for (const auto &c : cases) {

@@ -22,11 +22,9 @@ TEST(ScanPattern, TheDefaultPatternReadsATypedCodeOrABareNumber)
         const char *type;
         int number;
     } accepted[] = {
-        {"T8-36W;1042", "T8-36W", 1042},
-        {"1042", "T5-14W", 1042},        // a bare number keeps the current type
-        {"a/b\\c;7", "a/b\\c", 7},       // the type is kept as scanned; only its folder is made safe
-        {"T8;999999999", "T8", 999999999},
-        {"T8;000017", "T8", 17},
+        {"T8-36W;1042", "T8-36W", 1042},   {"1042", "T5-14W", 1042}, // a bare number keeps the current type
+        {"a/b\\c;7", "a/b\\c", 7}, // the type is kept as scanned; only its folder is made safe
+        {"T8;999999999", "T8", 999999999}, {"T8;000017", "T8", 17},
     };
     for (const auto &c : accepted) {
         SCOPED_TRACE(c.code);
@@ -181,7 +179,8 @@ TEST(StationSettings, TheTestsAreTheBatchRunsNames)
 {
     std::vector<int> commands;
     QString error;
-    EXPECT_TRUE(ParseStationTests(QStringLiteral(" Input, io,full ,start,output,input-start"), &commands, &error));
+    EXPECT_TRUE(
+        ParseStationTests(QStringLiteral(" Input, io,full ,start,output,input-start"), &commands, &error));
     EXPECT_EQ(commands.size(), 6u);
     for (const char *bad : {"", "input,", "inputs", "input;output"}) {
         SCOPED_TRACE(bad);
