@@ -8,6 +8,7 @@
 #include "platform/Language.h"
 #include "platform/PortNames.h"
 #include "platform/SafeFile.h"
+#include "platform/SettingsStore.h"
 #include "platform/TermiosSerialPort.h"
 #include "record/DocumentFile.h"
 #include "sim/PtyServer.h"
@@ -28,7 +29,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinterInfo>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -200,7 +203,8 @@ TEST(AppStation, AScannedUnitIsTestedJudgedAndKeptWithoutADialog)
         EXPECT_TRUE(bench.sink.boxes.empty()) << bench.sink.boxes.front().text.toStdString();
         EXPECT_EQ(bench.station().loop().state(), StationLoop::State::Ready);
         StationPanel &panel = bench.panel();
-        EXPECT_EQ(panel.verdictLabel()->text(), healthy ? QString::fromUtf8("合格") : QString::fromUtf8("不合格"));
+        EXPECT_EQ(panel.verdictLabel()->text(),
+                  healthy ? QString::fromUtf8("合格") : QString::fromUtf8("不合格"));
         EXPECT_TRUE(panel.verdictLabel()->styleSheet().contains(healthy ? "#008000" : "#d00000"));
         EXPECT_EQ(panel.codeLabel()->text(), "T8-36W;1042");
         if (healthy) {
@@ -232,8 +236,9 @@ TEST(AppStation, AScannedUnitIsTestedJudgedAndKeptWithoutADialog)
 
         // One history row, with the verdict and the document; the code where the history keeps it.
         const bool serials = FindHistoryColumn(QStringLiteral("serial")) != nullptr;
-        const auto rows = bench.rows(serials ? "product_type, product_number, inspector, verdict, document_path, serial"
-                                             : "product_type, product_number, inspector, verdict, document_path");
+        const auto rows =
+            bench.rows(serials ? "product_type, product_number, inspector, verdict, document_path, serial"
+                               : "product_type, product_number, inspector, verdict, document_path");
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0][0].toString(), "T8-36W");
         EXPECT_EQ(rows[0][1].toInt(), 1042);
@@ -243,8 +248,8 @@ TEST(AppStation, AScannedUnitIsTestedJudgedAndKeptWithoutADialog)
         if (serials) {
             EXPECT_EQ(rows[0][5].toString(), "T8-36W;1042");
         }
-        EXPECT_TRUE(bench.frame().grab().save(testsupport::outputDir() +
-                                              QStringLiteral("station_%1.png").arg(healthy ? "pass" : "fail")));
+        EXPECT_TRUE(bench.frame().grab().save(
+            testsupport::outputDir() + QStringLiteral("station_%1.png").arg(healthy ? "pass" : "fail")));
     }
 }
 
@@ -277,7 +282,8 @@ TEST(AppStation, ABrokenScanPatternOrTestListRefusesEveryCodeAndSaysSo)
         SCOPED_TRACE(key);
         Station bench;
         ASSERT_TRUE(bench.started && bench.ok);
-        bench.memory.writeText("Station", key, key == std::string("tests") ? "input,bogus" : "(?<number>[0-9]+");
+        bench.memory.writeText("Station", key,
+                               key == std::string("tests") ? "input,bogus" : "(?<number>[0-9]+");
         ASSERT_TRUE(bench.enter());
         EXPECT_FALSE(bench.panel().findChild<QLabel *>("Problem")->text().isEmpty());
         bench.scan(QStringLiteral("T8-36W;5"));
@@ -299,7 +305,8 @@ TEST(AppStation, AUnitScannedAgainShowsItsLastTestAndGetsFilesOfItsOwn)
     bench.scan(QStringLiteral("1042"));
     const QString second = QTime::currentTime().toString("HH:mm");
     const QString previous = bench.panel().previousLabel()->text();
-    EXPECT_TRUE(previous == "tested before: PASS at " + first || previous == "tested before: PASS at " + second)
+    EXPECT_TRUE(previous == "tested before: PASS at " + first ||
+                previous == "tested before: PASS at " + second)
         << previous.toStdString();
     EXPECT_EQ(bench.panel().codeLabel()->text(), "1042");
     const QDir day(bench.dayFolder());
@@ -429,8 +436,8 @@ TEST(AppStation, LeavingGivesTheWindowBackAsItWas)
         for (QWidget *w : bench.frame().findChildren<QWidget *>())
             if (w->isVisible())
                 shown << QString::fromLatin1(w->metaObject()->className()) + '/' + w->objectName() + '/' +
-                             QString::number(w->geometry().x()) + ',' + QString::number(w->geometry().y()) + ',' +
-                             QString::number(w->width()) + 'x' + QString::number(w->height());
+                             QString::number(w->geometry().x()) + ',' + QString::number(w->geometry().y()) +
+                             ',' + QString::number(w->width()) + 'x' + QString::number(w->height());
         shown.sort();
         return shown;
     };
@@ -481,6 +488,129 @@ TEST(AppStation, TheCommandLineAndTheStoredSettingStartInStationMode)
     EXPECT_EQ(bench.frame().view().state().product.inspector, "Wang");
     // --station is for this run: it does not make the next start a station's.
     EXPECT_EQ(bench.memory.readInt("Station", "enabled", 7), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Runs a program to its end within the bound; its standard output.
+QByteArray runTool(const QString &program, const QStringList &args, const QProcessEnvironment &env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForFinished(testsupport::kConditionBoundMs)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    return p.readAllStandardOutput();
+}
+
+// The first window whose name is `name`, as xdotool finds it; empty until there is one.
+QString findWindow(const QString &xdotool, const QString &name, const QProcessEnvironment &env)
+{
+    return QString::fromLatin1(runTool(xdotool, {"search", "--name", name}, env))
+        .section('\n', 0, 0)
+        .trimmed();
+}
+
+TEST(AppStationWindow, AnOperatorScansAUnitIntoTheProgramOnARealDisplay)
+{
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    const QString xdotool = QStandardPaths::findExecutable("xdotool");
+    const QString import = QStandardPaths::findExecutable("import");
+    ASSERT_FALSE(xvfb.isEmpty() || xdotool.isEmpty() || import.isEmpty())
+        << "scripts/deps.sh installs xvfb, xdotool and imagemagick";
+
+    // A display of the test's own: the server picks a free number and says which.
+    QProcess server;
+    server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    ASSERT_TRUE(server.waitForStarted());
+    QByteArray number;
+    ASSERT_TRUE(testsupport::processEventsUntil([&] {
+        server.waitForReadyRead(50);
+        number += server.readAllStandardOutput();
+        return number.contains('\n') || server.state() == QProcess::NotRunning;
+    }));
+    const QString display = ':' + QString::fromLatin1(number.trimmed());
+    ASSERT_GT(display.size(), 1);
+
+    QTemporaryDir home;
+    const QString units = home.filePath("units");
+    {
+        IniSettingsStore ini(home.filePath(".config/Local AppWizard-Generated Applications/Orvalt.ini"));
+        ini.writeText("Station", "folder", units);
+        ini.writeInt("Station", "pdf", 1);
+        ini.writeText("INI", "Type", "T8-36W");
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+    env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
+    env.insert("XDG_RUNTIME_DIR", home.path());
+    env.insert("CUPS_SERVER", "/nonexistent/cups.sock");
+    env.insert("LANG", "C");
+    env.remove("LC_ALL");
+    env.remove("LC_MESSAGES");
+    QProcess orvalt;
+    orvalt.setProcessEnvironment(env);
+    orvalt.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    orvalt.start(testsupport::binDir() + "orvalt", {"--simulate", "--station"});
+    ASSERT_TRUE(orvalt.waitForStarted());
+
+    // The operator's name, asked once in its own dialog.
+    QString dialog;
+    EXPECT_TRUE(testsupport::processEventsUntil([&] {
+        dialog = findWindow(xdotool, "^Station mode$", env);
+        return !dialog.isEmpty();
+    }));
+    runTool(xdotool, {"windowfocus", "--sync", dialog}, env);
+    runTool(xdotool, {"type", "--delay", "10", "Wang"}, env);
+    runTool(xdotool, {"key", "Return"}, env);
+    // Then the scanner: the code and Enter into the unit field, which has the focus.
+    QString window;
+    EXPECT_TRUE(testsupport::processEventsUntil([&] {
+        window = findWindow(xdotool, "Orvalt$", env);
+        return !window.isEmpty() && findWindow(xdotool, "^Station mode$", env).isEmpty();
+    }));
+    runTool(xdotool, {"windowfocus", "--sync", window}, env);
+    runTool(xdotool, {"type", "--delay", "10", "T8-36W;1042"}, env);
+    runTool(xdotool, {"key", "Return"}, env);
+
+    const QDir day(units + "/T8-36W/" + QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_TRUE(testsupport::processEventsUntil(
+        [&] {
+            return QFileInfo(day.filePath("1042.vlk")).size() > 0 &&
+                   QFileInfo(day.filePath("1042.pdf")).size() > 0;
+        },
+        testsupport::kConditionBoundMs));
+    // What the screen shows: the large green PASS over the pages.
+    const QString shot = testsupport::outputDir() + "station_xvfb.png";
+    runTool(import, {"-display", display, "-window", "root", shot}, env);
+    const QImage screen(shot);
+    ASSERT_FALSE(screen.isNull());
+    int green = 0;
+    for (int y = 60; y < 380 && y < screen.height(); ++y)
+        for (int x = 0; x < 800 && x < screen.width(); ++x)
+            green += screen.pixelColor(x, y) == QColor(0x00, 0x80, 0x00);
+    EXPECT_GT(green, 2000);
+
+    ProductRecord product;
+    auto record = std::make_unique<TestRecord>();
+    QString reason;
+    EXPECT_TRUE(DocumentFile::load(day.filePath("1042.vlk"), product, *record, &reason))
+        << reason.toStdString();
+    EXPECT_EQ(product.inspector, "Wang");
+    EXPECT_EQ(product.number, 1042);
+
+    orvalt.kill();
+    orvalt.waitForFinished();
+    server.terminate();
+    if (!server.waitForFinished(5000))
+        server.kill();
 }
 
 } // namespace
