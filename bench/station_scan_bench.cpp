@@ -26,8 +26,8 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstdio>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <memory>
 
 namespace {
