@@ -199,8 +199,21 @@ TEST(AppStation, AScannedUnitIsTestedJudgedAndKeptWithoutADialog)
         EXPECT_TRUE(bench.frame().menuAction(Cmd::StationMode)->isChecked());
         EXPECT_TRUE(bench.panel().unitField()->hasFocus() || !QApplication::focusWindow());
 
+        // The verdict is on the screen before the document is written.
+        const QString document = QDir(bench.dayFolder()).filePath("1042.vlk");
+        int verdicts = 0;
+        bool keptBeforeVerdict = true;
+        bench.station().verdictShown = [&] {
+            ++verdicts;
+            keptBeforeVerdict = QFileInfo::exists(document);
+        };
+        int beeps = 0;
+        bench.station().beep = [&beeps] { ++beeps; };
         bench.scan(QStringLiteral("T8-36W;1042"));
         EXPECT_TRUE(bench.sink.boxes.empty()) << bench.sink.boxes.front().text.toStdString();
+        EXPECT_EQ(verdicts, 1);
+        EXPECT_FALSE(keptBeforeVerdict);
+        EXPECT_EQ(beeps, healthy ? 0 : 1);
         EXPECT_EQ(bench.station().loop().state(), StationLoop::State::Ready);
         StationPanel &panel = bench.panel();
         EXPECT_EQ(panel.verdictLabel()->text(),
@@ -219,7 +232,6 @@ TEST(AppStation, AScannedUnitIsTestedJudgedAndKeptWithoutADialog)
         EXPECT_FALSE(panel.failureLabel()->isVisible());
 
         // The document, with the scanned type and number and the operator as its inspector.
-        const QString document = QDir(bench.dayFolder()).filePath("1042.vlk");
         ProductRecord product;
         auto record = std::make_unique<TestRecord>();
         QString reason;
@@ -251,6 +263,34 @@ TEST(AppStation, AScannedUnitIsTestedJudgedAndKeptWithoutADialog)
         EXPECT_TRUE(bench.frame().grab().save(
             testsupport::outputDir() + QStringLiteral("station_%1.png").arg(healthy ? "pass" : "fail")));
     }
+}
+
+TEST(AppStation, AUnitWithoutLimitsIsNotJudgedInAmberAndTheFailSoundCanBeOff)
+{
+    Station bench(BallastKind::Poor);
+    ASSERT_TRUE(bench.started && bench.ok);
+    LimitProfiles none;
+    none.defaultProfile.harmonicCheck = false;
+    QString reason;
+    ASSERT_TRUE(bench.limits.save(none, &reason));
+    bench.memory.writeInt("Station", "failSound", 0);
+    ASSERT_TRUE(bench.enter());
+    int beeps = 0;
+    bench.station().beep = [&beeps] { ++beeps; };
+    bench.scan(QStringLiteral("T9;1"));
+    EXPECT_EQ(bench.panel().verdictLabel()->text(), QString::fromUtf8("未判定"));
+    EXPECT_TRUE(bench.panel().verdictLabel()->styleSheet().contains("#e09000"));
+    EXPECT_FALSE(bench.panel().itemsLabel()->text().isEmpty());
+    // Not judged is still tested: the unit is kept.
+    EXPECT_TRUE(QFileInfo::exists(QDir(bench.dayFolder("T9")).filePath("1.vlk")));
+    // A failing unit without its sound.
+    ASSERT_TRUE(bench.limits.save(t8Limits(), &reason));
+    bench.scan(QStringLiteral("T8-36W;2"));
+    EXPECT_EQ(bench.panel().verdictLabel()->text(), QString::fromUtf8("不合格"));
+    EXPECT_EQ(beeps, 0);
+    // A refusal beeps whatever the setting: the operator must look at the field.
+    bench.scan(QStringLiteral("x"));
+    EXPECT_EQ(beeps, 1);
 }
 
 TEST(AppStation, RefusedCodesRunNothingAndTheFieldWaitsForTheNext)

@@ -229,7 +229,7 @@ void StationMode::scan(const QString &code)
     QString reason = configProblem;
     if (!reason.isEmpty() || !stationLoop->scan(code, state.product.type, &reason)) {
         stationPanel->showRefusal(reason);
-        QApplication::beep();
+        beep();
         return;
     }
     const ScannedUnit &unit = stationLoop->unit();
@@ -297,7 +297,7 @@ void StationMode::runTests()
     stationLoop->testsEnded(result);
     stationPanel->showVerdict(result, unit.serial, previousText);
     if (result.outcome == StationOutcome::Fail && config.failSound)
-        QApplication::beep();
+        beep();
     // The verdict is on the screen before anything is written.
     stationPanel->repaint();
     if (verdictShown)
@@ -321,7 +321,7 @@ void StationMode::keepFiles()
     stationLoop->filesKept(failures);
     stationPanel->showFailures(failures);
     if (!failures.isEmpty())
-        QApplication::beep();
+        beep();
     if (operatorName)
         operatorName->setEnabled(true);
     stationPanel->readyForScan();

@@ -4,6 +4,7 @@
 #include "station/StationSettings.h"
 #include "station/ui/StationPanel.h"
 
+#include <QApplication>
 #include <QObject>
 #include <QPointer>
 #include <QToolButton>
@@ -69,6 +70,8 @@ public:
     // Called once a unit's verdict is on the screen, before its files are made (the benchmark
     // and the tests watch it).
     std::function<void()> verdictShown;
+    // The short sound of a refused code, a failing unit and a file that could not be made.
+    std::function<void()> beep = [] { QApplication::beep(); };
 
 private:
     class Host;
