@@ -9,16 +9,10 @@
 namespace {
 // Enough rows for every test of one station run of the unit.
 constexpr int kRowsLooked = 32;
-} // namespace
 
-bool FindPreviousTest(HistoryDatabase &db, const ScannedUnit &unit, std::optional<PreviousTest> *found,
-                      QString *error)
+// The rows of the unit, newest first: by its serial, or by its type and number.
+bool queryRows(QSqlQuery &q, const ScannedUnit &unit, bool bySerial)
 {
-    found->reset();
-    if (!db.open(error))
-        return false;
-    const bool bySerial = FindHistoryColumn(QStringLiteral("serial")) != nullptr;
-    QSqlQuery q(db.connection());
     q.setForwardOnly(true);
     // Only values are bound: nothing scanned becomes part of the statement.
     const QString sql = QStringLiteral("SELECT recorded_at, verdict, document_path FROM results WHERE %1 "
@@ -26,17 +20,36 @@ bool FindPreviousTest(HistoryDatabase &db, const ScannedUnit &unit, std::optiona
                             .arg(bySerial ? QStringLiteral("serial = ?")
                                           : QStringLiteral("product_type = ? AND product_number = ?"))
                             .arg(kRowsLooked);
-    if (!q.prepare(sql)) {
-        *error = q.lastError().text();
+    if (!q.prepare(sql))
         return false;
-    }
     if (bySerial) {
         q.addBindValue(unit.serial);
     } else {
         q.addBindValue(unit.type);
         q.addBindValue(unit.number);
     }
-    if (!q.exec()) {
+    return q.exec();
+}
+
+} // namespace
+
+bool FindPreviousTest(HistoryDatabase &db, const ScannedUnit &unit, std::optional<PreviousTest> *found,
+                      QString *error)
+{
+    found->reset();
+    // The lookup leaves the schema to the history's writer: a history not made yet has no unit.
+    if (!db.open(error, 0))
+        return false;
+    const int version = db.schemaVersion(error);
+    if (version < 0)
+        return false;
+    if (version == 0)
+        return true;
+    QSqlQuery q(db.connection());
+    // A history that keeps serials finds the unit by its code; one of an older schema, by its type
+    // and number.
+    const bool bySerial = FindHistoryColumn(QStringLiteral("serial")) != nullptr;
+    if (!(bySerial && queryRows(q, unit, true)) && !queryRows(q, unit, false)) {
         *error = q.lastError().text();
         return false;
     }

@@ -371,7 +371,12 @@ TEST(AppStation, AFailedTransferIsNotTestedAndKeepsNothing)
         << bench.panel().itemsLabel()->text().toStdString();
     EXPECT_EQ(bench.station().loop().state(), StationLoop::State::Ready);
     EXPECT_TRUE(QDir(bench.folder.path()).isEmpty());
-    EXPECT_TRUE(bench.rows("uid").empty());
+    // No row: the history has not even been made.
+    ASSERT_TRUE(bench.frame().resultsHistory().waitUntilIdle(20000));
+    HistoryDatabase probe(bench.frame().resultsHistory().settings(), QStringLiteral("station-probe"));
+    QString error;
+    ASSERT_TRUE(probe.open(&error, 0)) << error.toStdString();
+    EXPECT_EQ(probe.schemaVersion(&error), 0);
 }
 
 TEST(AppStation, ASaveOrReportThatFailsStopsTheLoopUntilAcknowledged)

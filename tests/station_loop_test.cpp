@@ -172,6 +172,16 @@ public:
 TEST(UnitHistory, TheLastTestOfTheUnitWithEveryRowOfItsDocument)
 {
     UnitHistoryDb history;
+    {
+        // A history not made yet has no unit, and the lookup does not make it.
+        HistoryDatabase empty(history.settings, QStringLiteral("unit-history-empty"));
+        std::optional<PreviousTest> found;
+        QString error;
+        EXPECT_TRUE(FindPreviousTest(empty, ScannedUnit{"T8;1", "T8", 1}, &found, &error))
+            << error.toStdString();
+        EXPECT_FALSE(found);
+        EXPECT_EQ(empty.schemaVersion(&error), 0);
+    }
     // 1042 tested twice: first failed one of its two tests, then passed both; 1043 once, without a
     // document (a test left half-way).
     history.add("T8", 1042, "2027-01-03T09:00:00Z", "PASS", "/d/1042.vlk");

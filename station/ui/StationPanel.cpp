@@ -24,6 +24,9 @@ QLabel *makeLabel(QWidget *parent, const char *name, int pixels, bool bold)
     return label;
 }
 
+// The failing items that fit in the panel's lines.
+constexpr int kItemsShown = 8;
+
 void setTextColor(QLabel *label, const QColor &color)
 {
     label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
@@ -145,7 +148,12 @@ void StationPanel::showVerdict(const StationVerdict &result, const QString &unit
     setTextColor(verdict, outcomeColor(result.outcome));
     verdict->setText(StationOutcomeText(result.outcome));
     code->setText(unitCode);
-    const QString detail = result.items.isEmpty() ? result.reason : result.items.join(QStringLiteral("; "));
+    // As many items as the panel has room for; every one of them in the tool tip.
+    QStringList shown = result.items.mid(0, kItemsShown);
+    if (result.items.size() > kItemsShown)
+        shown << tx("… and %1 more", "……另有 %1 项").arg(result.items.size() - kItemsShown);
+    const QString detail = result.items.isEmpty() ? result.reason : shown.join(QStringLiteral("; "));
+    items->setToolTip(result.items.join('\n'));
     setTextColor(items,
                  result.outcome == StationOutcome::Fail ? outcomeColor(StationOutcome::Fail) : Qt::black);
     items->setText(detail);
