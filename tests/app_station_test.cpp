@@ -31,6 +31,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -291,6 +292,32 @@ TEST(AppStation, AUnitWithoutLimitsIsNotJudgedInAmberAndTheFailSoundCanBeOff)
     // A refusal beeps whatever the setting: the operator must look at the field.
     bench.scan(QStringLiteral("x"));
     EXPECT_EQ(beeps, 1);
+}
+
+TEST(AppStation, TheFullTestRunsWithItsPromptsAndWithoutItsQuestion)
+{
+    Station bench;
+    ASSERT_TRUE(bench.started && bench.ok);
+    bench.memory.writeText("Station", "tests", "full,input-start");
+    ASSERT_TRUE(bench.enter());
+    bench.scan(QStringLiteral("T8-36W;77"));
+    EXPECT_TRUE(bench.sink.boxes.empty());
+    EXPECT_EQ(bench.panel().verdictLabel()->text(), QString::fromUtf8("合格"));
+    ProductRecord product;
+    auto record = std::make_unique<TestRecord>();
+    QString reason;
+    ASSERT_TRUE(DocumentFile::load(QDir(bench.dayFolder()).filePath("77.vlk"), product, *record, &reason));
+    EXPECT_EQ(record->sectionFlags, SectionStart | SectionOutput | SectionInput);
+    // One row for each step, the input-start one too (which no document keeps).
+    const auto rows = bench.rows("kind");
+    ASSERT_EQ(rows.size(), 4u);
+    // The report was made before the save, so it has the input-start page that the document
+    // cannot keep: six pages.
+    QProcess info;
+    info.start("pdfinfo", {QDir(bench.dayFolder()).filePath("77.pdf")});
+    ASSERT_TRUE(info.waitForFinished(testsupport::kConditionBoundMs));
+    EXPECT_TRUE(
+        QString::fromLatin1(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+6\\n")));
 }
 
 TEST(AppStation, RefusedCodesRunNothingAndTheFieldWaitsForTheNext)
