@@ -104,7 +104,7 @@ private:
 // test's own; the report is written as PDF beside each document.
 struct Station {
     explicit Station(BallastKind ballast = BallastKind::Healthy, SimFault fault = SimFault::None,
-                     int english = 0, const QStringList &args = {})
+                     int english = 0, const QStringList &args = {}, int stopAfter = 1000)
     {
         qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
         // No printer server answers, whatever the machine has.
@@ -125,10 +125,12 @@ struct Station {
         options.fault = fault;
         options.markerDelayMs = 20;
         options.scenario.ballast = ballast;
+        options.stopAfter = stopAfter;
         server = std::make_unique<PtyServer>(options);
         started = server->start();
         setPortOverride(QStringLiteral("COM1"), QString::fromStdString(server->slavePath()));
-        const double scale = fault == SimFault::NoAnswer ? 0.1 : 1.0;
+        // A silent or stopping mainframe is waited for a tenth of the real time-outs.
+        const double scale = fault == SimFault::None ? 1.0 : 0.1;
         setSerialPortFactory([scale] { return std::make_unique<TermiosSerialPort>(scale); });
         app = std::make_unique<CVelkApp>(testsupport::binDir() + "orvalt");
         ok = app->InitInstance(args, english ? QLocale::German : QLocale::Chinese, &memory);
@@ -398,12 +400,35 @@ TEST(AppStation, AFailedTransferIsNotTestedAndKeepsNothing)
         << bench.panel().itemsLabel()->text().toStdString();
     EXPECT_EQ(bench.station().loop().state(), StationLoop::State::Ready);
     EXPECT_TRUE(QDir(bench.folder.path()).isEmpty());
+    EXPECT_FALSE(bench.frame().document().isModified());
     // No row: the history has not even been made.
     ASSERT_TRUE(bench.frame().resultsHistory().waitUntilIdle(20000));
     HistoryDatabase probe(bench.frame().resultsHistory().settings(), QStringLiteral("station-probe"));
     QString error;
     ASSERT_TRUE(probe.open(&error, 0)) << error.toStdString();
     EXPECT_EQ(probe.schemaVersion(&error), 0);
+}
+
+TEST(AppStation, AUnitWhoseSecondStepFailsKeepsNothingButItsHistoryRow)
+{
+    // The input frame comes whole, the output frame stops half-way.
+    Station bench(BallastKind::Healthy, SimFault::DataStops, 0, {}, 2000);
+    ASSERT_TRUE(bench.started && bench.ok);
+    bench.memory.writeText("Station", "tests", "io");
+    ASSERT_TRUE(bench.enter());
+    bench.scan(QStringLiteral("T8-36W;1042"));
+    EXPECT_TRUE(bench.sink.boxes.empty());
+    EXPECT_EQ(bench.panel().verdictLabel()->text(), QString::fromUtf8("未测试"));
+    EXPECT_FALSE(bench.panel().itemsLabel()->text().isEmpty());
+    EXPECT_TRUE(QDir(bench.folder.path()).isEmpty());
+    // The input step completed: its row is in the history, with no document.
+    const auto rows = bench.rows("kind, document_path");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].toString(), "input");
+    EXPECT_TRUE(rows[0][1].toString().isEmpty());
+    // Nothing of the unit waits to be saved.
+    EXPECT_FALSE(bench.frame().document().isModified());
+    EXPECT_EQ(bench.frame().view().state().record.sectionFlags, 0);
 }
 
 TEST(AppStation, ASaveOrReportThatFailsStopsTheLoopUntilAcknowledged)

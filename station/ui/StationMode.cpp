@@ -307,6 +307,10 @@ void StationMode::runTests()
         QTimer::singleShot(0, this, &StationMode::keepFiles);
         return;
     }
+    // What the unit's completed steps measured is in the history; the document keeps nothing of a
+    // unit that was not tested, so nothing asks to save it later.
+    if (hooks.newDocument)
+        hooks.newDocument();
     if (operatorName)
         operatorName->setEnabled(true);
     stationPanel->readyForScan();
