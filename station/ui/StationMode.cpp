@@ -234,6 +234,8 @@ void StationMode::scan(const QString &code)
         return;
     }
     const ScannedUnit &unit = stationLoop->unit();
+    // A repetition started from the menus meanwhile would measure into the unit's document.
+    OnStopContinuous(viewHost);
     // Each unit is a document of its own: nothing of the last one is saved with it.
     if (hooks.newDocument)
         hooks.newDocument();
