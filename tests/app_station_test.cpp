@@ -226,7 +226,8 @@ TEST(AppStation, AScannedUnitIsTestedJudgedAndKeptWithoutADialog)
         if (healthy) {
             EXPECT_TRUE(panel.itemsLabel()->text().isEmpty());
         } else {
-            EXPECT_TRUE(panel.itemsLabel()->text().startsWith("PF 0.60 < 0.90; H3 90."))
+            EXPECT_TRUE(
+                panel.itemsLabel()->text().replace(QChar(0x00a0), ' ').startsWith("PF 0.60 < 0.90; H3 90."))
                 << panel.itemsLabel()->text().toStdString();
         }
         EXPECT_TRUE(panel.previousLabel()->text().isEmpty()); // never tested before

@@ -31,7 +31,7 @@
 namespace {
 
 // The panel covers the top of the pages: the field, the last test, the verdict and its items.
-constexpr int kPanelHeight = 330;
+constexpr int kPanelHeight = 380;
 // How long a scan waits for the history's writer to have written the last unit's rows.
 constexpr int kHistoryWaitMs = 1000;
 

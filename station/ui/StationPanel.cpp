@@ -150,6 +150,9 @@ void StationPanel::showVerdict(const StationVerdict &result, const QString &unit
     code->setText(unitCode);
     // As many items as the panel has room for; every one of them in the tool tip.
     QStringList shown = result.items.mid(0, kItemsShown);
+    // Lines break between the items, never inside one.
+    for (QString &item : shown)
+        item.replace(' ', QChar(0x00a0));
     if (result.items.size() > kItemsShown)
         shown << tx("… and %1 more", "……另有 %1 项").arg(result.items.size() - kItemsShown);
     const QString detail = result.items.isEmpty() ? result.reason : shown.join(QStringLiteral("; "));
