@@ -6,7 +6,8 @@
 // archive strings, including the longer forms used for short texts. OUTDIR/calibration: the
 // shipped files and files with NaN, infinities and huge numbers. OUTDIR/settings and
 // OUTDIR/language: files as the program writes them and as a hand may change them. OUTDIR/limits:
-// limits files as the dialog writes them, by hand, damaged and with extreme numbers.
+// limits files as the dialog writes them, by hand, damaged and with extreme numbers. OUTDIR/station:
+// scan patterns, types and codes as a station meets them, climbing out of the folder and refused.
 #include "analysis/CInStartchar.h"
 #include "analysis/InputAnalyzer.h"
 #include "analysis/OutputAnalyzer.h"
@@ -259,6 +260,19 @@ void limits()
         "\"PF\": {\"min\": -0.0, \"max\": 5e-324}}}}");
 }
 
+void station()
+{
+    const QByteArray pattern = "^(?:(?<type>[^;]+);)?(?<number>[0-9]{1,9})$\n";
+    put("station", QStringLiteral("typed"), pattern + "T5-14W\nT8-36W;1042");
+    put("station", QStringLiteral("bare"), pattern + "T5-14W\n1042");
+    put("station", QStringLiteral("climbing"), pattern + "T5\n../../etc;7");
+    put("station", QStringLiteral("dots"), pattern + "..\n7");
+    put("station", QStringLiteral("control"), pattern + "T5\na/b\\c\x01\x7f;999999999");
+    put("station", QStringLiteral("own"), "^U(?<number>\\d+)(?<type>[A-Z]*)$\n\nU77KX");
+    put("station", QStringLiteral("broken"), "(?<number>[0-9]+\nT8\n12");
+    put("station", QStringLiteral("backtracking"), "^(?<number>(1+)+)$\nT8\n1111111111111111111111112");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -276,5 +290,6 @@ int main(int argc, char **argv)
     settings();
     language();
     limits();
+    station();
     return 0;
 }
