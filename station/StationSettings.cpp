@@ -1,27 +1,15 @@
 #include "station/StationSettings.h"
 
-#include "control/CommandIds.h"
+#include "batch/BatchRun.h"
 #include "platform/Language.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>
 #include <QStandardPaths>
-#include <QStringList>
 
 namespace {
 
 const QString kSection = QStringLiteral("Station");
-
-// The names a batch run gives its tests, so a line's scripts and its stations say the same.
-struct StationTestName {
-    const char *name;
-    int command;
-};
-const StationTestName kTestNames[] = {
-    {"input", Cmd::TestInput},    {"output", Cmd::TestOutput},
-    {"start", Cmd::TestStart},    {"input-start", Cmd::TestInputStart},
-    {"io", Cmd::TestInputOutput}, {"full", Cmd::TestFull},
-};
 
 bool readFlag(const char *key, bool def)
 {
@@ -70,24 +58,10 @@ void WriteStationSettings(const StationSettings &s)
 
 bool ParseStationTests(const QString &text, std::vector<int> *commands, QString *error)
 {
-    QStringList known;
-    for (const StationTestName &t : kTestNames)
-        known << QLatin1String(t.name);
-    std::vector<int> parsed;
-    for (const QString &item : text.split(',')) {
-        const QString name = item.trimmed();
-        const StationTestName *found = nullptr;
-        for (const StationTestName &t : kTestNames) {
-            if (name.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0)
-                found = &t;
-        }
-        if (!found) {
-            *error = tx("The station's tests \"%1\" are not a list of %2.", "工位的测试“%1”不是 %2 的列表。")
-                         .arg(text, known.join(tx(", ", "、")));
-            return false;
-        }
-        parsed.push_back(found->command);
-    }
-    *commands = std::move(parsed);
-    return true;
+    // The names a batch run gives its tests, so a line's scripts and its stations say the same.
+    QString reason;
+    if (ParseBatchTests(text, commands, &reason))
+        return true;
+    *error = tx("The station's tests in the settings: %1", "设置中工位的测试：%1").arg(reason);
+    return false;
 }
