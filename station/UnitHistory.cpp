@@ -33,6 +33,22 @@ bool queryRows(QSqlQuery &q, const ScannedUnit &unit, bool bySerial)
 
 } // namespace
 
+QString UnitHistoryKey(const ScannedUnit &unit)
+{
+    if (FindHistoryColumn(QStringLiteral("serial")))
+        return QStringLiteral("serial\n") + unit.serial;
+    return unit.type + '\n' + QString::number(unit.number);
+}
+
+PreviousTestLookup LookUpPreviousTest(const HistorySettings &settings, const ScannedUnit &unit,
+                                      const QString &connectionName)
+{
+    PreviousTestLookup lookup;
+    HistoryDatabase db(settings, connectionName);
+    lookup.ok = FindPreviousTest(db, unit, &lookup.found, &lookup.error);
+    return lookup;
+}
+
 bool FindPreviousTest(HistoryDatabase &db, const ScannedUnit &unit, std::optional<PreviousTest> *found,
                       QString *error)
 {

@@ -160,7 +160,8 @@ struct Station {
         QTest::keyClick(field, Qt::Key_Return);
         EXPECT_TRUE(testsupport::processEventsUntil([this] {
             const auto s = station().loop().state();
-            return s == StationLoop::State::Ready || s == StationLoop::State::Halted;
+            return (s == StationLoop::State::Ready || s == StationLoop::State::Halted) &&
+                   !station().lookingUp();
         }));
     }
     QString dayFolder(const QString &type = QStringLiteral("T8-36W")) const
@@ -386,6 +387,16 @@ TEST(AppStation, AUnitScannedAgainShowsItsLastTestAndGetsFilesOfItsOwn)
     bench.scan(QStringLiteral("1043"));
     EXPECT_TRUE(bench.panel().previousLabel()->text().isEmpty());
     EXPECT_EQ(bench.rows("uid").size(), 3u);
+
+    // Station mode started again knows the units from the history's database alone.
+    bench.station().leave(false);
+    ASSERT_TRUE(bench.enter());
+    bench.scan(QStringLiteral("T8-36W;1043"));
+    const QString third = QTime::currentTime().toString("HH:mm");
+    const QString fromDatabase = bench.panel().previousLabel()->text();
+    EXPECT_TRUE(fromDatabase.startsWith("tested before: PASS at ")) << fromDatabase.toStdString();
+    EXPECT_TRUE(fromDatabase.endsWith(second) || fromDatabase.endsWith(third)) << fromDatabase.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(day.filePath("1043-2.vlk")));
 }
 
 TEST(AppStation, AFailedTransferIsNotTestedAndKeepsNothing)

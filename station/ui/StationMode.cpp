@@ -32,8 +32,11 @@ namespace {
 
 // The panel covers the top of the pages: the field, the last test, the verdict and its items.
 constexpr int kPanelHeight = 380;
-// How long a scan waits for the history's writer to have written the last unit's rows.
-constexpr int kHistoryWaitMs = 1000;
+// How long the verdict waits for the history's answer about the unit's last test, which has had the
+// tests' time already.
+constexpr int kHistoryWaitMs = 5;
+// How long station mode's start waits for the history's writer.
+constexpr int kWriterWaitMs = 2000;
 
 // The boxes of a unit's tests and files: no dialog in the loop. The questions before the start
 // tests are answered yes (scanning the unit was the operator's yes); the other texts are kept, to
@@ -142,13 +145,17 @@ bool StationMode::enter(bool remember)
     stationLoop = std::make_unique<StationLoop>(config.scanPattern);
     if (configProblem.isEmpty())
         configProblem = stationLoop->scanPattern().patternProblem();
-    lookup = std::make_unique<HistoryDatabase>(hooks.history().settings(), QStringLiteral("orvalt-station"));
+    // The units tested before are looked up in the database, which has their rows once the writer
+    // is done: waited for here, once, rather than at a unit.
+    testedHere.clear();
+    hooks.history().waitUntilIdle(kWriterWaitMs);
 
     stationPanel = new StationPanel(pages);
     connect(stationPanel, &StationPanel::scanned, this, &StationMode::scan);
     connect(stationPanel, &StationPanel::acknowledged, this, &StationMode::acknowledge);
     stationPanel->showProblem(configProblem);
     placePanel();
+    stationPanel->warmUp();
     pages->installEventFilter(this);
     stationPanel->show();
     stationPanel->raise();
@@ -181,7 +188,6 @@ void StationMode::leave(bool remember)
         window->statusBar()->removeWidget(operatorName);
         delete operatorName;
     }
-    lookup.reset();
     if (remember) {
         config.enabled = false;
         WriteStationSettings(config);
@@ -243,25 +249,82 @@ void StationMode::scan(const QString &code)
     state.product.number = unit.number;
     if (operatorName)
         operatorName->setEnabled(false);
-    previousText = previousTestText();
-    stationPanel->showTesting(unit.serial, previousText);
+    lookUpPreviousTest();
+    stationPanel->showTesting(unit.serial, QString());
     if (hooks.refresh)
         hooks.refresh();
     runTests();
 }
 
+void StationMode::lookUpPreviousTest()
+{
+    const ScannedUnit &unit = stationLoop->unit();
+    knownPrevious.reset();
+    const auto here = testedHere.find(UnitHistoryKey(unit));
+    if (here != testedHere.end()) {
+        knownPrevious = here->second;
+        return;
+    }
+    ResultsHistory &history = hooks.history();
+    // A history that cannot be written now is not waited for at every unit.
+    if (history.failing())
+        return;
+    // A lookup left over from the last unit ends first (one connection at a time), and its answer
+    // is no longer shown.
+    if (lookupPoll)
+        lookupPoll->stop();
+    if (lookup.valid())
+        lookup.wait();
+    lookup = std::async(std::launch::async, LookUpPreviousTest, history.settings(), unit,
+                        QStringLiteral("orvalt-station-%1").arg(++lookups));
+}
+
 QString StationMode::previousTestText()
 {
-    ResultsHistory &history = hooks.history();
-    // The last unit's rows are in the database before it is asked; a failing history is not
-    // waited for at every scan.
-    if (history.failing() || !history.waitUntilIdle(kHistoryWaitMs))
-        return tx("The history cannot be read now.", "现在无法读取历史记录。");
-    std::optional<PreviousTest> found;
-    QString error;
-    if (!FindPreviousTest(*lookup, stationLoop->unit(), &found, &error))
-        return tx("The history cannot be read: %1", "无法读取历史记录：%1").arg(error);
-    return found ? PreviousTestText(*found, QDate::currentDate()) : QString();
+    if (knownPrevious)
+        return PreviousTestText(*knownPrevious, QDate::currentDate());
+    if (!lookup.valid())
+        return hooks.history().failing() ? tx("The history cannot be read now.", "现在无法读取历史记录。")
+                                         : QString();
+    // The lookup ran while the unit was tested; one that has not answered by the verdict does not
+    // hold it up, and its answer is shown when it comes.
+    if (lookup.wait_for(std::chrono::milliseconds(kHistoryWaitMs)) != std::future_status::ready) {
+        showLookupWhenDone();
+        return QString();
+    }
+    return lookupText(lookup.get());
+}
+
+QString StationMode::lookupText(const PreviousTestLookup &found) const
+{
+    if (!found.ok)
+        return tx("The history cannot be read: %1", "无法读取历史记录：%1").arg(found.error);
+    return found.found ? PreviousTestText(*found.found, QDate::currentDate()) : QString();
+}
+
+void StationMode::showLookupWhenDone()
+{
+    if (!lookupPoll) {
+        lookupPoll = new QTimer(this);
+        lookupPoll->setInterval(10);
+        connect(lookupPoll, &QTimer::timeout, this, [this] {
+            if (!lookup.valid()) {
+                lookupPoll->stop();
+                return;
+            }
+            if (lookup.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                return;
+            lookupPoll->stop();
+            const QString text = lookupText(lookup.get());
+            // Only while the panel still shows the unit it was asked about.
+            if (stationPanel && on && lookupSerial == stationLoop->unit().serial) {
+                previousText = text;
+                stationPanel->showPrevious(text);
+            }
+        });
+    }
+    lookupSerial = stationLoop->unit().serial;
+    lookupPoll->start();
 }
 
 void StationMode::runTests()
@@ -298,6 +361,9 @@ void StationMode::runTests()
                                  "有测试没有完成：此产品的结果不保存。");
     }
     stationLoop->testsEnded(result);
+    previousText = previousTestText();
+    if (result.outcome != StationOutcome::NotTested)
+        testedHere[UnitHistoryKey(unit)] = PreviousTest{result.outcome, QDateTime::currentDateTime()};
     stationPanel->showVerdict(result, unit.serial, previousText);
     if (result.outcome == StationOutcome::Fail && config.failSound)
         beep();

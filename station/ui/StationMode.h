@@ -2,6 +2,7 @@
 #include "control/CommandTable.h"
 #include "station/StationLoop.h"
 #include "station/StationSettings.h"
+#include "station/UnitHistory.h"
 #include "station/ui/StationPanel.h"
 
 #include <QApplication>
@@ -9,12 +10,14 @@
 #include <QPointer>
 #include <QToolButton>
 #include <functional>
+#include <future>
+#include <map>
 #include <memory>
 #include <vector>
 
 class CVelkDoc;
-class HistoryDatabase;
 class QMainWindow;
+class QTimer;
 class ResultsHistory;
 class TestHost;
 struct ViewState;
@@ -66,6 +69,8 @@ public:
     QToolButton *operatorButton() const { return operatorName; }
     const StationLoop &loop() const { return *stationLoop; }
     const StationSettings &stationSettings() const { return config; }
+    // The unit's last test is still being looked up in the history.
+    bool lookingUp() const { return lookup.valid(); }
 
     // Called once a unit's verdict is on the screen, before its files are made (the benchmark
     // and the tests watch it).
@@ -78,7 +83,13 @@ private:
     void runTests();
     void keepFiles();
     QStringList writeFiles();
+    // Starts looking the unit up in the history while its tests run; a unit tested in this run is
+    // known already.
+    void lookUpPreviousTest();
+    // What the lookup found, waited for a moment at most.
     QString previousTestText();
+    QString lookupText(const PreviousTestLookup &found) const;
+    void showLookupWhenDone();
     void showOperator();
     void placePanel();
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -95,7 +106,14 @@ private:
     std::unique_ptr<StationLoop> stationLoop;
     std::unique_ptr<Host> host;
     CommandTable commands;
-    std::unique_ptr<HistoryDatabase> lookup;
+    // The units tested since station mode started, newest verdict first: their rows may still be on
+    // their way to the database.
+    std::map<QString, PreviousTest> testedHere;
+    std::optional<PreviousTest> knownPrevious;
+    std::future<PreviousTestLookup> lookup;
+    int lookups = 0;
+    QTimer *lookupPoll = nullptr;
+    QString lookupSerial;
     QPointer<StationPanel> stationPanel;
     QPointer<QToolButton> operatorName;
     QString previousText;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -117,6 +118,19 @@ QColor StationPanel::outcomeColor(StationOutcome outcome)
     return Qt::black;
 }
 
+void StationPanel::warmUp()
+{
+    QImage scratch(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    for (StationOutcome outcome :
+         {StationOutcome::Pass, StationOutcome::Fail, StationOutcome::NotJudged, StationOutcome::NotTested}) {
+        verdict->setText(StationOutcomeText(outcome));
+        code->setText(QStringLiteral("0123456789;-"));
+        render(&scratch);
+    }
+    verdict->clear();
+    code->clear();
+}
+
 void StationPanel::showRefusal(const QString &reason)
 {
     refusal->setText(reason);
@@ -160,6 +174,11 @@ void StationPanel::showVerdict(const StationVerdict &result, const QString &unit
     setTextColor(items,
                  result.outcome == StationOutcome::Fail ? outcomeColor(StationOutcome::Fail) : Qt::black);
     items->setText(detail);
+}
+
+void StationPanel::showPrevious(const QString &previousText)
+{
+    previous->setText(previousText);
 }
 
 void StationPanel::showFailures(const QStringList &failures)

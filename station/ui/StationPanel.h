@@ -31,10 +31,16 @@ public:
     void showProblem(const QString &problem);
     void showTesting(const QString &unitCode, const QString &previousText);
     void showVerdict(const StationVerdict &result, const QString &unitCode, const QString &previousText);
+    // The unit's last test before this one, when the history's answer comes after the verdict.
+    void showPrevious(const QString &previousText);
     // What of the last unit could not be kept; the loop waits for the button.
     void showFailures(const QStringList &failures);
     // Ready for the next scan: the field cleared and focused.
     void readyForScan();
+
+    // Draws every verdict once off the screen, so the glyphs of the large letters are there before
+    // the first unit's verdict needs them. Shows nothing.
+    void warmUp();
 
     // The colour of an outcome's verdict.
     static QColor outcomeColor(StationOutcome outcome);
