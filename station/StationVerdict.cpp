@@ -6,7 +6,7 @@ StationOutcome StationOutcomeOf(const Verdict &verdict)
 {
     if (verdict.failed())
         return StationOutcome::Fail;
-    if (verdict.passed() && !verdict.limitsFileDamaged)
+    if (verdict.passed())
         return StationOutcome::Pass;
     return StationOutcome::NotJudged;
 }
@@ -25,7 +25,8 @@ StationVerdict CombineStationVerdicts(const std::vector<Verdict> &verdicts)
     StationVerdict v;
     bool failed = false;
     bool passed = false;
-    bool damaged = false;
+    bool unjudged = false;
+    QString unjudgedReason;
     for (const Verdict &one : verdicts) {
         switch (StationOutcomeOf(one)) {
         case StationOutcome::Fail:
@@ -35,17 +36,22 @@ StationVerdict CombineStationVerdicts(const std::vector<Verdict> &verdicts)
             break;
         case StationOutcome::Pass: passed = true; break;
         default:
-            // An outcome other than "nothing had a limit" that is neither pass nor fail holds the
-            // whole unit up, as a damaged limits file does.
-            damaged = damaged || one.limitsFileDamaged || one.outcome != VerdictOutcome::NoLimits;
+            // A test that could not be judged (a limits file that cannot be used), or an outcome the
+            // station does not know, holds the whole unit up; one without limits does not.
+            if (one.outcome != VerdictOutcome::NoLimits) {
+                unjudged = true;
+                if (unjudgedReason.isEmpty())
+                    unjudgedReason = one.reason;
+            }
             break;
         }
     }
     if (failed) {
         v.outcome = StationOutcome::Fail;
-    } else if (damaged) {
+    } else if (unjudged) {
         v.outcome = StationOutcome::NotJudged;
-        v.reason = tx("The limits file could not be read.", "无法读取限值文件。");
+        v.reason = !unjudgedReason.isEmpty() ? unjudgedReason
+                                             : tx("The limits could not be used.", "无法使用限值。");
     } else if (passed) {
         v.outcome = StationOutcome::Pass;
     } else {

@@ -22,16 +22,16 @@ struct StationVerdict {
     QString reason;
 };
 
-// The one place that says what a test's verdict means at the station: a fail is FAIL; a pass by
-// limits read from a sound file is PASS; anything else (no limits, a damaged limits file, an
-// outcome the station does not know) is NOT JUDGED.
+// The one place that says what a test's verdict means at the station: a fail is FAIL, a pass is
+// PASS; anything else (no limits, a limits file that cannot be used, an outcome the station does
+// not know) is NOT JUDGED.
 StationOutcome StationOutcomeOf(const Verdict &verdict);
 // The same for a verdict as a history row keeps it ("PASS", "FAIL: ...", "NOT JUDGED: ...", "").
 StationOutcome StationOutcomeOfSummary(const QString &summary);
 
-// The verdict on a unit from the verdicts of its tests: FAIL when one failed; NOT JUDGED when one
-// was not judged for a damaged limits file, or none was judged at all; else PASS (a test whose
-// quantities have no limits does not hold up the tests that have).
+// The verdict on a unit from the verdicts of its tests: FAIL when one failed; NOT JUDGED, with the
+// reason, when one could not be judged (a limits file that cannot be used), or none had a limit;
+// else PASS (a test whose quantities have no limits does not hold up the tests that have).
 StationVerdict CombineStationVerdicts(const std::vector<Verdict> &verdicts);
 
 // "PASS", "FAIL", "NOT JUDGED", "NOT TESTED" / "合格", "不合格", "未判定", "未测试".

@@ -296,6 +296,16 @@ TEST(AppStation, AUnitWithoutLimitsIsNotJudgedInAmberAndTheFailSoundCanBeOff)
     // A refusal beeps whatever the setting: the operator must look at the field.
     bench.scan(QStringLiteral("x"));
     EXPECT_EQ(beeps, 1);
+
+    // A limits file that cannot be used judges no unit, and says why in the panel, not in a box.
+    ASSERT_TRUE(testsupport::writeFile(bench.limits.path(), "{\"profiles\": [}"));
+    bench.scan(QStringLiteral("T8-36W;3"));
+    EXPECT_TRUE(bench.sink.boxes.empty());
+    EXPECT_EQ(bench.panel().verdictLabel()->text(), QString::fromUtf8("未判定"));
+    EXPECT_TRUE(bench.panel().itemsLabel()->text().contains("Orvalt-limits.json") ||
+                bench.panel().itemsLabel()->text().contains(QString::fromUtf8("限值")))
+        << bench.panel().itemsLabel()->text().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(bench.dayFolder()).filePath("3.vlk")));
 }
 
 TEST(AppStation, TheFullTestRunsWithItsPromptsAndWithoutItsQuestion)

@@ -31,14 +31,15 @@ Verdict failing(const char *name, double value, double limit)
 Verdict unjudged(bool damaged = false)
 {
     Verdict v;
-    v.limitsFileDamaged = damaged;
+    if (damaged) {
+        v.outcome = VerdictOutcome::NotJudged;
+        v.reason = QStringLiteral("the limits file cannot be used: line 5, column 4");
+    }
     return v;
 }
 
 TEST(StationVerdict, TheUnitsVerdictFromItsTests)
 {
-    Verdict damagedPass = passing();
-    damagedPass.limitsFileDamaged = true;
     const struct {
         const char *what;
         std::vector<Verdict> tests;
@@ -60,7 +61,6 @@ TEST(StationVerdict, TheUnitsVerdictFromItsTests)
          StationOutcome::Pass,
          {}},
         {"a damaged limits file", {passing(), unjudged(true)}, StationOutcome::NotJudged, {}},
-        {"a pass by the default profile of a damaged file", {damagedPass}, StationOutcome::NotJudged, {}},
         {"a fail outweighs a damaged file",
          {unjudged(true), failing("PF", 0.6, 0.9)},
          StationOutcome::Fail,
@@ -73,6 +73,9 @@ TEST(StationVerdict, TheUnitsVerdictFromItsTests)
         EXPECT_EQ(v.items, c.items);
         EXPECT_EQ(v.reason.isEmpty(), c.outcome != StationOutcome::NotJudged);
     }
+    // The reason a test could not be judged is the unit's.
+    EXPECT_EQ(CombineStationVerdicts({passing(), unjudged(true)}).reason,
+              "the limits file cannot be used: line 5, column 4");
     // An outcome the station does not know is not taken for a pass.
     Verdict unknown;
     unknown.outcome = static_cast<VerdictOutcome>(7);
