@@ -85,8 +85,8 @@ public:
     QLabel *indicatorPane(int index) const { return indicators[index]; }
     // The pane before CAP with the product's type and number.
     QLabel *productRecordPane() const { return productPane; }
-    // The last test's verdict under the page.
-    VerdictStrip *verdictStrip() const { return verdict; }
+    // The last test's verdict under the page (made when first asked for).
+    VerdictStrip *verdictStrip();
     // Over the page while continuous testing is held: the results shown are the unit before's.
     PreviousUnitMark *previousUnitMark() const { return previousMark; }
     // Station mode (View menu, orvalt --station); `remember` keeps it on for the next start.
@@ -119,6 +119,10 @@ private:
     void releaseHistoryWhenIdle();
     void letHistoryGo();
     void recordPendingRows();
+    // Readies, one step at a time once the window is on the screen and its event loop waits,
+    // what a test uses for the first time: its page, the verdict strip, the wait cursor, the
+    // progress bar. Start-up shows the window first; the first test finds them ready.
+    void warmUpStep();
 
     CommandTable commandTable;
     CVelkDoc doc;
@@ -131,6 +135,7 @@ private:
     VerdictStrip *verdict = nullptr;
     PreviousUnitMark *previousMark = nullptr;
     bool held = false;
+    QString heldText;
     // What the product pane shows, so that an unchanged record costs nothing.
     bool productShown = false;
     int shownNumber = 0;
@@ -155,4 +160,6 @@ private:
     std::multimap<int, QAction *> toolActions;
     // The window was asked to close while a test ran.
     bool closePending = false;
+    // The next warm-up step; -1 before the window's first paint.
+    int warmUpNext = -1;
 };

@@ -11,7 +11,7 @@ packages=(
   clang-format
   dpkg-dev file desktop-file-utils
   clang libclang-rt-dev
-  xvfb xdotool imagemagick
+  xvfb libxcb1-dev xdotool imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do
