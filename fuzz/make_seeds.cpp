@@ -9,6 +9,8 @@
 // limits files as the dialog writes them, by hand, damaged and with extreme numbers. OUTDIR/live:
 // queue files as the publisher writes them and torn by a crash, each with a state or a result
 // message after its NUL.
+// OUTDIR/station: scan patterns, types and codes as a station meets them, climbing out of the
+// folder and refused.
 #include "analysis/CInStartchar.h"
 #include "analysis/InputAnalyzer.h"
 #include "analysis/OutputAnalyzer.h"
@@ -265,6 +267,17 @@ void limits()
         "\"PF\": {\"min\": -0.0, \"max\": 5e-324}}}}");
 }
 
+void station()
+{
+    const QByteArray pattern = "^(?:(?<type>[^;]+);)?(?<number>[0-9]{1,9})$\n";
+    put("station", QStringLiteral("typed"), pattern + "T5-14W\nT8-36W;1042");
+    put("station", QStringLiteral("bare"), pattern + "T5-14W\n1042");
+    put("station", QStringLiteral("climbing"), pattern + "T5\n../../etc;7");
+    put("station", QStringLiteral("dots"), pattern + "..\n7");
+    put("station", QStringLiteral("control"), pattern + "T5\na/b\\c\x01\x7f;999999999");
+    put("station", QStringLiteral("own"), "^U(?<number>\\d+)(?<type>[A-Z]*)$\n\nU77KX");
+    put("station", QStringLiteral("broken"), "(?<number>[0-9]+\nT8\n12");
+    put("station", QStringLiteral("backtracking"), "^(?<number>(1+)+)$\nT8\n1111111111111111111111112");
 void live()
 {
     TestRecord record;
@@ -313,5 +326,6 @@ int main(int argc, char **argv)
     language();
     limits();
     live();
+    station();
     return 0;
 }
