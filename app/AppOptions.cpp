@@ -61,6 +61,8 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
             parsed.print = true;
         } else if (!optionsEnded && arg == QLatin1String("--simulate")) {
             parsed.simulate = true;
+        } else if (!optionsEnded && arg == QLatin1String("--station")) {
+            parsed.station = true;
         } else if (!optionsEnded && (arg == QLatin1String("--com1") || arg == QLatin1String("--com2"))) {
             if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
                 *error = tx("The option %1 needs a device name.", "选项 %1 需要一个设备名。").arg(arg);
@@ -182,6 +184,8 @@ QString CommandLineUsage()
         "  --simulate           talk to the built-in simulated mainframe on COM1\n"
         "  --com1 DEVICE        the serial device behind COM1 for this run (e.g. /dev/ttyUSB0)\n"
         "  --com2 DEVICE        the serial device behind COM2 for this run\n"
+        "  --station            start in station mode: scan a unit, it is tested, judged and\n"
+        "                       kept, with no dialog for each unit\n"
         "  --export json|csv|csv-long DOCUMENT.vlk\n"
         "                       write the document's data to standard output as JSON, as CSV\n"
         "                       blocks or as one long CSV table, without a window\n"
@@ -223,6 +227,7 @@ QString CommandLineUsage()
         "  --simulate           与内置的模拟主机通信（COM1）\n"
         "  --com1 设备          本次运行中 COM1 对应的串口设备（例如 /dev/ttyUSB0）\n"
         "  --com2 设备          本次运行中 COM2 对应的串口设备\n"
+        "  --station            以工位模式启动：扫描产品编码即测试、判定并保存，每个产品无需对话框\n"
         "  --export json|csv|csv-long 文档.vlk\n"
         "                       不打开窗口，把文档的数据以 JSON、分块 CSV 或一张长 CSV 表格式写到标准输出\n"
         "  --pdf 输出.pdf 文档.vlk\n"

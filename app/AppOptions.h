@@ -15,6 +15,7 @@ struct AppOptions {
     QString documentPath;  // at most one document to open at start-up
     bool help = false;     // --help, -h: print the usage and end
     bool version = false;  // --version: print the version and end
+    bool station = false;  // --station: start in station mode
     // --export json|csv: write the document's data to standard output instead of opening a window.
     std::optional<ExportFormat> exportFormat;
     // --pdf OUT.pdf: write the document's report to a PDF file instead of opening a window.

@@ -17,6 +17,7 @@
 #include "record/RecordExport.h"
 #include "report/ui/DefaultPrinter.h"
 #include "sim/EmbeddedSimulator.h"
+#include "station/StationSettings.h"
 
 #include "Version.h"
 
@@ -143,6 +144,9 @@ bool CVelkApp::InitInstance(const QStringList &arguments, QLocale::Language lang
     }
     frame->show();
     frame->repaint();
+    // Station mode asks the operator's name once the window is there to ask it over.
+    if (options.station || ReadStationSettings().enabled)
+        frame->enterStationMode(false);
     return true;
 }
 

@@ -62,6 +62,8 @@ const MenuEntry kMenu[] = {
     {K::Item, Cmd::WideBand, QT_TRANSLATE_NOOP("Menu", "宽频(K)")},
     {K::Separator, 0, nullptr},
     {K::Item, Cmd::ViewHistory, QT_TRANSLATE_NOOP("Menu", "历史记录...")},
+    {K::Separator, 0, nullptr},
+    {K::Item, Cmd::StationMode, QT_TRANSLATE_NOOP("Menu", "工位模式")},
     {K::End, 0, nullptr},
 
     {K::Popup, 0, QT_TRANSLATE_NOOP("Menu", "编辑(&E)")},
@@ -165,6 +167,7 @@ const Prompt kPrompts[] = {
     {Cmd::ProductRecord, QT_TRANSLATE_NOOP("Strings", "记录产品的型号、编号、厂商等\n记录产品特征")},
     {Cmd::NumberPlusOne, QT_TRANSLATE_NOOP("Strings", "产品编号加一\n产品编号加一")},
     {Cmd::AcceptanceLimits, QT_TRANSLATE_NOOP("Strings", "为每种产品型号设置验收限值和谐波预检\n验收限值")},
+    {Cmd::StationMode, QT_TRANSLATE_NOOP("Strings", "扫描产品编码即测试、判定并保存，每个产品无需对话框\n工位模式")},
 };
 // clang-format on
 } // namespace

@@ -245,6 +245,7 @@ QJsonObject HistoryEntryToJson(const HistoryEntry &entry)
     o.insert("bench", r.bench);
     o.insert("calibration", r.calibration);
     o.insert("document_path", r.documentPath);
+    o.insert("serial", r.serial);
     o.insert("verdict", r.verdict);
     QJsonObject values;
     for (const HistoryValue &v : r.values)
@@ -281,6 +282,7 @@ bool HistoryEntryFromJson(const QJsonObject &o, HistoryEntry *entry)
     r.bench = text(o, "bench");
     r.calibration = text(o, "calibration");
     r.documentPath = text(o, "document_path");
+    r.serial = text(o, "serial");
     r.verdict = text(o, "verdict");
     const QJsonObject values = o.value("values").toObject();
     for (auto it = values.begin(); it != values.end(); ++it) {

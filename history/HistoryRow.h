@@ -66,6 +66,8 @@ struct HistoryRow {
     QString bench;
     QString calibration;
     QString documentPath;
+    // The unit's code as a station scanned it; empty for a test not run by a station.
+    QString serial;
     // The acceptance verdict in the form files carry ("PASS", "FAIL: PF 0.60 < 0.90; ...");
     // empty for a test judged by no limits.
     QString verdict;

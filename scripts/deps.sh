@@ -12,7 +12,7 @@ packages=(
   clang-format
   dpkg-dev file desktop-file-utils lintian man-db
   clang libclang-rt-dev
-  xvfb libxcb1-dev
+  xvfb libxcb1-dev xdotool imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do
