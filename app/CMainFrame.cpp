@@ -320,12 +320,16 @@ void CMainFrame::defineCommands()
         recordPendingRows();
         history->documentSaved(path);
     };
+    doc.modifiedChanged = [this](bool modified) { setWindowModified(modified); };
+    documents->controller().statusNote = [this](const QString &text) { setMessagePaneText(text); };
     documents->controller().recordsReplaced = [this] {
         recordPendingRows();
         history->documentReplaced();
         markPreviousUnit(false);
         if (verdict)
             verdict->clear();
+        // The verdict in the status bar belonged to the records that are gone.
+        setMessagePaneText(ReadyText());
         velkView->OnInitialUpdate();
         refreshCommandUi();
         refreshProductPane();
@@ -582,12 +586,14 @@ void CMainFrame::showHistoryWindow()
 
 void CMainFrame::updateTitle()
 {
-    // While the port tests on the simulated mainframe, no result on the screen is a unit's.
+    // While the port tests on the simulated mainframe, no result on the screen is a unit's. "[*]" is
+    // where the toolkit shows the modified mark.
     const bool simulator = portDeviceSource(velkView->state().commPort) == PortSource::Simulator;
-    const QString title = doc.displayTitle() + QStringLiteral(" - Orvalt") +
+    const QString title = doc.displayTitle() + QStringLiteral("[*] - Orvalt") +
                           (simulator ? tx(" - SIMULATED mainframe", " - 模拟主机") : QString());
     if (windowTitle() != title)
         setWindowTitle(title);
+    setWindowModified(doc.isModified());
 }
 
 bool CMainFrame::newDocument()

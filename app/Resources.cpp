@@ -75,6 +75,8 @@ const MenuEntry kMenu[] = {
     {K::End, 0, nullptr},
 
     {K::Popup, 0, QT_TRANSLATE_NOOP("Menu", "帮助(&H)")},
+    {K::Item, Cmd::Help, QT_TRANSLATE_NOOP("Menu", "帮助主题(&H)\tF1")},
+    {K::Separator, 0, nullptr},
     {K::Item, Cmd::LangChinese, QT_TRANSLATE_NOOP("Menu", "中文版")},
     {K::Item, Cmd::LangEnglish, QT_TRANSLATE_NOOP("Menu", "英文版")},
     {K::Separator, 0, nullptr},
@@ -136,6 +138,7 @@ const Prompt kPrompts[] = {
     {Cmd::AppAbout, QT_TRANSLATE_NOOP("Strings", "显示程序信息、版本号与版权\n关于")},
     {Cmd::AppExit, QT_TRANSLATE_NOOP("Strings", "退出应用程序\n退出")},
     {Cmd::ContextHelp, QT_TRANSLATE_NOOP("Strings", "选择要寻求帮助的对象")},
+    {Cmd::Help, QT_TRANSLATE_NOOP("Strings", "显示本程序的帮助页\n帮助主题")},
     {Cmd::LangChinese, QT_TRANSLATE_NOOP("Strings", "中文版，需要重新启动软件")},
     {Cmd::LangEnglish, QT_TRANSLATE_NOOP("Strings", "英文版，需要重新启动软件")},
     {Cmd::TestInput, QT_TRANSLATE_NOOP("Strings", "仅测试输入特性\n输入测试")},

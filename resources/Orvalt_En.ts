@@ -411,6 +411,10 @@
         <translation>&amp;Help</translation>
     </message>
     <message>
+        <source>帮助主题(&amp;H)	F1</source>
+        <translation>&amp;Help Topics	F1</translation>
+    </message>
+    <message>
         <source>中文版</source>
         <translation>&amp;Chinese (中文版)</translation>
     </message>
@@ -492,6 +496,12 @@ About</translation>
 退出</source>
         <translation>Quit the application
 Exit</translation>
+    </message>
+    <message>
+        <source>显示本程序的帮助页
+帮助主题</source>
+        <translation>Show the program&apos;s help page
+Help Topics</translation>
     </message>
     <message>
         <source>选择要寻求帮助的对象</source>
