@@ -12,8 +12,7 @@ namespace {
 
 template <typename Analyzer>
 void carryNothing(Analyzer &)
-{
-}
+{}
 
 template <typename Analyzer, void (*Store)(const Analyzer &, TestRecord &, int &),
           void (*Carry)(Analyzer &) = carryNothing<Analyzer>>
@@ -26,10 +25,7 @@ public:
     }
     bool calibrated() const override { return analyzer.calibrated(); }
     bool analyze(const std::uint8_t *frame) override { return analyzer.Analyze(frame); }
-    void carryOver() override
-    {
-        Carry(analyzer);
-    }
+    void carryOver() override { Carry(analyzer); }
     void store(TestRecord &record, int &cursorIndex) const override { Store(analyzer, record, cursorIndex); }
 
     static std::unique_ptr<FrameAnalysis> make() { return std::make_unique<AnalysisOf>(); }
