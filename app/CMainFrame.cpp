@@ -448,19 +448,24 @@ void CMainFrame::refreshProductPane()
 void CMainFrame::showReady()
 {
     // Held, the idle text would say that all is well: the pane keeps saying what holds it.
-    setMessagePaneText(held ? HeldStatusText(velkView->state().continuous) : ReadyText());
+    setMessagePaneText(held ? heldText : ReadyText());
 }
 
 void CMainFrame::followHeldState()
 {
-    const bool nowHeld = ContinuousHeld(velkView->state());
-    if (nowHeld == held)
-        return;
-    held = nowHeld;
-    if (held)
-        markPreviousUnit(true);
-    // Held: its text; F9 or a test run by the operator: the idle text again.
-    showReady();
+    const bool wasHeld = held;
+    held = ContinuousHeld(velkView->state());
+    if (held) {
+        if (!wasHeld)
+            markPreviousUnit(true);
+        // Also after a test that failed while held: the link's texts have had the pane meanwhile.
+        heldText = HeldStatusText(velkView->state().continuous);
+        if (messagePaneText() != heldText)
+            setMessagePaneText(heldText);
+    } else if (wasHeld && messagePaneText() == heldText) {
+        // F9, or a failure that ended the repetition; a test that went on has put its verdict there.
+        showReady();
+    }
 }
 
 void CMainFrame::markPreviousUnit(bool previous)

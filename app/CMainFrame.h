@@ -131,6 +131,7 @@ private:
     VerdictStrip *verdict = nullptr;
     PreviousUnitMark *previousMark = nullptr;
     bool held = false;
+    QString heldText;
     // What the product pane shows, so that an unchanged record costs nothing.
     bool productShown = false;
     int shownNumber = 0;
