@@ -118,7 +118,10 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
         link->keepLive(findChild<QToolBar *>()->widgetForAction(stop));
     connect(link, &QtLinkUi::closeRequested, this, [this] { closePending = true; });
     // During a test the tool bar offers what can be used meanwhile: the stop button only.
-    connect(link, &QtLinkUi::transferStarted, this, [this] { refreshActions(toolActions, false); });
+    connect(link, &QtLinkUi::transferStarted, this, [this] {
+        refreshActions(toolActions, false);
+        publishBenchState();
+    });
 
     defineCommands();
     commandTable.setAfterCommand([this] {
@@ -126,6 +129,7 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
         refreshProductPane();
         updateTitle();
         followHeldState();
+        publishBenchState();
     });
 
     idleTimer = new QTimer(this);
@@ -135,6 +139,7 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
         refreshProductPane();
         // The port dialog may have moved the port off the simulator, or onto it.
         updateTitle();
+        publishBenchState();
     });
     idleTimer->start(kIdleRefreshMs);
 
@@ -146,6 +151,8 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
 CMainFrame::~CMainFrame()
 {
     recordPendingRows();
+    // The last results go out before the bench says it is offline.
+    live.reset();
 }
 
 void CMainFrame::buildMenus()
@@ -279,6 +286,16 @@ void CMainFrame::defineCommands()
     historyOptions.settings = ReadHistorySettings(settings());
     history = std::make_unique<ResultsHistory>(historyOptions);
     history->setNotices(this);
+    if (const LiveSettings liveSettings = ReadLiveSettings(settings()); liveSettings.enabled) {
+        LivePublisher::Options liveOptions;
+        liveOptions.settings = liveSettings;
+        // Said from the publisher's thread; shown by the window's, if the window is still there.
+        liveOptions.notice = [this](const QString &text) {
+            QMetaObject::invokeMethod(
+                this, [this, text] { setMessagePaneText(text); }, Qt::QueuedConnection);
+        };
+        live = std::make_unique<LivePublisher>(liveOptions);
+    }
     velkView->setTestCompletedHandler([this](SectionFlags section) {
         const ViewState &state = velkView->state();
         doc.setSectionSimulated(section, portDeviceSource(state.commPort) == PortSource::Simulator);
@@ -375,9 +392,19 @@ void CMainFrame::recordPendingRows()
     // Taken out first: judging a test may read the limits file, and nothing must run twice.
     std::vector<PendingRow> rows;
     rows.swap(pendingRows);
-    for (const PendingRow &r : rows)
-        history->recordTest(r.section, r.record, r.product, r.port,
-                            JudgeTest(r.record, r.product.type, r.section).summary(), r.completedAt);
+    for (const PendingRow &r : rows) {
+        const Verdict v = JudgeTest(r.record, r.product.type, r.section);
+        const QString uid =
+            history->recordTest(r.section, r.record, r.product, r.port, v.summary(), r.completedAt);
+        if (live)
+            live->publishTest(MakeLiveTest(r.section, r.record, r.product, r.port, v, uid, r.completedAt));
+    }
+}
+
+void CMainFrame::publishBenchState()
+{
+    if (live)
+        live->setState(BenchStateOf(velkView->state()));
 }
 
 void CMainFrame::refreshActions(const std::multimap<int, QAction *> &actions, bool withChecks)

@@ -2,6 +2,7 @@
 #include "control/CommandTable.h"
 #include "history/ResultsHistory.h"
 #include "history/ui/HistoryWindow.h"
+#include "live/LivePublisher.h"
 #include "record/CVelkDoc.h"
 #include "record/ProductRecord.h"
 #include "record/TestRecord.h"
@@ -60,6 +61,9 @@ public:
         recordPendingRows();
         return *history;
     }
+    // The publisher of the results and the bench's state to the plant's broker; null without a
+    // "Mqtt" section in the settings.
+    LivePublisher *livePublisher() const { return live.get(); }
     // The History window (View menu), made when it is first asked for; null before.
     HistoryWindow *historyWindow() const { return historyView; }
     void showHistoryWindow();
@@ -119,11 +123,14 @@ private:
     // what a test uses for the first time: its page, the verdict strip, the wait cursor, the
     // progress bar. Start-up shows the window first; the first test finds them ready.
     void warmUpStep();
+    // Tells the broker what the bench does now (testing, held, idle); nothing when unchanged.
+    void publishBenchState();
 
     CommandTable commandTable;
     CVelkDoc doc;
     std::unique_ptr<DocumentSession> documents;
     std::unique_ptr<ResultsHistory> history;
+    std::unique_ptr<LivePublisher> live;
     QPointer<HistoryWindow> historyView;
     CVelkView *velkView = nullptr;
     QProgressBar *progress = nullptr;
