@@ -170,6 +170,9 @@ bool HistoryDatabase::open(QString *error, int target)
         if (settings.isSqlite()) {
             QSqlQuery wal(db);
             wal.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            // The library's page cache (2 MB) would fill a little with every row as the file
+            // grows, for the whole of a shift; the system caches the file anyway.
+            wal.exec(QStringLiteral("PRAGMA cache_size=-64"));
         }
     }
     const int version = schemaVersion(error);
