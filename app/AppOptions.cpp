@@ -6,10 +6,7 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
 {
     AppOptions parsed;
     bool optionsEnded = false;
-    std::optional<std::vector<BatchTest>> batchTests;
-    BatchRequest batch;
-    // The first option that only a batch run takes, for the message when --batch is missing.
-    QString batchOption;
+    BatchOptions batchOptions;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &arg = arguments[i];
         if (!optionsEnded && arg == QLatin1String("--")) {
@@ -33,39 +30,11 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
                 return false;
             }
             parsed.pdfPath = arguments[++i];
-        } else if (!optionsEnded && arg == QLatin1String("--batch")) {
-            std::vector<BatchTest> tests;
-            if (!ParseBatchTests(i + 1 < arguments.size() ? arguments[i + 1] : QString(), &tests, error))
+        } else if (const BatchOptions::Outcome read =
+                       optionsEnded ? BatchOptions::NotBatch : batchOptions.read(arguments, i, error);
+                   read != BatchOptions::NotBatch) {
+            if (read == BatchOptions::Wrong)
                 return false;
-            batchTests = std::move(tests);
-            ++i;
-        } else if (!optionsEnded && (arg == QLatin1String("--save") || arg == QLatin1String("--json"))) {
-            const bool save = arg == QLatin1String("--save");
-            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
-                *error = save ? tx("The option --save needs the name of the document to write.",
-                                   "选项 --save 需要要写入的文档名。")
-                              : tx("The option --json needs the name of the JSON file to write, or - for "
-                                   "standard output.",
-                                   "选项 --json 需要要写入的 JSON 文件名，或用 - 表示标准输出。");
-                return false;
-            }
-            (save ? batch.savePath : batch.jsonPath) = arguments[++i];
-            if (batchOption.isEmpty())
-                batchOption = arg;
-        } else if (!optionsEnded && arg == QLatin1String("--product")) {
-            // One KEY=VALUE or several: in a batch run no document follows, so every word with an
-            // "=" up to the next option belongs here.
-            ProductRecord check;
-            do {
-                const QString assignment = i + 1 < arguments.size() ? arguments[i + 1] : QString();
-                if (!ApplyProductAssignment(check, assignment, error))
-                    return false;
-                batch.product << assignment;
-                ++i;
-            } while (i + 1 < arguments.size() && !arguments[i + 1].startsWith('-') &&
-                     arguments[i + 1].indexOf('=') > 0);
-            if (batchOption.isEmpty())
-                batchOption = arg;
         } else if (!optionsEnded && arg == QLatin1String("--print")) {
             parsed.print = true;
         } else if (!optionsEnded && arg == QLatin1String("--simulate")) {
@@ -89,7 +58,7 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
             parsed.documentPath = arg;
         }
     }
-    if (!parsed.help && batchTests) {
+    if (!parsed.help && batchOptions.given()) {
         if (parsed.exportFormat || parsed.print) {
             *error = tx("The option --batch cannot be combined with %1.", "选项 --batch 不能与 %1 同时使用。")
                          .arg(QLatin1String(parsed.exportFormat ? "--export" : "--print"));
@@ -100,12 +69,10 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
                 tx("A batch run opens no document: %1", "批量运行不打开文档：%1").arg(parsed.documentPath);
             return false;
         }
-        batch.tests = std::move(*batchTests);
-        batch.pdfPath = parsed.pdfPath;
+        parsed.batch = batchOptions.request(parsed.pdfPath);
         parsed.pdfPath.clear();
-        parsed.batch = std::move(batch);
-    } else if (!parsed.help && !batchOption.isEmpty()) {
-        *error = tx("The option %1 needs --batch.", "选项 %1 需要 --batch。").arg(batchOption);
+    } else if (!parsed.help && !batchOptions.firstOption().isEmpty()) {
+        *error = tx("The option %1 needs --batch.", "选项 %1 需要 --batch。").arg(batchOptions.firstOption());
         return false;
     } else if (!parsed.help) {
         const int outputs =

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/BatchRun.h"
+#include "batch/BatchRun.h"
 #include "record/RecordExport.h"
 
 #include <QString>

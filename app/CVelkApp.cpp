@@ -3,9 +3,9 @@
 #include "app/AppOptions.h"
 #include "app/CMainFrame.h"
 #include "app/GuiMessageSink.h"
-#include "app/HeadlessReport.h"
 #include "app/LanguageFile.h"
 #include "app/ToolBarImages.h"
+#include "batch/HeadlessReport.h"
 #include "control/Options.h"
 #include "control/ViewState.h"
 #include "platform/Language.h"
@@ -14,7 +14,7 @@
 #include "platform/SettingsStore.h"
 #include "record/DocumentFile.h"
 #include "record/RecordExport.h"
-#include "report/ui/ReportPrinter.h"
+#include "report/ui/DefaultPrinter.h"
 #include "sim/EmbeddedSimulator.h"
 
 #include <QApplication>
@@ -167,7 +167,7 @@ int CVelkApp::runHeadless(const QStringList &arguments)
         return kExitUsage;
     }
     if (options.batch)
-        return RunBatchCommandLine(options);
+        return RunBatchCommandLine(*options.batch, {options.simulate, options.com1, options.com2});
     std::string out;
     if (options.help) {
         out = CommandLineUsage().toStdString();

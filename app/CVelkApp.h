@@ -43,7 +43,7 @@ public:
     // A run without a window (--help, --export, --pdf, --print, --batch) under an application
     // object of the core only, or of the offscreen platform for a report: the output goes to
     // standard output or the file, messages to standard error. Returns the exit status: 0, 1 when
-    // the work failed, 2 for a wrong command line; a batch run's also 3 (app/BatchRun.h).
+    // the work failed, 2 for a wrong command line; a batch run's also 3 (batch/BatchRun.h).
     static int runHeadless(const QStringList &arguments);
 
 private:

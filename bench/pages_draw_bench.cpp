@@ -2,7 +2,7 @@
 #include "pages/CursorReadout.h"
 #include "pages/PageTable.h"
 #include "pages/ui/CVelkView.h"
-#include "platform/ui/QPainterSurface.h"
+#include "platform/paint/QPainterSurface.h"
 #include "tests/pages_fixture.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // its time over its target: 0.3 s for the whole PDF, 0.1 ms for one body on a recording surface.
 #include "platform/RecordingSurface.h"
 #include "report/PrintJob.h"
-#include "report/ui/ReportPrinter.h"
+#include "report/ReportPrinter.h"
 #include "tests/report_document.h"
 
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 #pragma once
-#include "pages/PageDrawing.h"
+#include "pages/PageAreas.h"
 
 // The input and output summary page from the record's input and output sections: the input
 // group named by the band, its waveforms and nine values with the THD method's tags, then the

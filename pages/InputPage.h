@@ -1,5 +1,5 @@
 #pragma once
-#include "pages/PageDrawing.h"
+#include "pages/PageAreas.h"
 
 // The input page from the record's input section: its value boxes, the waveform text, the
 // waveforms and the two spectra, in that order. Sets cursorIndex to the sample of the current's

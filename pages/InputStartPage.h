@@ -1,5 +1,5 @@
 #pragma once
-#include "pages/PageDrawing.h"
+#include "pages/PageAreas.h"
 
 // The input-start page from the record's input-start section: the four value boxes, the four
 // labels, then the voltage and inrush current traces with the cursor on the current at

@@ -1,5 +1,5 @@
 #pragma once
-#include "pages/PageDrawing.h"
+#include "pages/PageAreas.h"
 
 #include <span>
 #include <vector>

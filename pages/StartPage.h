@@ -1,5 +1,5 @@
 #pragma once
-#include "pages/PageDrawing.h"
+#include "pages/PageAreas.h"
 
 // The samples of each start trace, 10 ms apart.
 inline constexpr int kStartSamples = 500;

@@ -1,5 +1,5 @@
 #pragma once
-#include "pages/PageDrawing.h"
+#include "plot/PlotDrawing.h"
 #include "report/ReportFrame.h"
 
 // The first input page of the report: the heading naming the band, the row of voltage, current,

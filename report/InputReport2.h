@@ -1,5 +1,5 @@
 #pragma once
-#include "pages/PageDrawing.h"
+#include "plot/PlotDrawing.h"
 #include "report/ReportFrame.h"
 
 // The second input page of the report: the voltage and current summaries (rms, crest factor,

@@ -1,5 +1,5 @@
 #pragma once
-#include "pages/PageDrawing.h"
+#include "plot/PlotDrawing.h"
 #include "report/ReportFrame.h"
 
 // The input-start page of the report: the voltage peak, the inrush current's peak and the times

@@ -1,5 +1,5 @@
 #pragma once
-#include "pages/PageDrawing.h"
+#include "plot/PlotDrawing.h"
 #include "report/ReportFrame.h"
 
 // The output page of the report: four stacked boxes (lamp voltage, filament, lamp and cathode

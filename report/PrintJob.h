@@ -1,5 +1,5 @@
 #pragma once
-#include "pages/PageDrawing.h"
+#include "plot/PlotDrawing.h"
 #include "record/ProductRecord.h"
 #include "record/TestRecord.h"
 #include "report/ReportFrame.h"

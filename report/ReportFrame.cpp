@@ -1,7 +1,7 @@
 #include "report/ReportFrame.h"
 
-#include "pages/PageDrawing.h"
 #include "platform/Language.h"
+#include "plot/PlotDrawing.h"
 #include "record/ProductRecord.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 #pragma once
-#include "pages/PageDrawing.h"
+#include "plot/PlotDrawing.h"
 #include "report/ReportFrame.h"
 
 // The start page of the report: the five-second courses of lamp voltage, filament, lamp and

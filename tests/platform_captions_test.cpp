@@ -1,7 +1,7 @@
 // The form's captions: labels and group boxes look exactly as the toolkit draws them, however
 // they are painted.
+#include "platform/paint/Fonts.h"
 #include "platform/ui/CaptionLabel.h"
-#include "platform/ui/Fonts.h"
 #include "platform/ui/GroupBox.h"
 
 #include <QImage>

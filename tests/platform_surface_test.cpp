@@ -1,8 +1,8 @@
 #include "platform/RecordingSurface.h"
+#include "platform/paint/Fonts.h"
+#include "platform/paint/QPainterSurface.h"
+#include "platform/paint/TextPictures.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/Fonts.h"
-#include "platform/ui/QPainterSurface.h"
-#include "platform/ui/TextPictures.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "platform/ui/QPainterSurface.h"
+#include "platform/paint/QPainterSurface.h"
 
 #include <QImage>
 #include <QLine>

@@ -3,7 +3,7 @@
 #include "control/ViewState.h"
 #include "platform/Language.h"
 #include "platform/RecordingSurface.h"
-#include "platform/ui/QPainterSurface.h"
+#include "platform/paint/QPainterSurface.h"
 #include "report/PrintJob.h"
 #include "report/ReportFrame.h"
 #include "tests/report_fixture.h"

@@ -2,7 +2,7 @@
 // write it and as the print dialog's PDF printer prints it, and its pages turned into pictures
 // (build-test/test-output/report-*.png) to look at.
 #include "report/PrintJob.h"
-#include "report/ui/ReportPrinter.h"
+#include "report/ReportPrinter.h"
 #include "tests/report_fixture.h"
 #include "tests/support/TestSupport.h"
 

@@ -4,11 +4,11 @@
 #include "pages/CursorReadout.h"
 #include "pages/PageTable.h"
 #include "platform/Language.h"
+#include "platform/paint/Fonts.h"
+#include "platform/paint/QPainterSurface.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CaptionLabel.h"
-#include "platform/ui/Fonts.h"
 #include "platform/ui/GroupBox.h"
-#include "platform/ui/QPainterSurface.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>

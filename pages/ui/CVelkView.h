@@ -1,6 +1,6 @@
 #pragma once
 #include "control/ViewState.h"
-#include "pages/PageDrawing.h"
+#include "pages/PageAreas.h"
 #include "pages/ViewLayout.h"
 #include "pages/ui/ViewTestHost.h"
 

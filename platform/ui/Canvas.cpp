@@ -1,6 +1,6 @@
 #include "platform/ui/Canvas.h"
 
-#include "platform/ui/QPainterSurface.h"
+#include "platform/paint/QPainterSurface.h"
 
 #include <QPaintEvent>
 #include <QPainter>

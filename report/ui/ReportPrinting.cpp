@@ -6,7 +6,7 @@
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
 #include "report/PrintJob.h"
-#include "report/ui/ReportPrinter.h"
+#include "report/ReportPrinter.h"
 
 #include <QDir>
 #include <QPageSetupDialog>

@@ -1,31 +1,25 @@
-#include "report/ui/ReportPrinter.h"
+#include "report/ReportPrinter.h"
 
 #include "platform/Language.h"
 #include "platform/SafeFile.h"
-#include "platform/ui/QPainterSurface.h"
+#include "platform/paint/QPainterSurface.h"
 
 #include <QBuffer>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
-#include <QPrinterInfo>
 
-namespace {
-
-QString reportTitle(const ReportJob &job)
+QString ReportTitle(const ReportJob &job)
 {
     const QString title = tx("Electronic Ballast Test Report", "电子镇流器性能分析报告");
     return job.product.type.isEmpty() ? title : title + QStringLiteral(" - ") + job.product.type;
 }
 
-QString nothingToPrint()
+QString NothingToPrintReason()
 {
     return tx("The document holds no test results, so there is nothing to print.",
               "文档中没有测试结果，没有可打印的内容。");
 }
-
-} // namespace
 
 bool PaintReport(QPagedPaintDevice &device, const ReportJob &job, const std::vector<int> &pages,
                  const QDate &today)
@@ -63,7 +57,7 @@ bool WriteReportPdf(const QString &path, const ReportJob &job, const QPageLayout
                     QString *reason)
 {
     if (job.pageCount() == 0) {
-        *reason = nothingToPrint();
+        *reason = NothingToPrintReason();
         return false;
     }
     QBuffer buffer;
@@ -72,7 +66,7 @@ bool WriteReportPdf(const QString &path, const ReportJob &job, const QPageLayout
         QPdfWriter pdf(&buffer);
         pdf.setResolution(kReportResolution);
         pdf.setPageLayout(layout);
-        pdf.setTitle(reportTitle(job));
+        pdf.setTitle(ReportTitle(job));
         pdf.setCreator(QStringLiteral("Orvalt"));
         if (!PaintReport(pdf, job, AllReportPages(job), today)) {
             *reason = tx("The report could not be drawn.", "无法绘制报告。");
@@ -80,26 +74,4 @@ bool WriteReportPdf(const QString &path, const ReportJob &job, const QPageLayout
         }
     }
     return ReplaceFileSafely(path, buffer.data(), reason);
-}
-
-bool PrintReportOnDefaultPrinter(const ReportJob &job, const QDate &today, QString *reason)
-{
-    if (job.pageCount() == 0) {
-        *reason = nothingToPrint();
-        return false;
-    }
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull()) {
-        *reason = tx("No default printer is set up.", "没有设置默认打印机。");
-        return false;
-    }
-    QPrinter printer(info, QPrinter::HighResolution);
-    printer.setResolution(kReportResolution);
-    printer.setDocName(reportTitle(job));
-    if (!PaintReport(printer, job, AllReportPages(job), today)) {
-        *reason = tx("The printer %1 did not take the job.", "打印机 %1 没有接受打印任务。")
-                      .arg(info.printerName());
-        return false;
-    }
-    return true;
 }

@@ -1,8 +1,8 @@
-#include "app/HeadlessReport.h"
+#include "batch/HeadlessReport.h"
 
-#include "pages/PageDrawing.h"
 #include "platform/Language.h"
-#include "report/ui/ReportPrinter.h"
+#include "plot/PlotDrawing.h"
+#include "report/ReportPrinter.h"
 
 #include <QDate>
 #include <QDir>

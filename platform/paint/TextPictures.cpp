@@ -1,4 +1,4 @@
-#include "platform/ui/TextPictures.h"
+#include "platform/paint/TextPictures.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "platform/ui/Fonts.h"
+#include "platform/paint/Fonts.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
-#include "pages/PageDrawing.h"
 #include "platform/RecordingSurface.h"
+#include "plot/PlotDrawing.h"
 
 #include <climits>
 #include <cmath>

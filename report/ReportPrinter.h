@@ -8,6 +8,11 @@
 
 class QPagedPaintDevice;
 
+// The report's title, with the product type when there is one: the PDF's title, the print job's name.
+QString ReportTitle(const ReportJob &job);
+// Why a job without pages is not printed, in the running language.
+QString NothingToPrintReason();
+
 // The resolution every report is drawn at, that of a usual laser printer, whatever the printer
 // chosen: the report's pens and fonts are sized in device units.
 constexpr int kReportResolution = 600;
@@ -30,7 +35,3 @@ QPageLayout DefaultReportPageLayout();
 // fonts, so a run without a display can call it.
 bool WriteReportPdf(const QString &path, const ReportJob &job, const QPageLayout &layout, const QDate &today,
                     QString *reason);
-
-// Prints the whole report on the desktop's default printer as it is set up, without a dialog.
-// False with the reason when there is no default printer or it did not take the job.
-bool PrintReportOnDefaultPrinter(const ReportJob &job, const QDate &today, QString *reason);

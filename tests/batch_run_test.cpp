@@ -1,7 +1,7 @@
 // Batch runs: the window's test commands without a window, against the simulated mainframe on a
 // pseudo-terminal; in this process through BatchRun, and as `orvalt --batch` against orvalt-sim.
 #include "analysis/InputAnalyzer.h"
-#include "app/BatchRun.h"
+#include "batch/BatchRun.h"
 #include "history/ResultsHistory.h"
 #include "limits/LimitsStore.h"
 #include "platform/Language.h"

@@ -46,6 +46,27 @@ struct BatchRequest {
     QStringList product;
 };
 
+// The options only a batch run takes, --batch TESTS, --save FILE.vlk, --json FILE|- and --product
+// KEY=VALUE..., as the program's command line hands them over one by one among its own.
+class BatchOptions {
+public:
+    enum Outcome { NotBatch, Read, Wrong };
+    // Reads arguments[index] with its values when it is one of them, leaving index on the last
+    // value read. Wrong, with the reason in the running language, when the values are.
+    Outcome read(const QStringList &arguments, qsizetype &index, QString *error);
+    // Whether --batch came.
+    bool given() const { return tests.has_value(); }
+    // The first of the other options, for the message when --batch is missing; empty for none.
+    const QString &firstOption() const { return first; }
+    // The request, with the --pdf of the command line.
+    BatchRequest request(const QString &pdfPath) const;
+
+private:
+    std::optional<std::vector<BatchTest>> tests;
+    BatchRequest batch;
+    QString first;
+};
+
 // Exit statuses of a batch run.
 enum BatchStatus : int {
     BatchSucceeded = 0,
@@ -117,5 +138,9 @@ private:
 // `orvalt --batch ...` as a whole process: the user's settings, the port (--com1, --com2 or
 // --simulate, else the stored one), the results history, Ctrl+C and SIGTERM ending the test that
 // runs, then the run. Returns the exit status.
-struct AppOptions;
-int RunBatchCommandLine(const AppOptions &options);
+struct BatchPorts {
+    bool simulate = false; // --simulate
+    QString com1;          // --com1 DEVICE
+    QString com2;          // --com2 DEVICE
+};
+int RunBatchCommandLine(const BatchRequest &request, const BatchPorts &options);

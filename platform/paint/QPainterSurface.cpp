@@ -1,7 +1,7 @@
-#include "platform/ui/QPainterSurface.h"
+#include "platform/paint/QPainterSurface.h"
 
-#include "platform/ui/Fonts.h"
-#include "platform/ui/TextPictures.h"
+#include "platform/paint/Fonts.h"
+#include "platform/paint/TextPictures.h"
 
 #include <QFontMetrics>
 #include <QImage>

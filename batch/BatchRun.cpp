@@ -1,7 +1,6 @@
-#include "app/BatchRun.h"
+#include "batch/BatchRun.h"
 
-#include "app/AppOptions.h"
-#include "app/HeadlessReport.h"
+#include "batch/HeadlessReport.h"
 #include "control/CommandIds.h"
 #include "control/CommandTable.h"
 #include "control/Options.h"
@@ -226,6 +225,57 @@ bool ApplyProductAssignment(ProductRecord &product, const QString &assignment, Q
     default: product.printNames = value.toInt(); break;
     }
     return true;
+}
+
+BatchOptions::Outcome BatchOptions::read(const QStringList &arguments, qsizetype &i, QString *error)
+{
+    const QString &arg = arguments[i];
+    if (arg == QLatin1String("--batch")) {
+        std::vector<BatchTest> parsed;
+        if (!ParseBatchTests(i + 1 < arguments.size() ? arguments[i + 1] : QString(), &parsed, error))
+            return Wrong;
+        tests = std::move(parsed);
+        ++i;
+    } else if (arg == QLatin1String("--save") || arg == QLatin1String("--json")) {
+        const bool save = arg == QLatin1String("--save");
+        if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
+            *error = save ? tx("The option --save needs the name of the document to write.",
+                               "选项 --save 需要要写入的文档名。")
+                          : tx("The option --json needs the name of the JSON file to write, or - for "
+                               "standard output.",
+                               "选项 --json 需要要写入的 JSON 文件名，或用 - 表示标准输出。");
+            return Wrong;
+        }
+        (save ? batch.savePath : batch.jsonPath) = arguments[++i];
+        if (first.isEmpty())
+            first = arg;
+    } else if (arg == QLatin1String("--product")) {
+        // One KEY=VALUE or several: in a batch run no document follows, so every word with an
+        // "=" up to the next option belongs here.
+        ProductRecord check;
+        do {
+            const QString assignment = i + 1 < arguments.size() ? arguments[i + 1] : QString();
+            if (!ApplyProductAssignment(check, assignment, error))
+                return Wrong;
+            batch.product << assignment;
+            ++i;
+        } while (i + 1 < arguments.size() && !arguments[i + 1].startsWith('-') &&
+                 arguments[i + 1].indexOf('=') > 0);
+        if (first.isEmpty())
+            first = arg;
+    } else {
+        return NotBatch;
+    }
+    return Read;
+}
+
+BatchRequest BatchOptions::request(const QString &pdfPath) const
+{
+    BatchRequest request = batch;
+    if (tests)
+        request.tests = *tests;
+    request.pdfPath = pdfPath;
+    return request;
 }
 
 // The boxes on standard error as a tool prints them, the confirmations answered yes; the texts of
@@ -517,7 +567,7 @@ std::string BatchRun::json(int exitStatus) const
     return json.take() + '\n';
 }
 
-int RunBatchCommandLine(const AppOptions &options)
+int RunBatchCommandLine(const BatchRequest &request, const BatchPorts &options)
 {
     IniSettingsStore store(IniSettingsStore::defaultPath());
     setSettingsStore(&store);
@@ -543,7 +593,7 @@ int RunBatchCommandLine(const AppOptions &options)
         ResultsHistory history(historyOptions);
         history.setNotices(&notices);
         StopSignals stopSignals;
-        BatchRun run(*options.batch, port, &history);
+        BatchRun run(request, port, &history);
         run.setCancelCheck(&StopSignals::requested);
         status = run.run();
     }

@@ -1,0 +1,10 @@
+#pragma once
+#include "report/PrintJob.h"
+
+#include <QDate>
+#include <QString>
+
+// Prints the whole report on the desktop's default printer as it is set up, without a dialog.
+// False with the reason when there is no default printer or it did not take the job. The printer
+// classes come with the print dialogs' library, so this is the one report call that needs widgets.
+bool PrintReportOnDefaultPrinter(const ReportJob &job, const QDate &today, QString *reason);
