@@ -4,6 +4,7 @@
 #include "app/CMainFrame.h"
 #include "app/GuiMessageSink.h"
 #include "app/LanguageFile.h"
+#include "app/TerminationSignals.h"
 #include "app/ToolBarImages.h"
 #include "batch/HeadlessReport.h"
 #include "control/Options.h"
@@ -12,6 +13,7 @@
 #include "platform/MessageSink.h"
 #include "platform/PortNames.h"
 #include "platform/SettingsStore.h"
+#include "record/DocumentController.h"
 #include "record/DocumentFile.h"
 #include "record/RecordExport.h"
 #include "report/ui/DefaultPrinter.h"
@@ -126,12 +128,19 @@ bool CVelkApp::InitInstance(const QStringList &arguments, QLocale::Language lang
     }
     frame->show();
     frame->repaint();
+    terminationSignals = std::make_unique<TerminationSignals>([this](int) {
+        if (frame)
+            frame->endBySignal();
+    });
+    // What an earlier run had to leave unsaved when it was ended.
+    frame->documentController().offerRecoveryCopy();
     return true;
 }
 
 int CVelkApp::ExitInstance(int exitCode)
 {
     // The view writes its settings as it goes, so the frame goes before the store.
+    terminationSignals.reset();
     frame.reset();
     stopEmbeddedSimulator();
     if (english) {
