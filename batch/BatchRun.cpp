@@ -5,6 +5,7 @@
 #include "control/CommandTable.h"
 #include "control/Options.h"
 #include "control/TestCommands.h"
+#include "control/TestKinds.h"
 #include "history/ResultsHistory.h"
 #include "link/LinkRunner.h"
 #include "link/LinkUi.h"
@@ -33,33 +34,28 @@
 namespace {
 
 struct BatchTestRow {
-    BatchTest test;
     const char *name;
-    int command;
+    BatchTest command;
 };
 
-const BatchTestRow kBatchTests[] = {
-    {BatchTest::Input, "input", Cmd::TestInput},
-    {BatchTest::Output, "output", Cmd::TestOutput},
-    {BatchTest::Start, "start", Cmd::TestStart},
-    {BatchTest::InputStart, "input-start", Cmd::TestInputStart},
-    {BatchTest::InputOutput, "io", Cmd::TestInputOutput},
-    {BatchTest::Full, "full", Cmd::TestFull},
-};
-
-const BatchTestRow &rowOf(BatchTest test)
+// The test of each kind alone, as the catalogue of test kinds names it, then the combined tests.
+const std::vector<BatchTestRow> &batchTests()
 {
-    for (const BatchTestRow &row : kBatchTests) {
-        if (row.test == test)
-            return row;
-    }
-    return kBatchTests[0];
+    static const std::vector<BatchTestRow> rows = [] {
+        std::vector<BatchTestRow> r;
+        for (const TestKind &kind : TestKinds())
+            r.push_back({kind.name, kind.command});
+        r.push_back({"io", Cmd::TestInputOutput});
+        r.push_back({"full", Cmd::TestFull});
+        return r;
+    }();
+    return rows;
 }
 
 QString testNames()
 {
     QStringList names;
-    for (const BatchTestRow &row : kBatchTests)
+    for (const BatchTestRow &row : batchTests())
         names << QLatin1String(row.name);
     return names.join(tx(", ", "、"));
 }
@@ -139,7 +135,11 @@ static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler
 
 QString BatchTestName(BatchTest test)
 {
-    return QLatin1String(rowOf(test).name);
+    for (const BatchTestRow &row : batchTests()) {
+        if (row.command == test)
+            return QLatin1String(row.name);
+    }
+    return QString();
 }
 
 bool ParseBatchTests(const QString &text, std::vector<BatchTest> *tests, QString *error)
@@ -148,7 +148,7 @@ bool ParseBatchTests(const QString &text, std::vector<BatchTest> *tests, QString
     for (const QString &item : text.split(',')) {
         const QString name = item.trimmed();
         const BatchTestRow *found = nullptr;
-        for (const BatchTestRow &row : kBatchTests) {
+        for (const BatchTestRow &row : batchTests()) {
             if (name.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0)
                 found = &row;
         }
@@ -162,7 +162,7 @@ bool ParseBatchTests(const QString &text, std::vector<BatchTest> *tests, QString
                                .arg(name, testNames());
             return false;
         }
-        parsed.push_back(found->test);
+        parsed.push_back(found->command);
     }
     *tests = std::move(parsed);
     return true;
@@ -456,7 +456,7 @@ int BatchRun::run()
 
 void BatchRun::runTest(BatchTestResult &result, CommandTable &commands)
 {
-    const bool ran = commands.execute(rowOf(result.test).command);
+    const bool ran = commands.execute(result.test);
     result.record = std::make_shared<const TestRecord>(view->record);
     // A test command hands over its verdict only when every step of it succeeded.
     if (ran && result.verdict)

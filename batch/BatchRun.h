@@ -1,4 +1,5 @@
 #pragma once
+#include "control/CommandIds.h"
 #include "control/ViewState.h"
 #include "limits/Verdict.h"
 #include "record/ProductRecord.h"
@@ -17,8 +18,9 @@ class ResultsHistory;
 // tests run through the window's own test commands, one after the other, with the boxes on
 // standard error and every confirmation answered yes.
 
-// The tests a batch run can run, each one of the window's test commands.
-enum class BatchTest { Input, Output, Start, InputStart, InputOutput, Full };
+// The tests a batch run can run, each one of the window's test commands, known by its command id
+// (Cmd::TestInput, ..., control/CommandIds.h).
+using BatchTest = int;
 
 // "input", "output", "start", "input-start", "io", "full": the names on the command line and in
 // the JSON.
@@ -79,7 +81,7 @@ enum BatchStatus : int {
 enum class BatchTestStatus { NotRun, Completed, Failed, Cancelled };
 
 struct BatchTestResult {
-    BatchTest test = BatchTest::Input;
+    BatchTest test = Cmd::TestInput;
     BatchTestStatus status = BatchTestStatus::NotRun;
     // The sections the test's completed steps filled, and the record just after the test.
     std::uint8_t sections = 0;

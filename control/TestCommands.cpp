@@ -1,24 +1,19 @@
 #include "control/TestCommands.h"
 
-#include "analysis/CInStartchar.h"
-#include "analysis/InputAnalyzer.h"
-#include "analysis/OutputAnalyzer.h"
-#include "analysis/StartAnalyzer.h"
-#include "analysis/StoreResults.h"
 #include "control/CommandIds.h"
 #include "control/CommandTable.h"
 #include "control/ContinuousTesting.h"
 #include "control/DisplayPage.h"
+#include "control/TestKinds.h"
 #include "limits/Verdict.h"
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
 namespace {
-
-enum class Kind { Input, Output, Start, InputStart };
 
 struct Confirmation {
     const char *english;
@@ -49,7 +44,8 @@ struct TestCommand {
     // A failed link check or analysis switches continuous testing off; without it every failure
     // keeps it on (the input-and-output test).
     bool failureEndsContinuous = false;
-    std::vector<Kind> steps;
+    // Each step is one test kind, named by the record section it fills (control/TestKinds.h).
+    std::vector<SectionFlags> steps;
     // The output analyzer is made between the input analysis and the copy of its results, not
     // before the output acquisition (the input-and-output test).
     bool outputAnalyzerWithInputAnalysis = false;
@@ -61,7 +57,7 @@ struct TestCommand {
 const TestCommand kInputTest{
     .continuous = true,
     .failureEndsContinuous = true,
-    .steps = {Kind::Input},
+    .steps = {SectionInput},
     .sections = SectionInput,
     .page = PageInput,
     .linkFailure = {"Can't get touch with Orvalt mainframe! Please Check:\n1.The power supply of Orvalt "
@@ -72,7 +68,7 @@ const TestCommand kInputTest{
 const TestCommand kOutputTest{
     .continuous = true,
     .failureEndsContinuous = true,
-    .steps = {Kind::Output},
+    .steps = {SectionOutput},
     .sections = SectionOutput,
     .page = PageOutput,
     .linkFailure =
@@ -88,7 +84,7 @@ const LinkFailureBox kStartLinkFailure{
 
 const TestCommand kStartTest{
     .confirmation = &kOutputStartQuestion,
-    .steps = {Kind::Start},
+    .steps = {SectionStart},
     .sections = SectionStart,
     .page = PageStart,
     .linkFailure = kStartLinkFailure,
@@ -96,7 +92,7 @@ const TestCommand kStartTest{
 
 const TestCommand kInputOutputTest{
     .continuous = true,
-    .steps = {Kind::Input, Kind::Output},
+    .steps = {SectionInput, SectionOutput},
     .outputAnalyzerWithInputAnalysis = true,
     .sections = SectionInput | SectionOutput,
     .page = PageInputOutput,
@@ -107,7 +103,7 @@ const TestCommand kInputOutputTest{
 
 const TestCommand kFullTest{
     .confirmation = &kFullTestQuestion,
-    .steps = {Kind::Start, Kind::Output, Kind::Input},
+    .steps = {SectionStart, SectionOutput, SectionInput},
     .sections = SectionStart | SectionOutput | SectionInput,
     .page = PageInputOutput,
     .linkFailure = kStartLinkFailure,
@@ -115,7 +111,7 @@ const TestCommand kFullTest{
 
 const TestCommand kInputStartTest{
     .confirmation = &kInputStartQuestion,
-    .steps = {Kind::InputStart},
+    .steps = {SectionInputStart},
     .sections = SectionInputStart,
     .page = PageInputStart,
     .linkFailure = {"Can't get touch with Orvalt mainframe! Please Check:\n1.The power supply of Orvalt "
@@ -126,63 +122,37 @@ const TestCommand kInputStartTest{
 // The analyzers of one command, each made when its step calls for it.
 struct Analyzers {
     // Makes the analyzer, which reads its calibration file; false when that file was missing.
-    bool make(Kind kind)
+    bool make(SectionFlags kind)
     {
-        switch (kind) {
-        case Kind::Input: input = std::make_unique<InputAnalyzer>(); return input->calibrated();
-        case Kind::Output: output = std::make_unique<OutputAnalyzer>(); return output->calibrated();
-        case Kind::Start: start = std::make_unique<StartAnalyzer>(); return start->calibrated();
-        case Kind::InputStart: inputStart = std::make_unique<CInStartchar>(); return inputStart->calibrated();
-        }
-        return false;
+        const TestKind *row = FindTestKind(kind);
+        if (!row)
+            return false;
+        std::unique_ptr<FrameAnalysis> &analysis = made[kind];
+        analysis = row->makeAnalysis();
+        return analysis->calibrated();
     }
 
-    std::unique_ptr<InputAnalyzer> input;
-    std::unique_ptr<OutputAnalyzer> output;
-    std::unique_ptr<StartAnalyzer> start;
-    std::unique_ptr<CInStartchar> inputStart;
+    std::map<SectionFlags, std::unique_ptr<FrameAnalysis>> made;
 };
 
-// The record section an acquisition fills.
-SectionFlags SectionOf(LinkOperation acquire)
-{
-    switch (acquire) {
-    case LinkOperation::AcquireOutput: return SectionOutput;
-    case LinkOperation::AcquireStart: return SectionStart;
-    case LinkOperation::AcquireInputStart: return SectionInputStart;
-    default: return SectionInput;
-    }
-}
-
 // One step of a command; the first also checks the link (`checked`), the others pass null.
-StepFailure RunStep(TestHost &host, Analyzers &a, Kind kind, bool makeOutputAnalyzer, bool *checked)
+StepFailure RunStep(TestHost &host, Analyzers &a, SectionFlags kind, bool makeOutputAnalyzer, bool *checked)
 {
+    const TestKind *row = FindTestKind(kind);
+    FrameAnalysis *analysis = a.made[kind].get();
+    if (!row || !analysis)
+        return StepFailure::Analysis;
     ViewState &view = host.state();
-    switch (kind) {
-    case Kind::Input:
-        return RunTestStep(
-            host, LinkOperation::AcquireInput,
-            [&](const std::uint8_t *frame) {
-                return a.input->Analyze(frame) && (!makeOutputAnalyzer || a.make(Kind::Output));
-            },
-            [&] { StoreInputResults(*a.input, view.record); }, checked);
-    case Kind::Output:
-        return RunTestStep(
-            host, LinkOperation::AcquireOutput,
-            [&](const std::uint8_t *frame) { return a.output->Analyze(frame); },
-            [&] { StoreOutputResults(*a.output, view.record); }, checked);
-    case Kind::Start:
-        return RunTestStep(
-            host, LinkOperation::AcquireStart,
-            [&](const std::uint8_t *frame) { return a.start->Analyze(frame); },
-            [&] { StoreStartResults(*a.start, view.record, view.cursorIndex); }, checked);
-    case Kind::InputStart:
-        return RunTestStep(
-            host, LinkOperation::AcquireInputStart,
-            [&](const std::uint8_t *frame) { return a.inputStart->Analyze(frame); },
-            [&] { StoreInputStartResults(*a.inputStart, view.record, view.cursorIndex); }, checked);
-    }
-    return StepFailure::Analysis;
+    return RunTestStep(
+        host, row->acquisition,
+        [&](const std::uint8_t *frame) {
+            return analysis->analyze(frame) && (!makeOutputAnalyzer || a.make(SectionOutput));
+        },
+        [&] {
+            analysis->carryOver();
+            analysis->store(view.record, view.cursorIndex);
+        },
+        checked);
 }
 
 // Marks the whole command, its boxes included, as under way, and tells the host when it is over.
@@ -233,12 +203,12 @@ void RunCommand(TestHost &host, const TestCommand &test)
     bool checked = false;
     bool copied = false;
     for (std::size_t i = 0; i < test.steps.size(); ++i) {
-        const Kind kind = test.steps[i];
-        const bool madeAlready = i == 0 || (kind == Kind::Output && test.outputAnalyzerWithInputAnalysis);
+        const SectionFlags kind = test.steps[i];
+        const bool madeAlready = i == 0 || (kind == SectionOutput && test.outputAnalyzerWithInputAnalysis);
         const StepFailure failure =
             !madeAlready && !analyzers.make(kind)
                 ? StepFailure::Analysis
-                : RunStep(host, analyzers, kind, kind == Kind::Input && test.outputAnalyzerWithInputAnalysis,
+                : RunStep(host, analyzers, kind, kind == SectionInput && test.outputAnalyzerWithInputAnalysis,
                           i == 0 ? &checked : nullptr);
         if (i == 0 && !checked) {
             // The operator who cancelled knows why the test ended.
@@ -298,7 +268,8 @@ StepFailure RunTestStep(TestHost &host, LinkOperation acquire,
     if (!valid)
         return StepFailure::Analysis;
     store();
-    host.testCompleted(SectionOf(acquire));
+    const TestKind *kind = FindTestKind(acquire);
+    host.testCompleted(kind ? kind->section : SectionInput);
     return StepFailure::None;
 }
 

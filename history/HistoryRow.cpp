@@ -3,6 +3,7 @@
 #include "platform/Language.h"
 #include "platform/PortNames.h"
 #include "record/ProductRecord.h"
+#include "record/RecordFields.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -17,17 +18,15 @@
 namespace {
 
 using T = HistoryColumnType;
-constexpr SectionFlags In = SectionInput;
-constexpr SectionFlags Out = SectionOutput;
-constexpr SectionFlags St = SectionStart;
-constexpr SectionFlags InSt = SectionInputStart;
 
 // The scalars picked for each kind are the ones its result page leads with: for the input test
 // the mains-side rms and peak values, power, frequency and distortion; for the output test the lamp
 // and lead currents, the lamp voltage, output power, oscillation frequency and crest factors; for
 // the start tests every channel's peak and when it came.
+// A Real column is the record's scalar of that name: its section and place come from the record's
+// vocabulary (record/RecordFields.h).
 // clang-format off
-const HistoryColumn kColumns[] = {
+const HistoryColumn kColumnRows[] = {
     {"recorded_at", T::Text, 1, "Time", "时间"},
     {"kind", T::Text, 1, "Test", "测试"},
     {"verdict", T::Text, 3, "Verdict", "判定"},
@@ -39,37 +38,37 @@ const HistoryColumn kColumns[] = {
     {"device", T::Text, 1, "Device", "设备"},
     {"bench", T::Text, 1, "Computer", "计算机"},
     {"document_path", T::Text, 1, "Document", "文档"},
-    {"Vrms", T::Real, 1, nullptr, nullptr, In, &TestRecord::Vrms},
-    {"Arms", T::Real, 1, nullptr, nullptr, In, &TestRecord::Arms},
-    {"Vp", T::Real, 1, nullptr, nullptr, In, &TestRecord::Vp},
-    {"Ap", T::Real, 1, nullptr, nullptr, In, &TestRecord::Ap},
-    {"Power", T::Real, 1, nullptr, nullptr, In, &TestRecord::Power},
-    {"Freq", T::Real, 1, nullptr, nullptr, In, &TestRecord::Freq},
-    {"Vthd", T::Real, 1, nullptr, nullptr, In, &TestRecord::Vthd},
-    {"Athd", T::Real, 1, nullptr, nullptr, In, &TestRecord::Athd},
-    {"Armshf", T::Real, 1, nullptr, nullptr, In, &TestRecord::Armshf},
-    {"Vlrms", T::Real, 2, nullptr, nullptr, Out, &TestRecord::Vlrms},
-    {"Alrms", T::Real, 2, nullptr, nullptr, Out, &TestRecord::Alrms},
-    {"Afrms", T::Real, 2, nullptr, nullptr, Out, &TestRecord::Afrms},
-    {"Akrms", T::Real, 2, nullptr, nullptr, Out, &TestRecord::Akrms},
-    {"Vlp", T::Real, 2, nullptr, nullptr, Out, &TestRecord::Vlp},
-    {"Alp", T::Real, 2, nullptr, nullptr, Out, &TestRecord::Alp},
-    {"Pout", T::Real, 2, nullptr, nullptr, Out, &TestRecord::Pout},
-    {"oscFreq", T::Real, 2, nullptr, nullptr, Out, &TestRecord::oscFreq},
-    {"Vlcfhf", T::Real, 2, nullptr, nullptr, Out, &TestRecord::Vlcfhf},
-    {"Alcfhf", T::Real, 2, nullptr, nullptr, Out, &TestRecord::Alcfhf},
-    {"startVlPeak", T::Real, 2, nullptr, nullptr, St, &TestRecord::startVlPeak},
-    {"startAfPeak", T::Real, 2, nullptr, nullptr, St, &TestRecord::startAfPeak},
-    {"startAlPeak", T::Real, 2, nullptr, nullptr, St, &TestRecord::startAlPeak},
-    {"startAkPeak", T::Real, 2, nullptr, nullptr, St, &TestRecord::startAkPeak},
-    {"startVlPeakTime", T::Real, 2, nullptr, nullptr, St, &TestRecord::startVlPeakTime},
-    {"startAfPeakTime", T::Real, 2, nullptr, nullptr, St, &TestRecord::startAfPeakTime},
-    {"startAlPeakTime", T::Real, 2, nullptr, nullptr, St, &TestRecord::startAlPeakTime},
-    {"startAkPeakTime", T::Real, 2, nullptr, nullptr, St, &TestRecord::startAkPeakTime},
-    {"inStartVp", T::Real, 2, nullptr, nullptr, InSt, &TestRecord::inStartVp},
-    {"inStartAp", T::Real, 2, nullptr, nullptr, InSt, &TestRecord::inStartAp},
-    {"inStartVpTime", T::Real, 2, nullptr, nullptr, InSt, &TestRecord::inStartVpTime},
-    {"inStartApTime", T::Real, 2, nullptr, nullptr, InSt, &TestRecord::inStartApTime},
+    {"Vrms", T::Real, 1},
+    {"Arms", T::Real, 1},
+    {"Vp", T::Real, 1},
+    {"Ap", T::Real, 1},
+    {"Power", T::Real, 1},
+    {"Freq", T::Real, 1},
+    {"Vthd", T::Real, 1},
+    {"Athd", T::Real, 1},
+    {"Armshf", T::Real, 1},
+    {"Vlrms", T::Real, 2},
+    {"Alrms", T::Real, 2},
+    {"Afrms", T::Real, 2},
+    {"Akrms", T::Real, 2},
+    {"Vlp", T::Real, 2},
+    {"Alp", T::Real, 2},
+    {"Pout", T::Real, 2},
+    {"oscFreq", T::Real, 2},
+    {"Vlcfhf", T::Real, 2},
+    {"Alcfhf", T::Real, 2},
+    {"startVlPeak", T::Real, 2},
+    {"startAfPeak", T::Real, 2},
+    {"startAlPeak", T::Real, 2},
+    {"startAkPeak", T::Real, 2},
+    {"startVlPeakTime", T::Real, 2},
+    {"startAfPeakTime", T::Real, 2},
+    {"startAlPeakTime", T::Real, 2},
+    {"startAkPeakTime", T::Real, 2},
+    {"inStartVp", T::Real, 2},
+    {"inStartAp", T::Real, 2},
+    {"inStartVpTime", T::Real, 2},
+    {"inStartApTime", T::Real, 2},
     {"calibration", T::Text, 1, "Calibration", "校准文件"},
     {"uid", T::Text, 1, "Result ID", "结果标识"},
 };
@@ -103,6 +102,27 @@ QString text(const QJsonObject &o, const char *key)
 
 } // namespace
 
+namespace {
+
+// The rows with their scalars placed in the record.
+const std::vector<HistoryColumn> &columns()
+{
+    static const std::vector<HistoryColumn> all = [] {
+        std::vector<HistoryColumn> c(std::begin(kColumnRows), std::end(kColumnRows));
+        for (HistoryColumn &column : c) {
+            if (column.type != T::Real)
+                continue;
+            const RecordFieldOf of = FindRecordField(column.name);
+            column.section = of.section;
+            column.field = of.field ? of.field->scalar : nullptr;
+        }
+        return c;
+    }();
+    return all;
+}
+
+} // namespace
+
 QString HistoryKindName(SectionFlags section)
 {
     for (const KindName &k : kKinds)
@@ -126,12 +146,12 @@ QString HistoryColumn::header() const
 
 std::span<const HistoryColumn> HistoryColumns()
 {
-    return kColumns;
+    return columns();
 }
 
 const HistoryColumn *FindHistoryColumn(const QString &name)
 {
-    for (const HistoryColumn &c : kColumns)
+    for (const HistoryColumn &c : columns())
         if (name == QLatin1String(c.name))
             return &c;
     return nullptr;
@@ -139,8 +159,8 @@ const HistoryColumn *FindHistoryColumn(const QString &name)
 
 int HistoryColumnIndex(const char *name)
 {
-    for (std::size_t i = 0; i < std::size(kColumns); ++i)
-        if (std::strcmp(kColumns[i].name, name) == 0)
+    for (std::size_t i = 0; i < columns().size(); ++i)
+        if (std::strcmp(columns()[i].name, name) == 0)
             return int(i);
     return -1;
 }
@@ -161,7 +181,7 @@ HistoryRow MakeHistoryRow(SectionFlags section, const TestRecord &record, const 
     row.device = storable(portDevicePath(port));
     row.bench = storable(QSysInfo::machineHostName());
     row.calibration = calibration;
-    for (const HistoryColumn &c : kColumns)
+    for (const HistoryColumn &c : columns())
         if (c.isScalar() && c.section == section)
             row.values.push_back({QString::fromLatin1(c.name), double(record.*c.field)});
     return row;

@@ -1,34 +1,68 @@
 #include "limits/LimitProfile.h"
 
 #include "analysis/StartAnalyzer.h"
+#include "record/RecordFields.h"
 
 #include <QLocale>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
+// A quantity whose key is a scalar of the record is that scalar, with its section and unit from
+// the record's vocabulary (record/RecordFields.h); the others are computed from the record and
+// give both here.
+constexpr SectionFlags kRecordScalar = SectionFlags(0);
+
 // clang-format off
-const LimitQuantityInfo kQuantities[] = {
-    {LimitQuantity::InputVoltage, "Vrms", " V", 1, SectionInput, "Input voltage", "输入电压"},
-    {LimitQuantity::InputCurrent, "Arms", " A", 3, SectionInput, "Input current", "输入电流"},
-    {LimitQuantity::InputPower, "Power", " W", 2, SectionInput, "Input power", "输入功率"},
+const LimitQuantityInfo kQuantityRows[] = {
+    {LimitQuantity::InputVoltage, "Vrms", nullptr, 1, kRecordScalar, "Input voltage", "输入电压"},
+    {LimitQuantity::InputCurrent, "Arms", nullptr, 3, kRecordScalar, "Input current", "输入电流"},
+    {LimitQuantity::InputPower, "Power", nullptr, 2, kRecordScalar, "Input power", "输入功率"},
     {LimitQuantity::PowerFactor, "PF", "", 2, SectionInput, "Power factor", "功率因数"},
-    {LimitQuantity::InputFrequency, "Freq", " Hz", 2, SectionInput, "Frequency", "频率"},
+    {LimitQuantity::InputFrequency, "Freq", nullptr, 2, kRecordScalar, "Frequency", "频率"},
     {LimitQuantity::CurrentThd, "Athd", " %", 1, SectionInput, "Current THD", "电流总谐波"},
-    {LimitQuantity::LampVoltage, "Vlrms", " V", 1, SectionOutput, "Lamp voltage", "灯管电压"},
-    {LimitQuantity::LampCurrent, "Alrms", " A", 3, SectionOutput, "Lamp current", "灯管电流"},
-    {LimitQuantity::OutputPower, "Pout", " W", 1, SectionOutput, "Output power", "输出功率"},
-    {LimitQuantity::OscillationFrequency, "oscFreq", " kHz", 2, SectionOutput, "Osc. frequency", "振荡频率"},
+    {LimitQuantity::LampVoltage, "Vlrms", nullptr, 1, kRecordScalar, "Lamp voltage", "灯管电压"},
+    {LimitQuantity::LampCurrent, "Alrms", nullptr, 3, kRecordScalar, "Lamp current", "灯管电流"},
+    {LimitQuantity::OutputPower, "Pout", nullptr, 1, kRecordScalar, "Output power", "输出功率"},
+    {LimitQuantity::OscillationFrequency, "oscFreq", nullptr, 2, kRecordScalar, "Osc. frequency", "振荡频率"},
     {LimitQuantity::LampCrestFactor, "Alcf", "", 2, SectionOutput, "Lamp current CF", "灯电流波峰比"},
-    {LimitQuantity::FilamentCurrent, "Afrms", " A", 3, SectionOutput, "Filament current", "灯丝电流"},
-    {LimitQuantity::CathodeCurrent, "Akrms", " A", 3, SectionOutput, "Cathode current", "阴极电流"},
-    {LimitQuantity::StartPeakVoltage, "startVlPeak", " V", 1, SectionStart, "Start peak voltage", "启动峰值电压"},
+    {LimitQuantity::FilamentCurrent, "Afrms", nullptr, 3, kRecordScalar, "Filament current", "灯丝电流"},
+    {LimitQuantity::CathodeCurrent, "Akrms", nullptr, 3, kRecordScalar, "Cathode current", "阴极电流"},
+    {LimitQuantity::StartPeakVoltage, "startVlPeak", nullptr, 1, kRecordScalar, "Start peak voltage", "启动峰值电压"},
     {LimitQuantity::PreheatTime, "preheatTime", " s", 3, SectionStart, "Preheat time", "预热启动时间"},
-    {LimitQuantity::InrushCurrent, "inStartAp", " A", 2, SectionInputStart, "Inrush current", "输入冲击电流"},
+    {LimitQuantity::InrushCurrent, "inStartAp", nullptr, 2, kRecordScalar, "Inrush current", "输入冲击电流"},
 };
 // clang-format on
-static_assert(std::size(kQuantities) == kLimitQuantityCount);
+static_assert(std::size(kQuantityRows) == kLimitQuantityCount);
+
+// The rows with the record's scalars placed, and where each scalar is in the record.
+struct Quantities {
+    Quantities()
+    {
+        for (std::size_t i = 0; i < std::size(kQuantityRows); ++i) {
+            LimitQuantityInfo &q = info[i] = kQuantityRows[i];
+            if (q.section != kRecordScalar)
+                continue;
+            const RecordFieldOf of = FindRecordField(q.key);
+            q.section = of.section;
+            fields[i] = of.field ? of.field->scalar : nullptr;
+            // As a verdict writes a unit after a number: " V", nothing for a ratio.
+            units[i] = of.field && *of.field->unit ? std::string(" ") + of.field->unit : std::string();
+            q.unit = units[i].c_str();
+        }
+    }
+    std::array<LimitQuantityInfo, kLimitQuantityCount> info{};
+    std::array<float TestRecord::*, kLimitQuantityCount> fields{};
+    std::array<std::string, kLimitQuantityCount> units;
+};
+
+const Quantities &quantities()
+{
+    static const Quantities all;
+    return all;
+}
 
 double ratio(double numerator, double denominator)
 {
@@ -75,17 +109,17 @@ bool hasWildcard(const QString &type)
 
 std::span<const LimitQuantityInfo> LimitQuantities()
 {
-    return kQuantities;
+    return quantities().info;
 }
 
 const LimitQuantityInfo &QuantityInfo(LimitQuantity quantity)
 {
-    return kQuantities[static_cast<std::size_t>(quantity)];
+    return quantities().info[static_cast<std::size_t>(quantity)];
 }
 
 const LimitQuantityInfo *FindQuantity(const QString &key)
 {
-    for (const LimitQuantityInfo &q : kQuantities)
+    for (const LimitQuantityInfo &q : quantities().info)
         if (key == QLatin1String(q.key))
             return &q;
     return nullptr;
@@ -94,22 +128,16 @@ const LimitQuantityInfo *FindQuantity(const QString &key)
 double QuantityValue(LimitQuantity quantity, const TestRecord &r)
 {
     switch (quantity) {
-    case LimitQuantity::InputVoltage: return r.Vrms;
-    case LimitQuantity::InputCurrent: return r.Arms;
-    case LimitQuantity::InputPower: return r.Power;
     case LimitQuantity::PowerFactor: return ratio(r.Power, double(r.Vrms) * r.Arms);
-    case LimitQuantity::InputFrequency: return r.Freq;
     case LimitQuantity::CurrentThd: return double(r.Athd) * 100.0;
-    case LimitQuantity::LampVoltage: return r.Vlrms;
-    case LimitQuantity::LampCurrent: return r.Alrms;
-    case LimitQuantity::OutputPower: return r.Pout;
-    case LimitQuantity::OscillationFrequency: return r.oscFreq;
     case LimitQuantity::LampCrestFactor: return ratio(r.Alp, r.Alrms);
-    case LimitQuantity::FilamentCurrent: return r.Afrms;
-    case LimitQuantity::CathodeCurrent: return r.Akrms;
-    case LimitQuantity::StartPeakVoltage: return r.startVlPeak;
     case LimitQuantity::PreheatTime: return ::PreheatTime(r);
-    case LimitQuantity::InrushCurrent: return r.inStartAp;
+    default: break;
+    }
+    const auto index = static_cast<std::size_t>(quantity);
+    if (index < kLimitQuantityCount) {
+        if (float TestRecord::*field = quantities().fields[index])
+            return r.*field;
     }
     return std::numeric_limits<double>::quiet_NaN();
 }

@@ -3,9 +3,9 @@
 namespace {
 
 // clang-format off
-#define SCALAR(f, unit) {#f, unit, false, [](const TestRecord &r) { return std::span<const float>(&r.f, 1); }, nullptr}
-#define FLOATS(f, unit) {#f, unit, true, [](const TestRecord &r) { return std::span<const float>(r.f); }, nullptr}
-#define COUNTS(f) {#f, "count", true, nullptr, [](const TestRecord &r) { return std::span<const std::int32_t>(r.f); }}
+#define SCALAR(f, unit) {#f, unit, false, [](const TestRecord &r) { return std::span<const float>(&r.f, 1); }, nullptr, &TestRecord::f}
+#define FLOATS(f, unit) {#f, unit, true, [](const TestRecord &r) { return std::span<const float>(r.f); }, nullptr, nullptr}
+#define COUNTS(f) {#f, "count", true, nullptr, [](const TestRecord &r) { return std::span<const std::int32_t>(r.f); }, nullptr}
 
 const RecordField kInput[] = {
     SCALAR(Vrms, "V"), SCALAR(Arms, "A"), SCALAR(Vp, "V"), SCALAR(Ap, "A"), SCALAR(Power, "W"),
@@ -64,6 +64,16 @@ std::span<const RecordField> SectionFields(SectionFlags section)
     case SectionOutput: return kOutput;
     case SectionStart: return kStart;
     case SectionInputStart: return kInputStart;
+    }
+    return {};
+}
+
+RecordFieldOf FindRecordField(std::string_view name)
+{
+    for (const RecordSection &section : kSections) {
+        for (const RecordField &field : SectionFields(section.flag))
+            if (name == field.name)
+                return {&field, section.flag};
     }
     return {};
 }

@@ -109,7 +109,6 @@ TEST(AppCommandLineParsing, RejectedFormsSayWhyInTheRunningLanguage)
 
 TEST(AppCommandLineParsing, BatchRunsWithTheirOptions)
 {
-    using T = BatchTest;
     struct Case {
         QStringList args;
         std::vector<BatchTest> tests;
@@ -117,10 +116,10 @@ TEST(AppCommandLineParsing, BatchRunsWithTheirOptions)
         QStringList product;
         bool report;
     } cases[] = {
-        {{"--batch", "input"}, {T::Input}, "", "", "", {}, false},
+        {{"--batch", "input"}, {Cmd::TestInput}, "", "", "", {}, false},
         {{"--batch", " io , full,INPUT-START,start,output", "--simulate", "--save", "u.vlk", "--pdf", "r.pdf",
           "--json", "-"},
-         {T::InputOutput, T::Full, T::InputStart, T::Start, T::Output},
+         {Cmd::TestInputOutput, Cmd::TestFull, Cmd::TestInputStart, Cmd::TestStart, Cmd::TestOutput},
          "u.vlk",
          "r.pdf",
          "-",
@@ -128,7 +127,7 @@ TEST(AppCommandLineParsing, BatchRunsWithTheirOptions)
          true},
         // Several fields after one --product, up to the next option; --batch anywhere.
         {{"--product", "type=T8 36W", "number=17", "--batch", "input,input", "--product", "manufacturer=a=b"},
-         {T::Input, T::Input},
+         {Cmd::TestInput, Cmd::TestInput},
          "",
          "",
          "",

@@ -2,6 +2,7 @@
 // pseudo-terminal; in this process through BatchRun, and as `orvalt --batch` against orvalt-sim.
 #include "analysis/InputAnalyzer.h"
 #include "batch/BatchRun.h"
+#include "control/TestKinds.h"
 #include "history/ResultsHistory.h"
 #include "limits/LimitsStore.h"
 #include "platform/Language.h"
@@ -117,6 +118,31 @@ LimitProfiles t8Limits()
     return set;
 }
 
+TEST(BatchTests, EveryKindOfTheCatalogueRunsAloneByItsNameBesideTheCombinedTests)
+{
+    QStringList names;
+    for (const TestKind &kind : TestKinds())
+        names << QString::fromLatin1(kind.name);
+    names << QStringLiteral("io") << QStringLiteral("full");
+    std::vector<BatchTest> tests;
+    QString error;
+    ASSERT_TRUE(ParseBatchTests(names.join(','), &tests, &error)) << error.toStdString();
+    ASSERT_EQ(tests.size(), TestKinds().size() + 2);
+    for (std::size_t i = 0; i < TestKinds().size(); ++i)
+        EXPECT_EQ(tests[i], TestKinds()[i].command) << TestKinds()[i].name;
+    EXPECT_EQ(tests[tests.size() - 2], Cmd::TestInputOutput);
+    EXPECT_EQ(tests.back(), Cmd::TestFull);
+    for (std::size_t i = 0; i < tests.size(); ++i)
+        EXPECT_EQ(BatchTestName(tests[i]), names[qsizetype(i)]);
+    // An unknown name is refused with every name the run knows.
+    const int wasEnglish = g_english;
+    g_english = 1;
+    EXPECT_FALSE(ParseBatchTests(QStringLiteral("inputs"), &tests, &error));
+    EXPECT_EQ(error.toStdString(), "Unknown test \"inputs\" for --batch: the tests are " +
+                                       names.join(QStringLiteral(", ")).toStdString() + ".");
+    g_english = wasEnglish;
+}
+
 TEST(BatchProduct, EachKeySetsItsOwnFieldOnly)
 {
     const ProductRecord before;
@@ -230,12 +256,12 @@ TEST(BatchRun, EveryKindOfTestCompletesAndItsJsonIsTheRecord)
         std::uint8_t sections;
         std::vector<const char *> rows;
     } cases[] = {
-        {BatchTest::Input, "input", SectionInput, {"input"}},
-        {BatchTest::Output, "output", SectionOutput, {"output"}},
-        {BatchTest::Start, "start", SectionStart, {"start"}},
-        {BatchTest::InputStart, "input-start", SectionInputStart, {"input-start"}},
-        {BatchTest::InputOutput, "io", SectionInput | SectionOutput, {"input", "output"}},
-        {BatchTest::Full, "full", SectionStart | SectionOutput | SectionInput, {"start", "output", "input"}},
+        {Cmd::TestInput, "input", SectionInput, {"input"}},
+        {Cmd::TestOutput, "output", SectionOutput, {"output"}},
+        {Cmd::TestStart, "start", SectionStart, {"start"}},
+        {Cmd::TestInputStart, "input-start", SectionInputStart, {"input-start"}},
+        {Cmd::TestInputOutput, "io", SectionInput | SectionOutput, {"input", "output"}},
+        {Cmd::TestFull, "full", SectionStart | SectionOutput | SectionInput, {"start", "output", "input"}},
     };
     BatchBench bench;
     ASSERT_TRUE(bench.started);
@@ -317,7 +343,7 @@ TEST(BatchRun, AFailedTestEndsTheRunWithItsBoxAndStatusOne)
         {"link check",
          fastSim(SimFault::NoAnswer),
          nullptr,
-         {BatchTest::Input, BatchTest::Output},
+         {Cmd::TestInput, Cmd::TestOutput},
          0,
          "Can't get touch with Orvalt mainframe! Please Check:\n1.The power supply of Orvalt mainframe ;",
          0,
@@ -325,7 +351,7 @@ TEST(BatchRun, AFailedTestEndsTheRunWithItsBoxAndStatusOne)
         {"no acknowledge",
          fastSim(SimFault::NoAcknowledge),
          nullptr,
-         {BatchTest::Input, BatchTest::Output},
+         {Cmd::TestInput, Cmd::TestOutput},
          0,
          "Communication Failure! Please check:\n1.the communication cable,",
          0,
@@ -333,7 +359,7 @@ TEST(BatchRun, AFailedTestEndsTheRunWithItsBoxAndStatusOne)
         {"analysis",
          fastSim(),
          "dat2.dat",
-         {BatchTest::Input, BatchTest::Output, BatchTest::Start},
+         {Cmd::TestInput, Cmd::TestOutput, Cmd::TestStart},
          1,
          "File\"DAT2.DAT\"can't be found！",
          0,
@@ -341,7 +367,7 @@ TEST(BatchRun, AFailedTestEndsTheRunWithItsBoxAndStatusOne)
         {"second step",
          outputStops,
          nullptr,
-         {BatchTest::InputOutput, BatchTest::Start},
+         {Cmd::TestInputOutput, Cmd::TestStart},
          0,
          "Communication Failure! Please check:\n1.the communication cable,",
          SectionInput,
@@ -409,7 +435,7 @@ TEST(BatchRun, APoorBallastFailsItsLimitsWithStatusThreeAndTheRunGoesOn)
         QString reason;
         ASSERT_TRUE(bench.limits.save(t8Limits(), &reason)) << reason.toStdString();
         BatchRequest request;
-        request.tests = {BatchTest::Input, BatchTest::Output};
+        request.tests = {Cmd::TestInput, Cmd::TestOutput};
         request.product = {QStringLiteral("type=t8-36w")};
         request.savePath = bench.path("unit.vlk");
         const int status = bench.run(request);
@@ -443,7 +469,7 @@ TEST(BatchRun, TheSavedDocumentReadsBackAndItsPathLandsInTheHistoryRows)
     BatchBench bench;
     ASSERT_TRUE(bench.started);
     BatchRequest request;
-    request.tests = {BatchTest::InputOutput, BatchTest::InputStart, BatchTest::Start};
+    request.tests = {Cmd::TestInputOutput, Cmd::TestInputStart, Cmd::TestStart};
     request.product = {QStringLiteral("type=YZ36RR, \"T8\""), QStringLiteral("inspector=张三"),
                        QStringLiteral("number=7")};
     // Without its suffix, as Save As takes a name.

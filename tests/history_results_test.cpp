@@ -4,6 +4,7 @@
 #include "platform/Language.h"
 #include "platform/PortNames.h"
 #include "record/ProductRecord.h"
+#include "record/RecordFields.h"
 #include "tests/support/HistoryBackend.h"
 #include "tests/support/TestSupport.h"
 
@@ -94,6 +95,34 @@ protected:
             .toString();
     }
 };
+
+TEST(HistoryColumns, EveryScalarColumnIsTheRecordScalarOfItsNameAndHoldsItsValue)
+{
+    const TestRecord record = filledRecord();
+    int scalars = 0;
+    for (const HistoryColumn &c : HistoryColumns()) {
+        SCOPED_TRACE(c.name);
+        const RecordFieldOf of = FindRecordField(c.name);
+        EXPECT_EQ(c.type == HistoryColumnType::Real, c.isScalar());
+        if (!c.isScalar()) {
+            EXPECT_EQ(of.field, nullptr) << "a record field kept as text";
+            continue;
+        }
+        ++scalars;
+        ASSERT_NE(of.field, nullptr);
+        EXPECT_FALSE(of.field->isArray);
+        EXPECT_EQ(c.section, of.section);
+        // The row of its section carries the value the exports read for that field.
+        const HistoryRow row =
+            MakeHistoryRow(c.section, record, product(), QStringLiteral("COM1"), QString());
+        const auto value = std::find_if(row.values.begin(), row.values.end(), [&](const HistoryValue &v) {
+            return v.name == QLatin1String(c.name);
+        });
+        ASSERT_NE(value, row.values.end());
+        EXPECT_EQ(value->value, double(of.field->floats(record)[0]));
+    }
+    EXPECT_GT(scalars, 0);
+}
 
 TEST_P(HistoryResults, EveryCompletedTestBecomesOneRowWithTheScalarsOfItsSection)
 {

@@ -135,21 +135,23 @@ TEST(Verdict, EveryQuantityComesFromItsRecordField)
     const struct {
         LimitQuantity q;
         double expected;
+        const char *unit;
     } cases[] = {
-        {LimitQuantity::InputVoltage, 200.0},  {LimitQuantity::InputCurrent, 0.25},
-        {LimitQuantity::InputPower, 41.0},     {LimitQuantity::PowerFactor, 0.82},
-        {LimitQuantity::InputFrequency, 50.0}, {LimitQuantity::CurrentThd, 12.5},
-        {LimitQuantity::LampVoltage, 100.0},   {LimitQuantity::LampCurrent, 0.3},
-        {LimitQuantity::OutputPower, 30.0},    {LimitQuantity::OscillationFrequency, 45.0},
-        {LimitQuantity::LampCrestFactor, 1.5}, {LimitQuantity::FilamentCurrent, 0.12},
-        {LimitQuantity::CathodeCurrent, 0.32}, {LimitQuantity::StartPeakVoltage, 650.0},
-        {LimitQuantity::PreheatTime, 1.3},     {LimitQuantity::InrushCurrent, 12.5},
+        {LimitQuantity::InputVoltage, 200.0, " V"},   {LimitQuantity::InputCurrent, 0.25, " A"},
+        {LimitQuantity::InputPower, 41.0, " W"},      {LimitQuantity::PowerFactor, 0.82, ""},
+        {LimitQuantity::InputFrequency, 50.0, " Hz"}, {LimitQuantity::CurrentThd, 12.5, " %"},
+        {LimitQuantity::LampVoltage, 100.0, " V"},    {LimitQuantity::LampCurrent, 0.3, " A"},
+        {LimitQuantity::OutputPower, 30.0, " W"},     {LimitQuantity::OscillationFrequency, 45.0, " kHz"},
+        {LimitQuantity::LampCrestFactor, 1.5, ""},    {LimitQuantity::FilamentCurrent, 0.12, " A"},
+        {LimitQuantity::CathodeCurrent, 0.32, " A"},  {LimitQuantity::StartPeakVoltage, 650.0, " V"},
+        {LimitQuantity::PreheatTime, 1.3, " s"},      {LimitQuantity::InrushCurrent, 12.5, " A"},
     };
     ASSERT_EQ(std::size(cases), std::size_t(kLimitQuantityCount));
     for (const auto &c : cases) {
         const LimitQuantityInfo &info = QuantityInfo(c.q);
         SCOPED_TRACE(info.key);
         EXPECT_EQ(info.quantity, c.q);
+        EXPECT_STREQ(info.unit, c.unit);
         EXPECT_NEAR(QuantityValue(c.q, r), c.expected, 1e-5 * c.expected);
         EXPECT_EQ(FindQuantity(QString::fromLatin1(info.key)), &info);
         // A limit just under the value fails the test that fills the quantity's section, and only that one.

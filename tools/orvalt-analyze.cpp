@@ -1,17 +1,14 @@
 // Re-analyzes captured mainframe frames with the calibration files of a folder and prints, per
 // frame, one JSON line with what the matching test would store in its record section.
 //
-// A production line feeds it thousands of frames at a time, so the frames are read, analyzed and
-// written by several threads: each frame is analyzed on its own, as each test run is, and only the
-// input test's smoothing of Vrms, Arms and Power, which carries over from one frame to the next,
-// is applied in frame order. The lines come out in the order of the frames and are the same for
-// any number of threads.
-#include "analysis/CInStartchar.h"
-#include "analysis/InputAnalyzer.h"
-#include "analysis/OutputAnalyzer.h"
+// A production line feeds it thousands of frames at a time, so the work is shared by several
+// threads in plain steps, a round of frames at a time: the frames are analyzed in parallel, each on
+// its own as each test run is; the input test's smoothing of Vrms, Arms and Power, which carries
+// over from one frame to the next, is then applied in frame order; the lines are made in parallel
+// and written out in the order of the frames. They are the same for any number of threads.
 #include "analysis/StartAnalyzer.h"
-#include "analysis/StoreResults.h"
 #include "analysis/ThdMethod.h"
+#include "control/TestKinds.h"
 #include "platform/Language.h"
 #include "record/JsonWriter.h"
 #include "record/RecordExport.h"
@@ -22,7 +19,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <barrier>
 #include <cerrno>
@@ -33,6 +29,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sched.h>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -46,191 +43,42 @@ constexpr int kExitUsage = 2;
 constexpr int kMaxJobs = 8;
 // A thread is worth starting for this many frames.
 constexpr std::size_t kFramesPerJob = 16;
-// Blocks analyzed before their lines are written, per thread: enough to keep every thread busy
-// while the output catches up, few enough that a long run needs little memory.
-constexpr std::size_t kLanesPerJob = 4;
+// Frames of one round: enough to keep every thread busy while the round before is written out,
+// few enough that a long run needs little memory.
+constexpr std::size_t kRoundFrames = 128;
 // Frames a thread takes at a time: small enough to share out evenly, large enough that taking
 // them costs nothing beside the work.
 constexpr std::size_t kBlockFrames = 4;
 // Frame files a thread reads at a time.
 constexpr std::size_t kBlockFiles = 16;
-// Turns of a waiting thread's spin before it sleeps: some tens of microseconds.
-constexpr int kSpins = 1000;
-// About the length of an input frame's line, the kind a production line runs most: a lane's text
-// is given room for its block at once rather than grown step by step.
+// About the length of an input frame's line, the kind a production line runs most: a block's text
+// is given room at once rather than grown step by step.
 constexpr std::size_t kLineBytesHint = 8192;
 
-const char *const kUsage =
-    "usage: orvalt-analyze input|output|start|input-start FRAME... [--dat DIR] [--thd METHOD] [--jobs N]\n"
+// The kinds as the catalogue names them, separated by `separator`.
+std::string kindNames(const char *separator)
+{
+    std::string names;
+    for (const TestKind &kind : TestKinds())
+        names += (names.empty() ? "" : separator) + std::string(kind.name);
+    return names;
+}
+
+const char *const kOptionsUsage =
     "  --dat DIR     the folder with dat1.dat, dat2.dat and dat3.dat (default: the tool's own)\n"
     "  --thd METHOD  the THD method as the settings store it: exactly \"IEC\" (the default) for\n"
     "                IEC, any other text for CSA\n"
     "  --jobs N      threads to use, 1 to 64 (default: one per processor that other programs\n"
     "                leave free, at most 8)\n";
 
-// The counters of frames and blocks that threads wait on: 32 bits, the size the system's wait
-// takes directly, so a wake-up goes to the threads waiting on that counter only. A command line
-// holds far fewer frames.
-using Counter = std::atomic<std::uint32_t>;
-
-// The lines of one block of frames and the record they are written from, on cache lines of
-// their own: threads fill neighbouring lanes at the same time. The lanes form a ring: block b
-// goes into lane b % lanes, once the lane's block before has been written out.
-struct alignas(64) Lane {
-    JsonWriter json;
-    // Made by the first thread that fills the lane. Every store fills the whole section that the
-    // line is written from, so one record serves all the lane's frames.
-    std::unique_ptr<TestRecord> record;
-    // The lane may take block `freeFor` (and none after it) ...
-    Counter freeFor{0};
-    // ... and holds the lines of every block before `filled`.
-    Counter filled{0};
-};
-
-// Waits until a counter that only grows has reached `value`. The waits for the frame before are
-// a few microseconds, less than it takes to put a thread to sleep and wake it again, so the
-// thread first spins for about that long.
-void waitUntil(const Counter &counter, std::size_t value)
-{
-    for (int spin = 0; spin < kSpins; ++spin) {
-        if (counter.load(std::memory_order_acquire) >= value)
-            return;
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
-    for (std::uint32_t seen = counter.load(std::memory_order_acquire); seen < value;
-         seen = counter.load(std::memory_order_acquire))
-        counter.wait(seen, std::memory_order_acquire);
-}
-
-void advance(Counter &counter, std::size_t value)
-{
-    counter.store(static_cast<std::uint32_t>(value), std::memory_order_release);
-    counter.notify_all();
-}
-
-// What the tests store besides the record's section: the cursor they set and, for the start
-// test, the preheat time the start page shows.
-struct Extras {
-    int cursorIndex = 0;
-    bool hasCursor = false;
-    bool hasPreheat = false;
-};
-
-// One thread's analyzers, one for each frame of a block: copies of the one made at the start,
-// renewed for every frame as each test run gets a new analyzer, without reading the calibration
-// file again.
-class FrameWork {
-public:
-    virtual ~FrameWork() = default;
-    // Analyzes a frame on its own, in the block's slot n.
-    virtual void analyze(std::size_t n, const std::uint8_t *frame) = 0;
-    // The step that carries over from one frame to the next, taken in frame order after analyze().
-    virtual void carryOver(std::size_t) {}
-    // Slot n's results into the record's section.
-    virtual void store(std::size_t n, TestRecord &record, Extras &extras) = 0;
-};
-
-// One kind of frame. Its analyzer is made once, reading the calibration.
-class Kind {
-public:
-    virtual ~Kind() = default;
-    virtual SectionFlags section() const = 0;
-    virtual bool carriesOver() const = 0;
-    virtual std::unique_ptr<FrameWork> work() const = 0;
-};
-
-template <typename Analyzer, SectionFlags Section, void (*Store)(const Analyzer &, TestRecord &, Extras &),
-          void (*Carry)(Analyzer &) = nullptr>
-class AnalyzerKind : public Kind {
-public:
-    SectionFlags section() const override { return Section; }
-    bool carriesOver() const override { return Carry != nullptr; }
-    std::unique_ptr<FrameWork> work() const override { return std::make_unique<Work>(fresh); }
-
-private:
-    class Work : public FrameWork {
-    public:
-        explicit Work(const Analyzer &fresh) : fresh(fresh) { analyzers.fill(fresh); }
-        void analyze(std::size_t n, const std::uint8_t *frame) override
-        {
-            analyzers[n] = fresh;
-            analyzers[n].Analyze(frame);
-        }
-        void carryOver(std::size_t n) override
-        {
-            if (Carry != nullptr)
-                Carry(analyzers[n]);
-        }
-        void store(std::size_t n, TestRecord &record, Extras &extras) override
-        {
-            Store(analyzers[n], record, extras);
-        }
-
-    private:
-        const Analyzer &fresh;
-        std::array<Analyzer, kBlockFrames> analyzers;
-    };
-    Analyzer fresh;
-};
-
-// Vrms, Arms and Power are smoothed with the frames before: the carry-over step.
-void storeInput(const InputAnalyzer &analyzer, TestRecord &record, Extras &)
-{
-    StoreSmoothedInputResults(analyzer, record);
-}
-
-void storeOutput(const OutputAnalyzer &analyzer, TestRecord &record, Extras &)
-{
-    StoreOutputResults(analyzer, record);
-}
-
-void storeStart(const StartAnalyzer &analyzer, TestRecord &record, Extras &extras)
-{
-    StoreStartResults(analyzer, record, extras.cursorIndex);
-    extras.hasCursor = extras.hasPreheat = true;
-}
-
-void storeInputStart(const CInStartchar &analyzer, TestRecord &record, Extras &extras)
-{
-    StoreInputStartResults(analyzer, record, extras.cursorIndex);
-    extras.hasCursor = true;
-}
-
-using InputKind = AnalyzerKind<InputAnalyzer, SectionInput, storeInput, SmoothInputReadings>;
-using OutputKind = AnalyzerKind<OutputAnalyzer, SectionOutput, storeOutput>;
-using StartKind = AnalyzerKind<StartAnalyzer, SectionStart, storeStart>;
-using InputStartKind = AnalyzerKind<CInStartchar, SectionInputStart, storeInputStart>;
-
-template <typename T>
-std::unique_ptr<Kind> make()
-{
-    return std::make_unique<T>();
-}
-
-struct KindName {
-    const char *name;
-    int frameBytes;
-    // Makes the analyzer, which reads its calibration file from g_appDir.
-    std::unique_ptr<Kind> (*make)();
-};
-
-const KindName kKinds[] = {
-    {"input", InputAnalyzer::kFrameBytes, make<InputKind>},
-    {"output", OutputAnalyzer::kFrameBytes, make<OutputKind>},
-    {"start", StartAnalyzer::kFrameBytes, make<StartKind>},
-    {"input-start", CInStartchar::kFrameBytes, make<InputStartKind>},
-};
-
 // One line per frame, named as in the record.
-void appendLine(JsonWriter &json, const TestRecord &record, SectionFlags section, const Extras &extras)
+void appendLine(JsonWriter &json, const TestRecord &record, const TestKind &kind, int cursorIndex)
 {
     json.beginObject();
-    WriteSectionMembers(json, record, section);
-    if (extras.hasCursor)
-        json.member("cursorIndex", extras.cursorIndex);
-    if (extras.hasPreheat)
+    WriteSectionMembers(json, record, kind.section);
+    if (kind.setsCursor)
+        json.member("cursorIndex", cursorIndex);
+    if (kind.preheatTime)
         json.member("preheatTime", PreheatTime(record));
     json.endObject();
     json.lineBreak();
@@ -238,14 +86,14 @@ void appendLine(JsonWriter &json, const TestRecord &record, SectionFlags section
 
 int usageError(const std::string &message)
 {
-    std::fprintf(stderr, "orvalt-analyze: %s (%s)\n", message.c_str(),
-                 "kinds: input, output, start, input-start; options: --dat DIR, --thd METHOD, --jobs N");
+    std::fprintf(stderr, "orvalt-analyze: %s (kinds: %s; options: --dat DIR, --thd METHOD, --jobs N)\n",
+                 message.c_str(), kindNames(", ").c_str());
     return kExitUsage;
 }
 
 // Reads the first bytes of a frame file into `frame`; empty when it worked, else why not. A pipe
 // or a device is read without waiting for more than it has.
-std::string readFrame(const char *path, const KindName &kind, std::uint8_t *frame)
+std::string readFrame(const char *path, const TestKind &kind, std::uint8_t *frame)
 {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -341,7 +189,8 @@ int main(int argc, char **argv)
                 (arg == "--dat" ? datDir : method) = QString::fromLocal8Bit(value);
             }
         } else if (arg == "-h" || arg == "--help") {
-            std::fputs(kUsage, stdout);
+            std::printf("usage: orvalt-analyze %s FRAME... [--dat DIR] [--thd METHOD] [--jobs N]\n%s",
+                        kindNames("|").c_str(), kOptionsUsage);
             return 0;
         } else {
             positional.push_back(argv[i]);
@@ -349,12 +198,8 @@ int main(int argc, char **argv)
     }
     if (positional.size() < 2)
         return usageError("a kind and at least one frame file are needed");
-    const KindName *kindName = nullptr;
-    for (const KindName &k : kKinds) {
-        if (std::strcmp(positional[0], k.name) == 0)
-            kindName = &k;
-    }
-    if (!kindName)
+    const TestKind *kind = FindTestKind(std::string_view(positional[0]));
+    if (!kind)
         return usageError(std::string("unknown kind '") + positional[0] + "'");
 
     const std::size_t count = positional.size() - 1;
@@ -365,7 +210,7 @@ int main(int argc, char **argv)
 
     // Every frame is read and checked before any is analyzed, so a bad argument prints nothing
     // else; the first bad one in the order given is reported. All threads read.
-    const auto frameBytes = static_cast<std::size_t>(kindName->frameBytes);
+    const auto frameBytes = static_cast<std::size_t>(kind->frameBytes);
     // Left uninitialized: the threads that read the frames are the first to touch its pages.
     const std::unique_ptr<std::uint8_t[]> frames(new std::uint8_t[count * frameBytes]);
     std::vector<std::string> errors(count);
@@ -373,86 +218,120 @@ int main(int argc, char **argv)
     const auto readFiles = [&] {
         for (std::size_t begin; (begin = nextFile.fetch_add(kBlockFiles)) < count;) {
             for (std::size_t i = begin; i < std::min(count, begin + kBlockFiles); ++i)
-                errors[i] = readFrame(positional[i + 1], *kindName, frames.get() + i * frameBytes);
+                errors[i] = readFrame(positional[i + 1], *kind, frames.get() + i * frameBytes);
         }
     };
 
-    // Once all are read: the check, then the analyzer, which reads the calibration.
-    int status = 0;
-    std::unique_ptr<Kind> kind;
-    const auto checkFrames = [&]() noexcept {
-        for (std::size_t i = 0; i < count; ++i) {
-            if (!errors[i].empty()) {
-                std::fprintf(stderr, "orvalt-analyze: %s: %s\n", positional[i + 1], errors[i].c_str());
-                status = kExitUsage;
-                return;
-            }
-        }
-        g_appDir =
-            QDir(datDir.isEmpty() ? programDirectory(argv[0]) : datDir).absolutePath() + QLatin1Char('/');
-        thdMethod = method;
-        kind = kindName->make();
-    };
-    std::barrier allRead(jobs + 1, checkFrames);
-
-    // Then the analyzing threads take the frames in blocks, in order, each block into a lane of
-    // the ring; the carry-over step of each frame waits for the frame before.
-    const std::size_t blocks = (count + kBlockFrames - 1) / kBlockFrames;
-    std::vector<Lane> lanes(std::min(blocks, kLanesPerJob * static_cast<std::size_t>(jobs)));
-    for (std::size_t l = 0; l < lanes.size(); ++l)
-        lanes[l].freeFor.store(static_cast<std::uint32_t>(l));
+    // The steps of a round and what they share. Between two steps every analyzing thread waits at
+    // the barrier, whose completion, on one thread alone, does what must go in frame order. This
+    // thread writes each round's lines out while the next round is analyzed.
+    const std::size_t rounds = (count + kRoundFrames - 1) / kRoundFrames;
+    const std::size_t roundFrames = std::min(count, kRoundFrames);
+    const std::size_t roundBlocks = (roundFrames + kBlockFrames - 1) / kBlockFrames;
+    std::unique_ptr<FrameAnalysis> fresh;
+    std::vector<std::unique_ptr<FrameAnalysis>> analyses(roundFrames);
+    std::vector<int> cursors(roundFrames, 0);
+    // The lines of two rounds: one is written out while the other is made.
+    std::vector<JsonWriter> lines[2] = {std::vector<JsonWriter>(roundBlocks),
+                                        std::vector<JsonWriter>(roundBlocks)};
+    std::binary_semaphore made[2]{std::binary_semaphore(0), std::binary_semaphore(0)};
+    std::binary_semaphore written[2]{std::binary_semaphore(1), std::binary_semaphore(1)};
+    std::binary_semaphore checked(0);
+    std::atomic<std::size_t> nextAnalysis{0};
     std::atomic<std::size_t> nextBlock{0};
-    Counter carried{0};
-    const auto analyzeFrames = [&] {
+    std::size_t round = 0;
+    int status = 0;
+    enum class Step { Read, Analyze, Make } step = Step::Read;
+    const auto framesOf = [&](std::size_t r) { return std::min(count - r * kRoundFrames, kRoundFrames); };
+
+    const auto betweenSteps = [&]() noexcept {
+        switch (step) {
+        case Step::Read:
+            // All frames are read: the check, then the analyzer, which reads the calibration.
+            step = Step::Analyze;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!errors[i].empty()) {
+                    std::fprintf(stderr, "orvalt-analyze: %s: %s\n", positional[i + 1], errors[i].c_str());
+                    status = kExitUsage;
+                    checked.release();
+                    return;
+                }
+            }
+            g_appDir =
+                QDir(datDir.isEmpty() ? programDirectory(argv[0]) : datDir).absolutePath() + QLatin1Char('/');
+            thdMethod = method;
+            fresh = kind->makeAnalysis();
+            checked.release();
+            break;
+        case Step::Analyze:
+            for (std::size_t k = 0; k < framesOf(round); ++k)
+                analyses[k]->carryOver();
+            // The lines are made where those of two rounds before were, once they are out.
+            written[round % 2].acquire();
+            step = Step::Make;
+            break;
+        case Step::Make:
+            made[round % 2].release();
+            ++round;
+            nextAnalysis = 0;
+            nextBlock = 0;
+            step = Step::Analyze;
+            break;
+        }
+    };
+    std::barrier stepDone(jobs, betweenSteps);
+
+    const auto work = [&] {
         readFiles();
-        allRead.arrive_and_wait();
-        if (!kind)
+        stepDone.arrive_and_wait();
+        if (!fresh)
             return;
-        const std::unique_ptr<FrameWork> work = kind->work();
-        const bool carriesOver = kind->carriesOver();
-        for (std::size_t b; (b = nextBlock.fetch_add(1)) < blocks;) {
-            Lane &lane = lanes[b % lanes.size()];
-            waitUntil(lane.freeFor, b);
-            if (!lane.record) {
-                lane.record = std::make_unique<TestRecord>();
-                lane.json.reserve(kBlockFrames * kLineBytesHint);
+        auto record = std::make_unique<TestRecord>();
+        while (round < rounds) {
+            const std::size_t first = round * kRoundFrames;
+            const std::size_t n = framesOf(round);
+            // Each frame gets an analyzer of its own, as each test run does, without reading the
+            // calibration file again.
+            for (std::size_t k; (k = nextAnalysis.fetch_add(kBlockFrames)) < n;) {
+                for (std::size_t j = k; j < std::min(n, k + kBlockFrames); ++j) {
+                    if (analyses[j])
+                        analyses[j]->renew(*fresh);
+                    else
+                        analyses[j] = fresh->clone();
+                    analyses[j]->analyze(frames.get() + (first + j) * frameBytes);
+                }
             }
-            // The block's frames are analyzed first, so that the next block's carry-over, which
-            // waits for this one's, does not wait for the lines as well.
-            const std::size_t first = b * kBlockFrames;
-            const std::size_t n = std::min(count - first, kBlockFrames);
-            for (std::size_t k = 0; k < n; ++k)
-                work->analyze(k, frames.get() + (first + k) * frameBytes);
-            if (carriesOver) {
-                waitUntil(carried, first);
-                for (std::size_t k = 0; k < n; ++k)
-                    work->carryOver(k);
-                advance(carried, first + n);
+            stepDone.arrive_and_wait();
+            // Every store fills the whole section that the line is written from, so one record
+            // serves all the frames a thread makes lines of.
+            std::vector<JsonWriter> &roundLines = lines[round % 2];
+            for (std::size_t b; (b = nextBlock.fetch_add(1)) * kBlockFrames < n;) {
+                JsonWriter &json = roundLines[b];
+                json.reserve(kBlockFrames * kLineBytesHint);
+                for (std::size_t j = b * kBlockFrames; j < std::min(n, (b + 1) * kBlockFrames); ++j) {
+                    cursors[j] = 0;
+                    analyses[j]->store(*record, cursors[j]);
+                    appendLine(json, *record, *kind, cursors[j]);
+                }
             }
-            for (std::size_t k = 0; k < n; ++k) {
-                Extras extras;
-                work->store(k, *lane.record, extras);
-                appendLine(lane.json, *lane.record, kind->section(), extras);
-            }
-            advance(lane.filled, b + 1);
+            stepDone.arrive_and_wait();
         }
     };
     std::vector<std::thread> threads;
     for (int t = 0; t < jobs; ++t)
-        threads.emplace_back(analyzeFrames);
+        threads.emplace_back(work);
 
-    // This thread reads too, then writes the lanes out in the order of the frames.
-    readFiles();
-    allRead.arrive_and_wait();
-    if (kind) {
-        for (std::size_t b = 0; b < blocks; ++b) {
-            Lane &lane = lanes[b % lanes.size()];
-            waitUntil(lane.filled, b + 1);
-            // Nothing more can be written: the threads are not waited for.
-            if (!writeAll(lane.json.text()))
-                std::_Exit(kExitFailure);
-            lane.json.clear();
-            advance(lane.freeFor, b + lanes.size());
+    checked.acquire();
+    if (fresh) {
+        for (std::size_t r = 0; r < rounds; ++r) {
+            made[r % 2].acquire();
+            for (JsonWriter &json : lines[r % 2]) {
+                // Nothing more can be written: the threads are not waited for.
+                if (!writeAll(json.text()))
+                    std::_Exit(kExitFailure);
+                json.clear();
+            }
+            written[r % 2].release();
         }
     }
     for (std::thread &t : threads)

@@ -161,32 +161,6 @@ quint32 QPainterSurface::penPixel() const
     return 0xff000000u | (quint32(pen.color.r) << 16) | (quint32(pen.color.g) << 8) | pen.color.b;
 }
 
-void QPainterSurface::setPixels(int y, long long left, long long right)
-{
-    if (y < 0 || y >= h)
-        return;
-    left = std::max(left, 0LL);
-    right = std::min(right, static_cast<long long>(w) - 1);
-    quint32 *row = reinterpret_cast<quint32 *>(pixels + y * stride);
-    // A pixel becomes (pixel & keep) ^ flip: the pen's colour, the pixel and the colour, or the
-    // pixel inverted.
-    const quint32 colour = penPixel();
-    switch (mode) {
-    case RasterMode::Copy:
-        for (long long x = left; x <= right; ++x)
-            row[x] = colour;
-        break;
-    case RasterMode::Mask:
-        for (long long x = left; x <= right; ++x)
-            row[x] &= colour;
-        break;
-    case RasterMode::Invert:
-        for (long long x = left; x <= right; ++x)
-            row[x] ^= 0x00ffffffu;
-        break;
-    }
-}
-
 bool QPainterSurface::thinLine(int x1, int y1, int x2, int y2)
 {
     // Copy mode is the raster engine's own fast case.

@@ -50,8 +50,6 @@ private:
     // (stroking it costs more than its pixels). Each returns false where it cannot.
     bool thinLine(int x1, int y1, int x2, int y2);
     bool wideLine(int x1, int y1, int x2, int y2);
-    // Sets the pixels left to right of one row in the current mode, clipped to the image.
-    void setPixels(int y, long long left, long long right);
     quint32 penPixel() const;
 
     std::unique_ptr<QPainter> own;
