@@ -158,8 +158,9 @@ void recoveryCopyOffered(Station &s)
         EXPECT_TRUE(frame.document().pathName().isEmpty());
     });
     ASSERT_EQ(s.boxes.size(), 1u);
-    EXPECT_EQ(s.boxes[0].text, QStringLiteral("Orvalt 结束时“无标题”有尚未保存的修改，已保留一份恢复副本。\n\n"
-                                              "是否打开恢复副本？选“否”将丢弃它。"));
+    EXPECT_EQ(s.boxes[0].text,
+              QStringLiteral("Orvalt 结束时“无标题”有尚未保存的修改，已保留一份恢复副本。\n\n"
+                             "是否打开恢复副本？选“否”将丢弃它。"));
     EXPECT_EQ(s.boxes[0].buttons, MsgButtons::YesNo);
     EXPECT_FALSE(QFileInfo::exists(s.recoveryCopy()));
 }
@@ -191,7 +192,8 @@ TEST(Reliability, EveryFaultOfTheTableIsCaughtAsItsRowSays)
              EXPECT_FALSE(s.exitedNormally) << s.says();
              EXPECT_EQ(s.storedNumber(), 42);
          }},
-        {"SIGTERM with a modified document", "an input test (F3) against the simulated mainframe, then SIGTERM",
+        {"SIGTERM with a modified document",
+         "an input test (F3) against the simulated mainframe, then SIGTERM",
          "status 0 without a question; a recovery copy beside the settings, offered at the next start",
          [](Station &s) {
              storeNumber(s, 7);
