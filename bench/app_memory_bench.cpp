@@ -8,7 +8,10 @@
 //   rss_after_100_MB     the resident size once the first 100 tests are done
 //   rss_at_end_MB        the resident size after the last test
 //
-// ORVALT_MEMORY_TESTS=N runs N tests instead (a shorter run under heaptrack or massif).
+// ORVALT_MEMORY_TESTS=N runs N tests instead (a shorter run under heaptrack or massif), and
+// ORVALT_MEMORY_END_AT_ONCE=1 ends the process right after the run without freeing anything, so
+// that heaptrack lists as leaked what the run still held: compare a run of 200 tests with one of
+// 600.
 #include "app/CMainFrame.h"
 #include "app/CVelkApp.h"
 #include "control/CommandIds.h"
@@ -140,6 +143,8 @@ void BM_ResidentGrowthPerContinuousTest(benchmark::State &state)
             break;
         }
     }
+    if (qEnvironmentVariableIsSet("ORVALT_MEMORY_END_AT_ONCE"))
+        ::_exit(0);
     app.ExitInstance(0);
     clearPortOverrides();
     state.counters["tests"] = count.paints;

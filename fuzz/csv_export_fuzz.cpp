@@ -44,7 +44,8 @@ std::vector<Row> readCsv(const std::string &text)
                 }
                 cell += text[i];
             }
-            check(i < text.size() && (text[i] == ',' || text[i] == '\n'), "a quoted cell goes on after its quote");
+            check(i < text.size() && (text[i] == ',' || text[i] == '\n'),
+                  "a quoted cell goes on after its quote");
             continue;
         }
         if (text[i] == ',') {
@@ -119,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     };
     const auto expect = [&](const Row &expected, const char *what) {
         const Row &row = next(what);
-        check(row == expected, "a line is not what it must be", QLatin1String(what) + QStringLiteral(": ") + show(row));
+        check(row == expected, "a line is not what it must be",
+              QLatin1String(what) + QStringLiteral(": ") + show(row));
     };
 
     expect({"section", "product"}, "the product's header");
@@ -141,8 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     };
     for (const auto &field : product) {
         const Row &row = next(field.name);
-        check(row.size() == 3 && row[0] == field.name && row[2] == field.unit, "a product line is not name,value,unit",
-              show(row));
+        check(row.size() == 3 && row[0] == field.name && row[2] == field.unit,
+              "a product line is not name,value,unit", show(row));
         if (field.text)
             check(exportfuzz::isTextCell(row[1], *field.text),
                   "a product text is not the text, with an apostrophe exactly when it looks like a formula",
@@ -165,8 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 continue;
             }
             const Row &row = next(f.name);
-            check(row.size() == 3 && row[0] == f.name && row[2] == f.unit, "a scalar line is not name,value,unit",
-                  show(row));
+            check(row.size() == 3 && row[0] == f.name && row[2] == f.unit,
+                  "a scalar line is not name,value,unit", show(row));
             checkNumber(row[1], f.floats(r)[0], f.name);
         }
         if (arrays.empty())
@@ -188,7 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 const RecordField &f = *arrays[k];
                 const std::size_t length = f.floats ? f.floats(r).size() : f.integers(r).size();
                 if (i >= length)
-                    check(row[k + 1].isEmpty(), "a cell after the end of its array is not empty", QLatin1String(f.name));
+                    check(row[k + 1].isEmpty(), "a cell after the end of its array is not empty",
+                          QLatin1String(f.name));
                 else if (f.floats)
                     checkNumber(row[k + 1], f.floats(r)[i], f.name);
                 else

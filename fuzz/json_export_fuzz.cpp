@@ -23,7 +23,10 @@ void checkNumber(const QJsonValue &value, float expected, const char *field)
     }
     check(value.isDouble(), "a number is not a JSON number", QString::fromLatin1(field));
     check(exportfuzz::sameBits(float(value.toDouble()), expected), "a number does not read back as its float",
-          QStringLiteral("%1: %2 for %3").arg(QLatin1String(field)).arg(value.toDouble(), 0, 'g', 17).arg(expected));
+          QStringLiteral("%1: %2 for %3")
+              .arg(QLatin1String(field))
+              .arg(value.toDouble(), 0, 'g', 17)
+              .arg(expected));
 }
 
 } // namespace
@@ -53,11 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const QJsonObject product = top["product"].toObject();
     const std::pair<const char *, const QString *> texts[] = {
-        {"type", &p.type},           {"manufacturer", &p.manufacturer}, {"temperature", &p.temperature},
+        {"type", &p.type},         {"manufacturer", &p.manufacturer}, {"temperature", &p.temperature},
         {"humidity", &p.humidity}, {"inspector", &p.inspector},       {"checker", &p.checker}};
     for (const auto &[name, value] : texts)
         check(product[QLatin1String(name)].toString() == *value && product[QLatin1String(name)].isString(),
-              "a product text does not read back as it is", QLatin1String(name) + QStringLiteral(": ") + *value);
+              "a product text does not read back as it is",
+              QLatin1String(name) + QStringLiteral(": ") + *value);
     check(product["number"].toInteger(-1) == p.number && product["number"].isDouble(), "the number changed");
     check(product["printNames"].toInteger(-1) == p.printNames, "the print flag changed");
     check(product.size() == 8, "the product has other members");
@@ -85,13 +89,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const QJsonArray values = value.toArray();
             if (f.integers) {
                 const auto expected = f.integers(r);
-                check(std::size_t(values.size()) == expected.size(), "an array has another length", QLatin1String(f.name));
+                check(std::size_t(values.size()) == expected.size(), "an array has another length",
+                      QLatin1String(f.name));
                 for (qsizetype i = 0; i < values.size(); ++i)
                     check(values[i].isDouble() && values[i].toInteger() == expected[std::size_t(i)],
                           "a count does not read back", QLatin1String(f.name));
             } else {
                 const auto expected = f.floats(r);
-                check(std::size_t(values.size()) == expected.size(), "an array has another length", QLatin1String(f.name));
+                check(std::size_t(values.size()) == expected.size(), "an array has another length",
+                      QLatin1String(f.name));
                 for (qsizetype i = 0; i < values.size(); ++i)
                     checkNumber(values[i], expected[std::size_t(i)], f.name);
             }
