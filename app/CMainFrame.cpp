@@ -19,6 +19,7 @@
 #include "link/ui/QtLinkUi.h"
 #include "pages/ViewLayout.h"
 #include "pages/ui/CVelkView.h"
+#include "pages/ui/PreviousUnitMark.h"
 #include "pages/ui/ViewCommands.h"
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
@@ -99,6 +100,8 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
     velkView = new CVelkView(this);
     setCentralWidget(velkView);
     verdict = new VerdictStrip(velkView, verdictStripPlace);
+    previousMark = new PreviousUnitMark(
+        velkView, [](const QSize &view) { return QRect(0, 0, view.width(), verdictStripPlace(view).top()); });
     velkView->WarmUp();
     verdict->warmUp();
     // The first test finds out at once whether another program holds its line, and finds the
@@ -126,6 +129,8 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
     commandTable.setAfterCommand([this] {
         refreshCommandUi();
         refreshProductPane();
+        updateTitle();
+        followHeldState();
         storeChangedSettings();
     });
     // The view has read the settings: they hold what it shows.
@@ -136,6 +141,8 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
         refreshActions(toolActions, false);
         refreshIndicators();
         refreshProductPane();
+        // The port dialog may have moved the port off the simulator, or onto it.
+        updateTitle();
         storeChangedSettings();
     });
     idleTimer->start(kIdleRefreshMs);
@@ -285,6 +292,7 @@ void CMainFrame::defineCommands()
     history->setNotices(this);
     velkView->setTestCompletedHandler([this](SectionFlags section) {
         const ViewState &state = velkView->state();
+        doc.setSectionSimulated(section, portDeviceSource(state.commPort) == PortSource::Simulator);
         // The results are kept now; the row is made and written once the window is idle.
         history->holdWriter();
         pendingRows.push_back(
@@ -298,6 +306,7 @@ void CMainFrame::defineCommands()
     documents->controller().recordsReplaced = [this] {
         recordPendingRows();
         history->documentReplaced();
+        markPreviousUnit(false);
         verdict->clear();
         velkView->OnInitialUpdate();
         refreshCommandUi();
@@ -315,6 +324,7 @@ void CMainFrame::defineCommands()
     ReportPrinting::Hooks printHooks;
     printHooks.editProductRecord = [this] { documents->controller().editProductRecord(); };
     printHooks.askPdfPath = [this] { return documents->askPdfPath(); };
+    printHooks.resultsSimulated = [this] { return doc.holdsSimulatedResults(); };
     printing = std::make_unique<ReportPrinting>(this, velkView->state(), std::move(printHooks));
     printing->defineCommands(t);
     DefineViewCommands(t, *velkView, [this](const QString &text) {
@@ -323,6 +333,7 @@ void CMainFrame::defineCommands()
     });
     velkView->setModifiedHandler([this] { doc.setModifiedFlag(true); });
     velkView->setVerdictHandler([this](const Verdict &v) {
+        markPreviousUnit(false);
         verdict->showVerdict(v);
         // The test's page is on the screen already; the strip and the pane follow with the next
         // paint, which comes as soon as the command has ended.
@@ -333,6 +344,8 @@ void CMainFrame::defineCommands()
         [this] { return velkView->state().continuous.testTimer == 0; });
     // A close asked during a test is carried out, with its save question, once the test is over.
     velkView->setTestEndedHandler([this] {
+        // A test of the repeat timer ends outside any command.
+        followHeldState();
         if (!closePending)
             return;
         closePending = false;
@@ -445,7 +458,34 @@ void CMainFrame::refreshProductPane()
 
 void CMainFrame::showReady()
 {
-    setMessagePaneText(ReadyText());
+    // Held, the idle text would say that all is well: the pane keeps saying what holds it.
+    setMessagePaneText(held ? HeldStatusText(velkView->state().continuous) : ReadyText());
+}
+
+void CMainFrame::followHeldState()
+{
+    const bool nowHeld = ContinuousHeld(velkView->state());
+    if (nowHeld == held)
+        return;
+    held = nowHeld;
+    if (held)
+        markPreviousUnit(true);
+    // Held: its text; F9 or a test run by the operator: the idle text again.
+    showReady();
+}
+
+void CMainFrame::markPreviousUnit(bool previous)
+{
+    verdict->setPrevious(previous);
+    // Only over results: an empty page has nothing to mistake.
+    const bool shown = previous && velkView->state().record.sectionFlags != 0;
+    if (shown == previousMark->isVisible())
+        return;
+    previousMark->setVisible(shown);
+    if (shown) {
+        previousMark->raise();
+        verdict->raise();
+    }
 }
 
 void CMainFrame::showHistoryNotice(const QString &text)
@@ -479,7 +519,12 @@ void CMainFrame::showHistoryWindow()
 
 void CMainFrame::updateTitle()
 {
-    setWindowTitle(doc.displayTitle() + QStringLiteral(" - Orvalt"));
+    // While the port tests on the simulated mainframe, no result on the screen is a unit's.
+    const bool simulator = portDeviceSource(velkView->state().commPort) == PortSource::Simulator;
+    const QString title = doc.displayTitle() + QStringLiteral(" - Orvalt") +
+                          (simulator ? tx(" - SIMULATED mainframe", " - 模拟主机") : QString());
+    if (windowTitle() != title)
+        setWindowTitle(title);
 }
 
 bool CMainFrame::newDocument()

@@ -26,6 +26,7 @@ class QtLinkUi;
 class ReportPrinting;
 class QShortcut;
 class QTimer;
+class PreviousUnitMark;
 class VerdictStrip;
 
 // The program's only top-level window: fixed 800 x 600 at the top-left corner, with the menu bar,
@@ -97,6 +98,8 @@ public:
     QLabel *productRecordPane() const { return productPane; }
     // The last test's verdict under the page.
     VerdictStrip *verdictStrip() const { return verdict; }
+    // Over the page while continuous testing is held: the results shown are the unit before's.
+    PreviousUnitMark *previousUnitMark() const { return previousMark; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -115,6 +118,10 @@ private:
     void refreshActions(const std::multimap<int, QAction *> &actions, bool withChecks);
     void refreshIndicators();
     void refreshProductPane();
+    // Says in the status bar when continuous testing is held after a failed test, and marks the
+    // strip and the page as the unit before's until a test completes.
+    void followHeldState();
+    void markPreviousUnit(bool previous);
     // Makes the rows of the tests completed since the window was last idle and lets the results
     // history's writer start on them, once the window is idle.
     void releaseHistoryWhenIdle();
@@ -130,6 +137,8 @@ private:
     QProgressBar *progress = nullptr;
     QLabel *productPane = nullptr;
     VerdictStrip *verdict = nullptr;
+    PreviousUnitMark *previousMark = nullptr;
+    bool held = false;
     // What the product pane shows, so that an unchanged record costs nothing.
     bool productShown = false;
     int shownNumber = 0;

@@ -397,6 +397,7 @@ int BatchRun::run()
 
     bool complete = true;
     bool limitsFailed = false;
+    bool notJudged = false;
     for (BatchTestResult &result : tests) {
         if (!complete) {
             printLine(tx("%1: not run, as a test before it did not complete.",
@@ -416,6 +417,7 @@ int BatchRun::run()
         switch (result.status) {
         case BatchTestStatus::Completed:
             limitsFailed = limitsFailed || result.verdict->failed();
+            notJudged = notJudged || result.verdict->notJudged();
             printLine(tx("%1: %2", "%1：%2").arg(name, VerdictStatusText(*result.verdict, INT_MAX)));
             break;
         case BatchTestStatus::Cancelled:
@@ -448,7 +450,10 @@ int BatchRun::run()
         else
             notWritten(request.savePath);
     }
-    int status = !complete || !written ? BatchTestFailed : limitsFailed ? BatchLimitsFailed : BatchSucceeded;
+    int status = !complete || !written ? BatchTestFailed
+                 : notJudged           ? BatchNotJudged
+                 : limitsFailed        ? BatchLimitsFailed
+                                       : BatchSucceeded;
     if (!request.jsonPath.isEmpty() && !writeJson(status))
         status = BatchTestFailed;
     return status;
@@ -456,6 +461,7 @@ int BatchRun::run()
 
 void BatchRun::runTest(BatchTestResult &result, CommandTable &commands)
 {
+    result.simulated = portDeviceSource(view->commPort) == PortSource::Simulator;
     const bool ran = commands.execute(result.test);
     result.record = std::make_shared<const TestRecord>(view->record);
     // A test command hands over its verdict only when every step of it succeeded.
@@ -470,7 +476,10 @@ void BatchRun::runTest(BatchTestResult &result, CommandTable &commands)
 bool BatchRun::writeReport()
 {
     QString message;
-    if (!WriteHeadlessReportPdf(request.pdfPath, view->record, view->product, &message)) {
+    const bool simulated = std::any_of(tests.begin(), tests.end(), [](const BatchTestResult &t) {
+        return t.simulated && t.status == BatchTestStatus::Completed;
+    });
+    if (!WriteHeadlessReportPdf(request.pdfPath, view->record, view->product, &message, simulated)) {
         printLine(message);
         return false;
     }
@@ -524,12 +533,16 @@ std::string BatchRun::json(int exitStatus) const
     WriteProductJson(json, view->product);
     json.member("port", view->commPort);
     json.member("device", portDevicePath(view->commPort));
+    json.key("simulated");
+    json.value(portDeviceSource(view->commPort) == PortSource::Simulator);
     json.key("tests");
     json.beginArray();
     for (const BatchTestResult &t : tests) {
         json.beginObject();
         json.member("kind", BatchTestName(t.test));
         json.member("status", statusName(t.status));
+        json.key("simulated");
+        json.value(t.simulated);
         json.key("messages");
         json.beginArray();
         for (const QString &m : t.messages)

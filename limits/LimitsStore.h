@@ -20,9 +20,11 @@ public:
     LimitsFileState state() const { return fileState; }
     // Why the file could not be used, in the running language; empty unless it is Damaged.
     const QString &problem() const { return fileProblem; }
+    // The same in English, for the files that keep it.
+    const QString &problemInEnglish() const { return fileProblemInEnglish; }
 
-    // After refresh: a damaged file is reported in a box, once until the file changes again, and
-    // every test then goes on by the default profile.
+    // After refresh: a damaged file is reported in a box, once until the file changes again; no
+    // test is judged until it is mended.
     void reportProblemOnce();
     // The whole message of that box.
     QString problemMessage() const;
@@ -47,6 +49,7 @@ private:
     LimitProfiles current;
     LimitsFileState fileState = LimitsFileState::Missing;
     QString fileProblem;
+    QString fileProblemInEnglish;
     bool problemReported = false;
 };
 

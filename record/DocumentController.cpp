@@ -94,6 +94,8 @@ bool DocumentController::openDocumentFile(const QString &path)
     // The same bytes that were just accepted; this cannot fail.
     doc.SerializeLoad(bytes);
     doc.setPathName(QFileInfo(path).absoluteFilePath());
+    const auto simulated = simulatedFiles.find(doc.pathName());
+    doc.setSimulatedSections(simulated == simulatedFiles.end() ? 0 : simulated->second);
     doc.setModifiedFlag(false);
     notifyTitle();
     notifyRecords();
@@ -152,6 +154,10 @@ bool DocumentController::saveTo(const QString &path)
     }
     ++saves;
     doc.setPathName(QFileInfo(path).absoluteFilePath());
+    if (doc.holdsSimulatedResults())
+        simulatedFiles[doc.pathName()] = doc.simulatedSections() & doc.testRecord().sectionFlags;
+    else
+        simulatedFiles.erase(doc.pathName());
     doc.setModifiedFlag(false);
     notifyTitle();
     if (saved)
