@@ -8,6 +8,8 @@
 #include "control/CommandIds.h"
 #include "control/DisplayPage.h"
 
+#include <type_traits>
+
 namespace {
 
 template <typename Analyzer, void (*Store)(const Analyzer &, TestRecord &, int &),
@@ -23,7 +25,10 @@ public:
     bool analyze(const std::uint8_t *frame) override { return analyzer.Analyze(frame); }
     void carryOver() override
     {
-        if constexpr (Carry != nullptr)
+        // Compared as template arguments: GCC does not take a function's address compared with
+        // null for a constant when the sanitizers are on.
+        using Given = std::integral_constant<decltype(Carry), Carry>;
+        if constexpr (!std::is_same_v<Given, std::integral_constant<decltype(Carry), nullptr>>)
             Carry(analyzer);
     }
     void store(TestRecord &record, int &cursorIndex) const override { Store(analyzer, record, cursorIndex); }
