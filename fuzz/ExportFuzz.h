@@ -40,8 +40,41 @@ inline bool sameBits(float a, float b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// Whether a text cell may stand as it is: one a spreadsheet would take for a formula must carry
-// a leading apostrophe, and only a plain number may begin with a sign without one.
+// A sign, digits with at most one decimal point, and an exponent: a number a spreadsheet reads as
+// the number it is.
+inline bool isPlainNumber(const QByteArray &utf8)
+{
+    qsizetype i = 0;
+    const auto digit = [&](qsizetype at) { return at < utf8.size() && utf8[at] >= '0' && utf8[at] <= '9'; };
+    if (i < utf8.size() && (utf8[i] == '+' || utf8[i] == '-'))
+        ++i;
+    int digits = 0;
+    bool point = false;
+    for (; i < utf8.size(); ++i) {
+        if (digit(i))
+            ++digits;
+        else if (utf8[i] == '.' && !point)
+            point = true;
+        else
+            break;
+    }
+    if (digits == 0)
+        return false;
+    if (i < utf8.size() && (utf8[i] == 'e' || utf8[i] == 'E')) {
+        ++i;
+        if (i < utf8.size() && (utf8[i] == '+' || utf8[i] == '-'))
+            ++i;
+        if (!digit(i))
+            return false;
+        while (digit(i))
+            ++i;
+    }
+    return i == utf8.size();
+}
+
+// Whether a text cell stands as it is: one a spreadsheet would take for a formula (it begins
+// with "=", "+", "-", "@", a tab or a carriage return) carries a leading apostrophe, unless it is
+// a plain number, which stays a number.
 inline bool mayStandAsItIs(const QByteArray &utf8)
 {
     if (utf8.isEmpty())
@@ -52,11 +85,7 @@ inline bool mayStandAsItIs(const QByteArray &utf8)
     case '\t':
     case '\r': return false;
     case '+':
-    case '-':
-        for (const char c : utf8)
-            if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'))
-                return false;
-        return true;
+    case '-': return isPlainNumber(utf8);
     default: return true;
     }
 }
