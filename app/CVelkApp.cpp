@@ -128,12 +128,14 @@ bool CVelkApp::InitInstance(const QStringList &arguments, QLocale::Language lang
     }
     frame->show();
     frame->repaint();
+    // What an earlier run had to leave unsaved when it was ended. Offered before the signals are
+    // taken: a signal under this question ends the program as before, and the copy stays for the
+    // next start instead of being taken for a No.
+    frame->documentController().offerRecoveryCopy();
     terminationSignals = std::make_unique<TerminationSignals>([this](int) {
         if (frame)
             frame->endBySignal();
     });
-    // What an earlier run had to leave unsaved when it was ended.
-    frame->documentController().offerRecoveryCopy();
     return true;
 }
 
