@@ -1,5 +1,6 @@
 #include "app/AppOptions.h"
 
+#include "live/LiveWatch.h"
 #include "platform/Language.h"
 
 bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString *error)
@@ -35,6 +36,18 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
                    read != BatchOptions::NotBatch) {
             if (read == BatchOptions::Wrong)
                 return false;
+        } else if (!optionsEnded && arg == QLatin1String("--watch")) {
+            parsed.watch = QString();
+            if (i + 1 < arguments.size() && !arguments[i + 1].startsWith('-')) {
+                if (!IsWatchPattern(arguments[i + 1])) {
+                    *error =
+                        tx("The option --watch needs a topic pattern (+ and # each a whole level, # last): %1",
+                           "选项 --watch 需要一个主题模式（+ 和 # 各占一整级，# 只能在最后）：%1")
+                            .arg(arguments[i + 1]);
+                    return false;
+                }
+                parsed.watch = arguments[++i];
+            }
         } else if (!optionsEnded && arg == QLatin1String("--print")) {
             parsed.print = true;
         } else if (!optionsEnded && arg == QLatin1String("--simulate")) {
@@ -57,6 +70,13 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
         } else {
             parsed.documentPath = arg;
         }
+    }
+    if (!parsed.help && parsed.watch &&
+        (batchOptions.given() || parsed.exportFormat || parsed.print || !parsed.pdfPath.isEmpty() ||
+         !parsed.documentPath.isEmpty())) {
+        *error = tx("The option --watch only watches: it takes no document and no other output.",
+                    "选项 --watch 只用于查看：不能同时给出文档或其他输出。");
+        return false;
     }
     // A result of the simulator would pass for one of the device: one instrument for a run.
     if (!parsed.help && parsed.simulate && (!parsed.com1.isEmpty() || !parsed.com2.isEmpty())) {
@@ -121,8 +141,8 @@ bool IsHeadlessCommandLine(const QStringList &arguments)
         if (arg == QLatin1String("--"))
             return false;
         // A batch run's options without --batch are a wrong command line, said on standard error.
-        for (const char *option :
-             {"--help", "-h", "--export", "--pdf", "--print", "--batch", "--save", "--json", "--product"}) {
+        for (const char *option : {"--help", "-h", "--export", "--pdf", "--print", "--watch", "--batch",
+                                   "--save", "--json", "--product"}) {
             if (arg == QLatin1String(option))
                 return true;
         }
@@ -173,6 +193,10 @@ QString CommandLineUsage()
         "                       with --batch: set product record fields for this run: type,\n"
         "                       number, manufacturer, temperature, humidity, inspector, checker,\n"
         "                       printNames (0 or 1)\n"
+        "  --watch [TOPIC-PATTERN]\n"
+        "                       print one line per bench state and result published to the\n"
+        "                       MQTT broker of the settings (default pattern orvalt/#), without\n"
+        "                       a window, until Ctrl+C\n"
         "  -h, --help           show this help and end\n"
         "  --                   what follows is the document, even if it starts with '-'\n"
         "\n"
@@ -205,6 +229,9 @@ QString CommandLineUsage()
         "                       与 --batch 一起：设定本次运行的产品记录字段：type、number、\n"
         "                       manufacturer、temperature、humidity、inspector、checker、\n"
         "                       printNames（0 或 1）\n"
+        "  --watch [主题模式]\n"
+        "                       不打开窗口，为设置中 MQTT 服务器上发布的每个测试台状态和结果各显示\n"
+        "                       一行（默认模式 orvalt/#），直到按 Ctrl+C\n"
         "  -h, --help           显示本帮助并退出\n"
         "  --                   其后是文档名，即使它以“-”开头\n"
         "\n"

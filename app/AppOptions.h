@@ -23,15 +23,18 @@ struct AppOptions {
     // --batch TESTS and its options (--save, --pdf, --json, --product): run tests without a
     // window; the run's --pdf is in the request, not in pdfPath.
     std::optional<BatchRequest> batch;
+    // --watch [TOPIC-PATTERN]: print the benches' states and results from the broker, no window;
+    // an empty pattern means the default one.
+    std::optional<QString> watch;
 };
 
 // Parses the arguments after the program name. On failure returns false and puts the message to
 // show (in the running language) into *error. --help ends the parsing: what follows is not read.
 bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString *error);
 
-// Whether the arguments ask for a run without a window (--help, --export, --pdf, --print, --batch
-// or an option of --batch before any "--", or --simulate with --com1 or --com2, which is refused
-// there), so that the program can decide before it connects to a display.
+// Whether the arguments ask for a run without a window (--help, --export, --pdf, --print, --watch,
+// --batch or an option of --batch before any "--", or --simulate with --com1 or --com2, which is
+// refused there), so that the program can decide before it connects to a display.
 bool IsHeadlessCommandLine(const QStringList &arguments);
 // Whether such a run draws a report (--pdf or --print, also a batch run's --pdf), which needs the
 // fonts of a GUI application.

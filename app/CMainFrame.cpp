@@ -32,6 +32,7 @@
 #include "report/ui/ReportPrinting.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -52,6 +53,8 @@
 namespace {
 // How often the tool bar and the lock-key panes follow state that changed outside a command.
 constexpr int kIdleRefreshMs = 250;
+// How often the warm-up looks whether a test has ended.
+constexpr int kWarmUpWaitMs = 100;
 // The product pane shows at most this much of the type, in at most this many characters.
 constexpr int kProductPaneTypeWidth = 200;
 constexpr int kProductPaneChars = 200;
@@ -99,15 +102,8 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
 
     velkView = new CVelkView(this);
     setCentralWidget(velkView);
-    verdict = new VerdictStrip(velkView, verdictStripPlace);
     previousMark = new PreviousUnitMark(
         velkView, [](const QSize &view) { return QRect(0, 0, view.width(), verdictStripPlace(view).top()); });
-    velkView->WarmUp();
-    verdict->warmUp();
-    // The first test finds out at once whether another program holds its line, and finds the
-    // calibration files read.
-    PortOpenWatch::instance().lookAhead(portDevicePath(velkView->state().commPort));
-    PreloadCalibrationFiles();
 
     progress = new QProgressBar(this);
     progress->setObjectName(QStringLiteral("ProgressWindow"));
@@ -123,7 +119,10 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
         link->keepLive(findChild<QToolBar *>()->widgetForAction(stop));
     connect(link, &QtLinkUi::closeRequested, this, [this] { closePending = true; });
     // During a test the tool bar offers what can be used meanwhile: the stop button only.
-    connect(link, &QtLinkUi::transferStarted, this, [this] { refreshActions(toolActions, false); });
+    connect(link, &QtLinkUi::transferStarted, this, [this] {
+        refreshActions(toolActions, false);
+        publishBenchState();
+    });
 
     defineCommands();
     commandTable.setAfterCommand([this] {
@@ -131,6 +130,7 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
         refreshProductPane();
         updateTitle();
         followHeldState();
+        publishBenchState();
         storeChangedSettings();
     });
     // The view has read the settings: they hold what it shows.
@@ -143,6 +143,7 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
         refreshProductPane();
         // The port dialog may have moved the port off the simulator, or onto it.
         updateTitle();
+        publishBenchState();
         storeChangedSettings();
     });
     idleTimer->start(kIdleRefreshMs);
@@ -155,6 +156,8 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
 CMainFrame::~CMainFrame()
 {
     recordPendingRows();
+    // The last results go out before the bench says it is offline.
+    live.reset();
 }
 
 void CMainFrame::buildMenus()
@@ -241,14 +244,12 @@ void CMainFrame::buildStatusBar()
             indicators[i]->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 8);
         bar->addPermanentWidget(indicators[i]);
     }
-    lockKeys = std::make_unique<LockKeyReader>();
-    refreshIndicators();
 }
 
 void CMainFrame::refreshIndicators()
 {
-    // Where the lock states cannot be read the panes stay blank rather than guess.
-    const LockStates s = lockKeys->available() ? lockKeys->read() : LockStates{};
+    // Where the lock states cannot be read (or not yet) the panes stay blank rather than guess.
+    const LockStates s = lockKeys && lockKeys->available() ? lockKeys->read() : LockStates{};
     const bool on[3] = {s.caps, s.num, s.scroll};
     for (int i = 0; i < 3; ++i) {
         const QString text = on[i] ? QString::fromLatin1(kIndicatorTexts[i]) : QString();
@@ -290,6 +291,16 @@ void CMainFrame::defineCommands()
     historyOptions.settings = ReadHistorySettings(settings());
     history = std::make_unique<ResultsHistory>(historyOptions);
     history->setNotices(this);
+    if (const LiveSettings liveSettings = ReadLiveSettings(settings()); liveSettings.enabled) {
+        LivePublisher::Options liveOptions;
+        liveOptions.settings = liveSettings;
+        // Said from the publisher's thread; shown by the window's, if the window is still there.
+        liveOptions.notice = [this](const QString &text) {
+            QMetaObject::invokeMethod(
+                this, [this, text] { setMessagePaneText(text); }, Qt::QueuedConnection);
+        };
+        live = std::make_unique<LivePublisher>(liveOptions);
+    }
     velkView->setTestCompletedHandler([this](SectionFlags section) {
         const ViewState &state = velkView->state();
         doc.setSectionSimulated(section, portDeviceSource(state.commPort) == PortSource::Simulator);
@@ -307,7 +318,8 @@ void CMainFrame::defineCommands()
         recordPendingRows();
         history->documentReplaced();
         markPreviousUnit(false);
-        verdict->clear();
+        if (verdict)
+            verdict->clear();
         velkView->OnInitialUpdate();
         refreshCommandUi();
         refreshProductPane();
@@ -334,7 +346,7 @@ void CMainFrame::defineCommands()
     velkView->setModifiedHandler([this] { doc.setModifiedFlag(true); });
     velkView->setVerdictHandler([this](const Verdict &v) {
         markPreviousUnit(false);
-        verdict->showVerdict(v);
+        verdictStrip()->showVerdict(v);
         // The test's page is on the screen already; the strip and the pane follow with the next
         // paint, which comes as soon as the command has ended.
         statusBar()->showMessage(VerdictStatusText(v));
@@ -386,9 +398,19 @@ void CMainFrame::recordPendingRows()
     // Taken out first: judging a test may read the limits file, and nothing must run twice.
     std::vector<PendingRow> rows;
     rows.swap(pendingRows);
-    for (const PendingRow &r : rows)
-        history->recordTest(r.section, r.record, r.product, r.port,
-                            JudgeTest(r.record, r.product.type, r.section).summary(), r.completedAt);
+    for (const PendingRow &r : rows) {
+        const Verdict v = JudgeTest(r.record, r.product.type, r.section);
+        const QString uid =
+            history->recordTest(r.section, r.record, r.product, r.port, v.summary(), r.completedAt);
+        if (live)
+            live->publishTest(MakeLiveTest(r.section, r.record, r.product, r.port, v, uid, r.completedAt));
+    }
+}
+
+void CMainFrame::publishBenchState()
+{
+    if (live)
+        live->setState(BenchStateOf(velkView->state()));
 }
 
 void CMainFrame::refreshActions(const std::multimap<int, QAction *> &actions, bool withChecks)
@@ -459,24 +481,31 @@ void CMainFrame::refreshProductPane()
 void CMainFrame::showReady()
 {
     // Held, the idle text would say that all is well: the pane keeps saying what holds it.
-    setMessagePaneText(held ? HeldStatusText(velkView->state().continuous) : ReadyText());
+    setMessagePaneText(held ? heldText : ReadyText());
 }
 
 void CMainFrame::followHeldState()
 {
-    const bool nowHeld = ContinuousHeld(velkView->state());
-    if (nowHeld == held)
-        return;
-    held = nowHeld;
-    if (held)
-        markPreviousUnit(true);
-    // Held: its text; F9 or a test run by the operator: the idle text again.
-    showReady();
+    const bool wasHeld = held;
+    held = ContinuousHeld(velkView->state());
+    if (held) {
+        if (!wasHeld)
+            markPreviousUnit(true);
+        // Also after a test that failed while held: the link's texts have had the pane meanwhile.
+        heldText = HeldStatusText(velkView->state().continuous);
+        if (messagePaneText() != heldText)
+            setMessagePaneText(heldText);
+    } else if (wasHeld && messagePaneText() == heldText) {
+        // F9, or a failure that ended the repetition; a test that went on has put its verdict there.
+        showReady();
+    }
 }
 
 void CMainFrame::markPreviousUnit(bool previous)
 {
-    verdict->setPrevious(previous);
+    // A strip not made yet shows no verdict that could be the unit before's.
+    if (verdict || previous)
+        verdictStrip()->setPrevious(previous);
     // Only over results: an empty page has nothing to mistake.
     const bool shown = previous && velkView->state().record.sectionFlags != 0;
     if (shown == previousMark->isVisible())
@@ -484,7 +513,7 @@ void CMainFrame::markPreviousUnit(bool previous)
     previousMark->setVisible(shown);
     if (shown) {
         previousMark->raise();
-        verdict->raise();
+        verdictStrip()->raise();
     }
 }
 
@@ -625,11 +654,63 @@ bool CMainFrame::event(QEvent *event)
             return true;
         }
         break;
+    case QEvent::Paint:
+        // The window is on the screen once this paint is flushed: the warm-up comes after it.
+        if (warmUpNext < 0) {
+            warmUpNext = 0;
+            QTimer::singleShot(0, this, &CMainFrame::warmUpStep);
+        }
+        break;
     case QEvent::EnterWhatsThisMode: setMessagePaneText(PromptString(Cmd::ContextHelp)); break;
     case QEvent::LeaveWhatsThisMode: showReady(); break;
     default: break;
     }
     return QMainWindow::event(event);
+}
+
+void CMainFrame::warmUpStep()
+{
+    // A test lets the event loop run while it talks to the mainframe; the rest waits for its end.
+    if (velkView->state().testRunning) {
+        QTimer::singleShot(kWarmUpWaitMs, this, &CMainFrame::warmUpStep);
+        return;
+    }
+    const int step = warmUpNext++;
+    if (step == 0) {
+        // The lock key panes read the keyboard through a second connection to the display.
+        lockKeys = std::make_unique<LockKeyReader>();
+        refreshIndicators();
+        // The first test finds out at once whether another program holds its line, and finds
+        // the calibration files read.
+        PortOpenWatch::instance().lookAhead(portDevicePath(velkView->state().commPort));
+        PreloadCalibrationFiles();
+    }
+    if (step == 0 || velkView->WarmUpStep(step - 1)) {
+        QTimer::singleShot(0, this, &CMainFrame::warmUpStep);
+        return;
+    }
+    // A verdict on the screen has had its first show.
+    if (!verdictStrip()->isVisible())
+        verdict->warmUp();
+    // The cursors a test and its prompts set: each is made once, when first set.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    QApplication::restoreOverrideCursor();
+    QApplication::restoreOverrideCursor();
+    if (!progress->isVisible()) {
+        progress->show();
+        QImage scratch(progress->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+        progress->render(&scratch);
+        progress->hide();
+    }
+}
+
+VerdictStrip *CMainFrame::verdictStrip()
+{
+    // Hidden until the first verdict, the strip is made after the window is up.
+    if (!verdict)
+        verdict = new VerdictStrip(velkView, verdictStripPlace);
+    return verdict;
 }
 
 QMenu *CMainFrame::createPopupMenu()

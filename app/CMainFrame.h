@@ -3,6 +3,7 @@
 #include "control/Options.h"
 #include "history/ResultsHistory.h"
 #include "history/ui/HistoryWindow.h"
+#include "live/LivePublisher.h"
 #include "record/CVelkDoc.h"
 #include "record/ProductRecord.h"
 #include "record/TestRecord.h"
@@ -64,6 +65,9 @@ public:
         recordPendingRows();
         return *history;
     }
+    // The publisher of the results and the bench's state to the plant's broker; null without a
+    // "Mqtt" section in the settings.
+    LivePublisher *livePublisher() const { return live.get(); }
     // The History window (View menu), made when it is first asked for; null before.
     HistoryWindow *historyWindow() const { return historyView; }
     void showHistoryWindow();
@@ -96,8 +100,8 @@ public:
     QLabel *indicatorPane(int index) const { return indicators[index]; }
     // The pane before CAP with the product's type and number.
     QLabel *productRecordPane() const { return productPane; }
-    // The last test's verdict under the page.
-    VerdictStrip *verdictStrip() const { return verdict; }
+    // The last test's verdict under the page (made when first asked for).
+    VerdictStrip *verdictStrip();
     // Over the page while continuous testing is held: the results shown are the unit before's.
     PreviousUnitMark *previousUnitMark() const { return previousMark; }
 
@@ -127,11 +131,18 @@ private:
     void releaseHistoryWhenIdle();
     void letHistoryGo();
     void recordPendingRows();
+    // Readies, one step at a time once the window is on the screen and its event loop waits,
+    // what a test uses for the first time: its page, the verdict strip, the wait cursor, the
+    // progress bar. Start-up shows the window first; the first test finds them ready.
+    void warmUpStep();
+    // Tells the broker what the bench does now (testing, held, idle); nothing when unchanged.
+    void publishBenchState();
 
     CommandTable commandTable;
     CVelkDoc doc;
     std::unique_ptr<DocumentSession> documents;
     std::unique_ptr<ResultsHistory> history;
+    std::unique_ptr<LivePublisher> live;
     QPointer<HistoryWindow> historyView;
     CVelkView *velkView = nullptr;
     QProgressBar *progress = nullptr;
@@ -139,6 +150,7 @@ private:
     VerdictStrip *verdict = nullptr;
     PreviousUnitMark *previousMark = nullptr;
     bool held = false;
+    QString heldText;
     // What the product pane shows, so that an unchanged record costs nothing.
     bool productShown = false;
     int shownNumber = 0;
@@ -166,4 +178,6 @@ private:
     bool endingBySignal = false;
     QtLinkUi *link = nullptr;
     StoredSettings storedSettings;
+    // The next warm-up step; -1 before the window's first paint.
+    int warmUpNext = -1;
 };

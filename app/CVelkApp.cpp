@@ -9,6 +9,7 @@
 #include "batch/HeadlessReport.h"
 #include "control/Options.h"
 #include "control/ViewState.h"
+#include "live/LiveWatch.h"
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
 #include "platform/PortNames.h"
@@ -179,6 +180,12 @@ int CVelkApp::runHeadless(const QStringList &arguments)
     }
     if (options.batch)
         return RunBatchCommandLine(*options.batch, {options.simulate, options.com1, options.com2});
+    if (options.watch) {
+        IniSettingsStore store(IniSettingsStore::defaultPath());
+        const LiveSettings live = ReadLiveSettings(store);
+        return RunLiveWatch(live, options.watch->isEmpty() ? DefaultWatchPattern(live) : *options.watch,
+                            stdout);
+    }
     std::string out;
     if (options.help) {
         out = CommandLineUsage().toStdString();

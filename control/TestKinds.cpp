@@ -8,12 +8,14 @@
 #include "control/CommandIds.h"
 #include "control/DisplayPage.h"
 
-#include <type_traits>
-
 namespace {
 
+template <typename Analyzer>
+void carryNothing(Analyzer &)
+{}
+
 template <typename Analyzer, void (*Store)(const Analyzer &, TestRecord &, int &),
-          void (*Carry)(Analyzer &) = nullptr>
+          void (*Carry)(Analyzer &) = carryNothing<Analyzer>>
 class AnalysisOf final : public FrameAnalysis {
 public:
     std::unique_ptr<FrameAnalysis> clone() const override { return std::make_unique<AnalysisOf>(*this); }
@@ -23,14 +25,7 @@ public:
     }
     bool calibrated() const override { return analyzer.calibrated(); }
     bool analyze(const std::uint8_t *frame) override { return analyzer.Analyze(frame); }
-    void carryOver() override
-    {
-        // Compared as template arguments: GCC does not take a function's address compared with
-        // null for a constant when the sanitizers are on.
-        using Given = std::integral_constant<decltype(Carry), Carry>;
-        if constexpr (!std::is_same_v<Given, std::integral_constant<decltype(Carry), nullptr>>)
-            Carry(analyzer);
-    }
+    void carryOver() override { Carry(analyzer); }
     void store(TestRecord &record, int &cursorIndex) const override { Store(analyzer, record, cursorIndex); }
 
     static std::unique_ptr<FrameAnalysis> make() { return std::make_unique<AnalysisOf>(); }

@@ -7,7 +7,9 @@
 // texts that a spreadsheet would take for formulas or that CSV must quote. OUTDIR/calibration: the
 // shipped files and files with NaN, infinities and huge numbers. OUTDIR/settings and
 // OUTDIR/language: files as the program writes them and as a hand may change them. OUTDIR/limits:
-// limits files as the dialog writes them, by hand, damaged and with extreme numbers.
+// limits files as the dialog writes them, by hand, damaged and with extreme numbers. OUTDIR/live:
+// queue files as the publisher writes them and torn by a crash, each with a state or a result
+// message after its NUL.
 #include "analysis/CInStartchar.h"
 #include "analysis/InputAnalyzer.h"
 #include "analysis/OutputAnalyzer.h"
@@ -15,6 +17,8 @@
 #include "analysis/StoreResults.h"
 #include "limits/LimitProfile.h"
 #include "limits/LimitsFile.h"
+#include "limits/Verdict.h"
+#include "live/LiveMessages.h"
 #include "platform/Language.h"
 #include "platform/TextCodec.h"
 #include "record/DocumentFile.h"
@@ -23,6 +27,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -290,6 +296,36 @@ void limits()
         "\"PF\": {\"min\": -0.0, \"max\": 5e-324}}}}");
 }
 
+void live()
+{
+    TestRecord record;
+    record.Vrms = 220.1f;
+    record.inputCurrentWave[7] = -0.25f;
+    ProductRecord product;
+    product.type = QStringLiteral("T8-36W");
+    Verdict verdict;
+    verdict.outcome = VerdictOutcome::Fail;
+    const std::string result = LiveResultJson(
+        MakeLiveTest(SectionInput, record, product, QStringLiteral("COM1"), verdict, QStringLiteral("u-1"),
+                     QDateTime(QDate(2027, 1, 3), QTime(23, 50), Qt::UTC)),
+        QStringLiteral("bench7"));
+    const std::string state = LiveStateJson(BenchState::Testing, QStringLiteral("2027-01-03T23:50:00.000Z"),
+                                            QStringLiteral("FAIL: PF 0.60 < 0.90"));
+    // A queue line as the publisher writes it: the uid and the message as a JSON string.
+    const auto line = [](const char *uid, const std::string &payload) {
+        QJsonObject o;
+        o.insert(QStringLiteral("uid"), QLatin1String(uid));
+        o.insert(QStringLiteral("payload"), QString::fromStdString(payload));
+        return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+    };
+    const QByteArray queue = line("u-1", result) + line("u-2", state) + line("u-1", "{}");
+    put("live", QStringLiteral("result.bin"),
+        queue + QByteArray(1, '\0') + "orvalt/bench7/result\n" + QByteArray::fromStdString(result));
+    put("live", QStringLiteral("state.bin"),
+        queue.left(queue.size() / 2) + QByteArray(1, '\0') + "orvalt/bench7\n" +
+            QByteArray::fromStdString(state));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -307,5 +343,6 @@ int main(int argc, char **argv)
     settings();
     language();
     limits();
+    live();
     return 0;
 }

@@ -177,7 +177,9 @@ TEST(ContinuousTesting, HeldAfterAFailedTransferSaysSoAndMarksTheUnitBeforesResu
         EXPECT_FALSE(strip.showsPrevious());
         EXPECT_FALSE(strip.badge()->styleSheet().contains("dashed"));
         EXPECT_FALSE(frame.previousUnitMark()->isVisible());
-        EXPECT_NE(frame.messagePaneText(), QString::fromUtf8(l.held));
+        // The status bar has the verdict of the test that went on.
+        EXPECT_EQ(frame.messagePaneText(),
+                  QString::fromUtf8(l.english ? "PASS (default limits)" : "合格（默认限值）"));
         ASSERT_TRUE(commands.execute(Cmd::StopContinuous));
     }
 }

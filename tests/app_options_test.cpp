@@ -236,3 +236,44 @@ TEST(AppCommandLineParsing, BatchRunRefusalsSayWhyInTheRunningLanguage)
 }
 
 } // namespace
+
+TEST(AppCommandLineParsing, WatchTakesAPatternAndNothingElse)
+{
+    struct Accepted {
+        QStringList args;
+        const char *pattern;
+    } accepted[] = {
+        {{"--watch"}, ""},
+        {{"--watch", "orvalt/+/result"}, "orvalt/+/result"},
+        {{"--watch", "--com1", "/dev/ttyUSB0"}, ""},
+    };
+    for (const Accepted &c : accepted) {
+        AppOptions o;
+        QString error;
+        ASSERT_TRUE(ParseCommandLine(c.args, &o, &error)) << error.toStdString();
+        ASSERT_TRUE(o.watch.has_value());
+        EXPECT_EQ(*o.watch, QString::fromUtf8(c.pattern));
+        EXPECT_TRUE(IsHeadlessCommandLine(c.args));
+    }
+    g_english = 1;
+    for (const QStringList &args :
+         {QStringList{"--watch", "orvalt/#/state"}, QStringList{"--watch", "a+b"}}) {
+        AppOptions o;
+        QString error;
+        EXPECT_FALSE(ParseCommandLine(args, &o, &error));
+        EXPECT_EQ(error,
+                  QStringLiteral(
+                      "The option --watch needs a topic pattern (+ and # each a whole level, # last): ") +
+                      args[1]);
+    }
+    for (const QStringList &args :
+         {QStringList{"--watch", "orvalt/#", "a.vlk"}, QStringList{"--watch", "--batch", "input"},
+          QStringList{"--watch", "--export", "json", "a.vlk"}}) {
+        AppOptions o;
+        QString error;
+        EXPECT_FALSE(ParseCommandLine(args, &o, &error)) << args.join(' ').toStdString();
+        EXPECT_EQ(error, QStringLiteral(
+                             "The option --watch only watches: it takes no document and no other output."));
+    }
+    g_english = 0;
+}

@@ -138,7 +138,7 @@ TEST_F(DebianPackage, NamesWhatItNeedsAndKeepsTheCalibrationAsConfiguration)
         depends << d.trimmed().section(' ', 0, 0);
     for (const char *package :
          {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6printsupport6", "libc6", "libstdc++6",
-          "fonts-noto-cjk", "fonts-liberation", "libqt6sql6", "libqt6sql6-sqlite"})
+          "fonts-noto-cjk", "fonts-liberation", "libqt6sql6", "libqt6sql6-sqlite", "libmosquitto1"})
         EXPECT_TRUE(depends.contains(package))
             << package << " in " << field(info.out, "Depends").toStdString();
     EXPECT_EQ(depends.removeDuplicates(), 0) << field(info.out, "Depends").toStdString();

@@ -27,8 +27,8 @@ public:
     bool showsPrevious() const { return previous; }
     // A new or opened document: the verdict belonged to the results it replaced.
     void clear();
-    // Lays out and renders each kind of verdict once off screen and hides again, before the
-    // window is shown, so that the first test's verdict comes up as fast as any later one.
+    // Lays out and renders each kind of verdict once off screen and hides again (the window's
+    // warm-up, once it is idle), so that the first test's verdict comes up as fast as any later one.
     void warmUp();
 
     // The badge of the verdict shown last.
