@@ -10,6 +10,7 @@
 #include "control/CommandIds.h"
 #include "control/ContinuousTesting.h"
 #include "control/DocumentCommands.h"
+#include "control/TestCommands.h"
 #include "history/ui/HistoryWindow.h"
 #include "limits/Verdict.h"
 #include "limits/ui/LimitsDialog.h"
@@ -30,6 +31,7 @@
 #include "record/TestRecord.h"
 #include "record/ui/DocumentUi.h"
 #include "report/ui/ReportPrinting.h"
+#include "station/ui/StationMode.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -155,9 +157,18 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
 
 CMainFrame::~CMainFrame()
 {
+    // The station's panel lives on the view and its rows go into the history: it goes first.
+    stationMode.reset();
     recordPendingRows();
     // The last results go out before the bench says it is offline.
     live.reset();
+}
+
+bool CMainFrame::enterStationMode(bool remember)
+{
+    const bool entered = stationMode->enter(remember);
+    refreshCommandUi();
+    return entered;
 }
 
 void CMainFrame::buildMenus()
@@ -314,18 +325,43 @@ void CMainFrame::defineCommands()
         recordPendingRows();
         history->documentSaved(path);
     };
+    doc.modifiedChanged = [this](bool modified) { setWindowModified(modified); };
+    documents->controller().statusNote = [this](const QString &text) { setMessagePaneText(text); };
     documents->controller().recordsReplaced = [this] {
         recordPendingRows();
         history->documentReplaced();
         markPreviousUnit(false);
         if (verdict)
             verdict->clear();
+        // The verdict in the status bar belonged to the records that are gone.
+        setMessagePaneText(ReadyText());
         velkView->OnInitialUpdate();
         refreshCommandUi();
         refreshProductPane();
         storeChangedSettings();
     };
     t.define(Cmd::ViewHistory, [this] { showHistoryWindow(); });
+    StationMode::Hooks stationHooks;
+    stationHooks.newDocument = [this] { documents->controller().startNewDocument(); };
+    stationHooks.saveModified = [this] { return documents->controller().saveModified(); };
+    stationHooks.history = [this]() -> ResultsHistory & { return resultsHistory(); };
+    stationHooks.saved = [this](const QString &path) { documents->controller().saved(path); };
+    stationHooks.titleChanged = [this] { documents->controller().titleChanged(); };
+    stationHooks.refresh = [this] {
+        refreshCommandUi();
+        refreshProductPane();
+    };
+    stationMode =
+        std::make_unique<StationMode>(this, velkView, velkView->testHost(), doc, std::move(stationHooks));
+    t.define(
+        Cmd::StationMode,
+        [this] {
+            if (stationMode->active())
+                stationMode->leave(true);
+            else
+                stationMode->enter(true);
+        },
+        [this] { return TestCommandsEnabled(velkView->state()); }, [this] { return stationMode->active(); });
     // A new or opened document starts without a repetition that would measure into it.
     documents->controller().leavingDocument = [this] {
         OnStopContinuous(velkView->testHost());
@@ -548,12 +584,14 @@ void CMainFrame::showHistoryWindow()
 
 void CMainFrame::updateTitle()
 {
-    // While the port tests on the simulated mainframe, no result on the screen is a unit's.
+    // While the port tests on the simulated mainframe, no result on the screen is a unit's. "[*]" is
+    // where the toolkit shows the modified mark.
     const bool simulator = portDeviceSource(velkView->state().commPort) == PortSource::Simulator;
-    const QString title = doc.displayTitle() + QStringLiteral(" - Orvalt") +
+    const QString title = doc.displayTitle() + QStringLiteral("[*] - Orvalt") +
                           (simulator ? tx(" - SIMULATED mainframe", " - 模拟主机") : QString());
     if (windowTitle() != title)
         setWindowTitle(title);
+    setWindowModified(doc.isModified());
 }
 
 bool CMainFrame::newDocument()

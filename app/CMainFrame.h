@@ -25,6 +25,7 @@ class QMenu;
 class QProgressBar;
 class QtLinkUi;
 class ReportPrinting;
+class StationMode;
 class QShortcut;
 class QTimer;
 class PreviousUnitMark;
@@ -104,6 +105,9 @@ public:
     VerdictStrip *verdictStrip();
     // Over the page while continuous testing is held: the results shown are the unit before's.
     PreviousUnitMark *previousUnitMark() const { return previousMark; }
+    // Station mode (View menu, orvalt --station); `remember` keeps it on for the next start.
+    bool enterStationMode(bool remember);
+    StationMode &station() { return *stationMode; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -158,6 +162,7 @@ private:
     QLabel *indicators[3] = {};
     std::unique_ptr<LockKeyReader> lockKeys;
     std::unique_ptr<ReportPrinting> printing;
+    std::unique_ptr<StationMode> stationMode;
     QTimer *idleTimer = nullptr;
     QTimer *historyRelease = nullptr;
     // A completed test's results, as they were when it completed: its row (its verdict, the

@@ -524,7 +524,7 @@ bool BatchRun::writeJson(int exitStatus)
         return false;
     }
     QString reason;
-    if (ReplaceFileSafely(request.jsonPath, QByteArray::fromStdString(text), &reason))
+    if (WriteOutputFile(request.jsonPath, QByteArray::fromStdString(text), &reason))
         return true;
     printLine(tx("Cannot write \"%1\".\n%2", "无法写入“%1”。\n%2")
                   .arg(QDir::toNativeSeparators(request.jsonPath), reason));

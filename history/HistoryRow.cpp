@@ -139,6 +139,19 @@ QString HistoryKindText(const QString &name)
     return name;
 }
 
+QString HistoryVerdictText(const QString &stored)
+{
+    if (stored == QLatin1String("PASS"))
+        return tx("PASS", "合格");
+    const QLatin1String fail("FAIL: ");
+    if (!stored.startsWith(fail))
+        return stored;
+    QString items = stored.mid(fail.size());
+    if (!g_english)
+        items.replace(QStringLiteral("; "), QStringLiteral("；"));
+    return tx("FAIL: ", "不合格：") + items;
+}
+
 QString HistoryColumn::header() const
 {
     return english ? tx(english, chinese) : QString::fromLatin1(name);
@@ -229,6 +242,7 @@ QJsonObject HistoryEntryToJson(const HistoryEntry &entry)
     o.insert("bench", r.bench);
     o.insert("calibration", r.calibration);
     o.insert("document_path", r.documentPath);
+    o.insert("serial", r.serial);
     o.insert("verdict", r.verdict);
     QJsonObject values;
     for (const HistoryValue &v : r.values)
@@ -265,6 +279,7 @@ bool HistoryEntryFromJson(const QJsonObject &o, HistoryEntry *entry)
     r.bench = text(o, "bench");
     r.calibration = text(o, "calibration");
     r.documentPath = text(o, "document_path");
+    r.serial = text(o, "serial");
     r.verdict = text(o, "verdict");
     const QJsonObject values = o.value("values").toObject();
     for (auto it = values.begin(); it != values.end(); ++it) {

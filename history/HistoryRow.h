@@ -15,6 +15,10 @@ struct ProductRecord;
 QString HistoryKindName(SectionFlags section);
 // The kind in the running language, for the History window.
 QString HistoryKindText(const QString &name);
+// A stored verdict ("PASS", "FAIL: PF 0.60 < 0.90; H3 90.4 % > 18.1 %") in the running language,
+// as the status bar words it ("合格", "不合格：PF 0.60 < 0.90；H3 90.4 % > 18.1 %"); the items stay
+// as they are, and a text of another form is shown as stored.
+QString HistoryVerdictText(const QString &stored);
 
 enum class HistoryColumnType { Text, Integer, Real };
 
@@ -62,6 +66,8 @@ struct HistoryRow {
     QString bench;
     QString calibration;
     QString documentPath;
+    // The unit's code as a station scanned it; empty for a test not run by a station.
+    QString serial;
     // The acceptance verdict in the form files carry ("PASS", "FAIL: PF 0.60 < 0.90; ...");
     // empty for a test judged by no limits.
     QString verdict;

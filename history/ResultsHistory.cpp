@@ -276,6 +276,7 @@ QString ResultsHistory::recordTest(SectionFlags section, const TestRecord &recor
     HistoryEntry entry;
     entry.row = MakeHistoryRow(section, record, product, port, QString(), completedAt);
     entry.row.verdict = verdict;
+    entry.row.serial = unitSerial;
     // The files are read by the writer a moment later: the same files, unless they are edited in
     // that millisecond.
     entry.calibrationFolder = g_appDir;

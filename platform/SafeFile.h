@@ -49,3 +49,9 @@ private:
 // unlocked, and the next save into that folder of a file with the same extension removes such
 // stale leftovers of its own (never a file of another user, nor one another save holds).
 bool ReplaceFileSafely(const QString &path, const QByteArray &bytes, QString *reason);
+
+// Writes an output of a run (a JSON file, a report): a plain file, or a new one, is replaced as
+// ReplaceFileSafely replaces it; a device or a pipe that can be written (/dev/null, a FIFO with a
+// reader, /dev/stdout) is written into as it is, since it cannot be replaced. A pipe without a
+// reader is refused at once rather than waited for. False with the reason.
+bool WriteOutputFile(const QString &path, const QByteArray &bytes, QString *reason);

@@ -206,7 +206,8 @@ bool DocumentController::canEditProductRecord() const
 
 void DocumentController::numberPlusOne()
 {
-    doc.OnNumberPlusOne();
+    if (doc.OnNumberPlusOne() == NumberStep::AtLimit && statusNote)
+        statusNote(NumberAtLimitText());
 }
 
 namespace {

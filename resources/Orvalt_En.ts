@@ -124,6 +124,14 @@
 <context>
     <name>HelpPage</name>
     <message>
+        <source>工位模式</source>
+        <translation>Station mode</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;“观看”菜单的“工位模式”（或启动时加 --station）用于生产线：先输入一次操作员姓名，它作为每个产品记录的检定员显示在状态栏上，单击即可更换。之后扫描（或输入后按回车）产品编码，例如 T8-36W;1042，或只有编号 1042（沿用当前型号）：程序设定型号和编号，运行设置中 Station 一节 tests 列出的测试（默认 input），在页面上方以大字显示合格（绿色）、不合格（红色，并列出超出限值的项目）或未判定（琥珀色），不合格时响一声。结果不经任何对话框保存到 folder 中的 型号/日期/编号.vlk，同一产品再测时保存为 编号-2.vlk，不覆盖以前的文件；pdf=1 时在旁边写入报告的 PDF 文件，print=1 时打印报告。再次扫描测过的产品时，判定上方显示上次的判定和时间。&lt;/p&gt;&lt;p&gt;编码不符合 scanPattern 时以红色显示原因并响一声，不作测试。通讯失败时显示“未测试”和原因，不保存任何文件；文档、报告或打印失败时以红色显示原因，按“确定，继续”之后才能扫描下一个产品。再选一次“工位模式”回到普通窗口。&lt;/p&gt;</source>
+        <translation>&lt;p&gt;The View menu&apos;s Station mode (or --station at start-up) is for a production line: the operator&apos;s name is asked once; it is every unit&apos;s inspector and shows in the status bar, where one click changes it. Then scan (or type and press Enter) a unit&apos;s code, such as T8-36W;1042, or the number 1042 alone (the current type stays): the program sets the type and number, runs the tests listed under tests in the settings&apos; Station section (input by default) and shows the verdict in large letters over the pages: PASS (green), FAIL (red, with the items outside their limits) or NOT JUDGED (amber), with a short sound for FAIL. The unit is saved without a dialog in folder as TYPE/DATE/NUMBER.vlk; a unit tested again gets NUMBER-2.vlk, and no earlier file is overwritten; with pdf=1 its report is written beside it as a PDF file, with print=1 it is printed. A unit scanned again shows its last verdict and its time above the new one.&lt;/p&gt;&lt;p&gt;A code that does not fit scanPattern is refused in red with a sound, and nothing is tested. A failed transfer shows NOT TESTED with the reason and keeps no file; a document, report or print that fails is shown in red, and the next unit can be scanned only after OK, go on. Choosing Station mode again gives the ordinary window back.&lt;/p&gt;</translation>
+    </message>
+    <message>
         <source>输入测试</source>
         <translation>Input test</translation>
     </message>
@@ -383,6 +391,10 @@
         <translation>Histor&amp;y...</translation>
     </message>
     <message>
+        <source>工位模式</source>
+        <translation>Station &amp;mode</translation>
+    </message>
+    <message>
         <source>编辑(&amp;E)</source>
         <translation>&amp;Edit</translation>
     </message>
@@ -397,6 +409,10 @@
     <message>
         <source>帮助(&amp;H)</source>
         <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>帮助主题(&amp;H)	F1</source>
+        <translation>&amp;Help Topics	F1</translation>
     </message>
     <message>
         <source>中文版</source>
@@ -480,6 +496,12 @@ About</translation>
 退出</source>
         <translation>Quit the application
 Exit</translation>
+    </message>
+    <message>
+        <source>显示本程序的帮助页
+帮助主题</source>
+        <translation>Show the program&apos;s help page
+Help Topics</translation>
     </message>
     <message>
         <source>选择要寻求帮助的对象</source>
@@ -636,6 +658,12 @@ Next Number</translation>
 验收限值</source>
         <translation>Set the acceptance limits of each product type and the harmonic check
 Acceptance Limits</translation>
+    </message>
+    <message>
+        <source>扫描产品编码即测试、判定并保存，每个产品无需对话框
+工位模式</source>
+        <translation>Scan a unit&apos;s code to test, judge and keep it, with no dialog for each unit
+Station mode</translation>
     </message>
     <message>
         <source>把当前文档的测试报告存为 PDF 文件

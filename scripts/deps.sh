@@ -8,11 +8,11 @@ packages=(
   libqt6sql6-sqlite libqt6sql6-psql postgresql
   libmosquitto-dev mosquitto openssl
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-noto-cjk fonts-liberation poppler-utils
+  fonts-noto-cjk fonts-liberation poppler-utils locales python3
   clang-format
-  dpkg-dev file desktop-file-utils
+  dpkg-dev file desktop-file-utils lintian man-db
   clang libclang-rt-dev
-  xvfb libxcb1-dev
+  xvfb libxcb1-dev xdotool imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do

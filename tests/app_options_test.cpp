@@ -90,8 +90,14 @@ TEST(AppCommandLineParsing, RejectedFormsSayWhyInTheRunningLanguage)
         {{"a.vlk", "b.vlk"}, "Only one document can be opened: b.vlk", "只能打开一个文档：b.vlk"},
         {{""}, "The document name is empty.", "文档名为空。"},
         {{"--export", "pdf", "a.vlk"},
-         "The option --export needs a format: json or csv.",
-         "选项 --export 需要一个格式：json 或 csv。"},
+         "Unknown export format \"pdf\": the formats are json, csv and csv-long.",
+         "无法识别的导出格式“pdf”：格式为 json、csv 和 csv-long。"},
+        {{"--export"},
+         "The option --export needs a format: json, csv or csv-long.",
+         "选项 --export 需要一个格式：json、csv 或 csv-long。"},
+        {{"--export=json", "a.vlk"},
+         "Unknown command-line option: --export=json",
+         "无法识别的命令行选项：--export=json"},
         {{"--export", "json"}, "The option --export needs a document.", "选项 --export 需要一个文档。"},
     };
     for (int english : {0, 1}) {
