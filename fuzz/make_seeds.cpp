@@ -309,36 +309,37 @@ void station()
     put("station", QStringLiteral("own"), "^U(?<number>\\d+)(?<type>[A-Z]*)$\n\nU77KX");
     put("station", QStringLiteral("broken"), "(?<number>[0-9]+\nT8\n12");
     put("station", QStringLiteral("backtracking"), "^(?<number>(1+)+)$\nT8\n1111111111111111111111112");
-    void live()
-    {
-        TestRecord record;
-        record.Vrms = 220.1f;
-        record.inputCurrentWave[7] = -0.25f;
-        ProductRecord product;
-        product.type = QStringLiteral("T8-36W");
-        Verdict verdict;
-        verdict.outcome = VerdictOutcome::Fail;
-        const std::string result = LiveResultJson(
-            MakeLiveTest(SectionInput, record, product, QStringLiteral("COM1"), verdict,
-                         QStringLiteral("u-1"), QDateTime(QDate(2027, 1, 3), QTime(23, 50), Qt::UTC)),
-            QStringLiteral("bench7"));
-        const std::string state =
-            LiveStateJson(BenchState::Testing, QStringLiteral("2027-01-03T23:50:00.000Z"),
-                          QStringLiteral("FAIL: PF 0.60 < 0.90"));
-        // A queue line as the publisher writes it: the uid and the message as a JSON string.
-        const auto line = [](const char *uid, const std::string &payload) {
-            QJsonObject o;
-            o.insert(QStringLiteral("uid"), QLatin1String(uid));
-            o.insert(QStringLiteral("payload"), QString::fromStdString(payload));
-            return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
-        };
-        const QByteArray queue = line("u-1", result) + line("u-2", state) + line("u-1", "{}");
-        put("live", QStringLiteral("result.bin"),
-            queue + QByteArray(1, '\0') + "orvalt/bench7/result\n" + QByteArray::fromStdString(result));
-        put("live", QStringLiteral("state.bin"),
-            queue.left(queue.size() / 2) + QByteArray(1, '\0') + "orvalt/bench7\n" +
-                QByteArray::fromStdString(state));
-    }
+}
+
+void live()
+{
+    TestRecord record;
+    record.Vrms = 220.1f;
+    record.inputCurrentWave[7] = -0.25f;
+    ProductRecord product;
+    product.type = QStringLiteral("T8-36W");
+    Verdict verdict;
+    verdict.outcome = VerdictOutcome::Fail;
+    const std::string result = LiveResultJson(
+        MakeLiveTest(SectionInput, record, product, QStringLiteral("COM1"), verdict, QStringLiteral("u-1"),
+                     QDateTime(QDate(2027, 1, 3), QTime(23, 50), Qt::UTC)),
+        QStringLiteral("bench7"));
+    const std::string state = LiveStateJson(BenchState::Testing, QStringLiteral("2027-01-03T23:50:00.000Z"),
+                                            QStringLiteral("FAIL: PF 0.60 < 0.90"));
+    // A queue line as the publisher writes it: the uid and the message as a JSON string.
+    const auto line = [](const char *uid, const std::string &payload) {
+        QJsonObject o;
+        o.insert(QStringLiteral("uid"), QLatin1String(uid));
+        o.insert(QStringLiteral("payload"), QString::fromStdString(payload));
+        return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+    };
+    const QByteArray queue = line("u-1", result) + line("u-2", state) + line("u-1", "{}");
+    put("live", QStringLiteral("result.bin"),
+        queue + QByteArray(1, '\0') + "orvalt/bench7/result\n" + QByteArray::fromStdString(result));
+    put("live", QStringLiteral("state.bin"),
+        queue.left(queue.size() / 2) + QByteArray(1, '\0') + "orvalt/bench7\n" +
+            QByteArray::fromStdString(state));
+}
 
 } // namespace
 
