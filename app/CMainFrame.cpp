@@ -438,15 +438,23 @@ void CMainFrame::recordPendingRows()
         const Verdict v = JudgeTest(r.record, r.product.type, r.section);
         const QString uid =
             history->recordTest(r.section, r.record, r.product, r.port, v.summary(), r.completedAt);
-        if (live)
-            live->publishTest(MakeLiveTest(r.section, r.record, r.product, r.port, v, uid, r.completedAt));
+        if (live) {
+            LiveTest test = MakeLiveTest(r.section, r.record, r.product, r.port, v, uid, r.completedAt);
+            // A station's unit goes out under the code it was scanned with, as its history row.
+            test.serial = history->currentUnitSerial();
+            live->publishTest(test);
+        }
     }
 }
 
 void CMainFrame::publishBenchState()
 {
-    if (live)
-        live->setState(BenchStateOf(velkView->state()));
+    if (!live)
+        return;
+    // Between units a station's bench waits for the next scan, which the line's controller sees.
+    const BenchState state = BenchStateOf(velkView->state());
+    live->setState(state == BenchState::Idle && stationMode && stationMode->active() ? BenchState::Station
+                                                                                     : state);
 }
 
 void CMainFrame::refreshActions(const std::multimap<int, QAction *> &actions, bool withChecks)

@@ -143,6 +143,9 @@ QString HistoryVerdictText(const QString &stored)
 {
     if (stored == QLatin1String("PASS"))
         return tx("PASS", "合格");
+    const QLatin1String notJudged("NOT JUDGED: ");
+    if (stored.startsWith(notJudged))
+        return tx("NOT JUDGED: ", "未判定：") + stored.mid(notJudged.size());
     const QLatin1String fail("FAIL: ");
     if (!stored.startsWith(fail))
         return stored;

@@ -54,6 +54,8 @@ HistoryEntry entryOf(const Row &r)
     e.row.verdict = QLatin1String(r.uid) == QLatin1String("r1") ? QStringLiteral("PASS")
                     : QLatin1String(r.uid) == QLatin1String("r2")
                         ? QStringLiteral("FAIL: PF 0.60 < 0.90; H3 90.4 % > 18.1 %")
+                    : QLatin1String(r.uid) == QLatin1String("r4")
+                        ? QStringLiteral("NOT JUDGED: the limits file cannot be used")
                         : QString();
     if (QLatin1String(r.kind) == QLatin1String("input"))
         e.row.values.push_back({"Vrms", r.vrms});
@@ -158,6 +160,8 @@ TEST_P(HistoryModel, AnyColumnSortsBothWaysWithEmptyValuesLast)
     EXPECT_EQ(model.index(1, verdict).data(Qt::ToolTipRole).toString(),
               QStringLiteral("FAIL: PF 0.60 < 0.90; H3 90.4 % > 18.1 %"));
     EXPECT_EQ(model.index(2, verdict).data().toString(), QString());
+    EXPECT_EQ(model.index(3, verdict).data().toString(),
+              QStringLiteral("未判定：the limits file cannot be used"));
     EXPECT_EQ(model.index(0, vrms).data().toString(), "220.5");
     EXPECT_EQ(model.index(1, vrms).data().toString(), "");
     EXPECT_EQ(model.documentPath(0), "/bench/1.vlk");
