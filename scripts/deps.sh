@@ -8,7 +8,7 @@ packages=(
   libqt6sql6-sqlite libqt6sql6-psql postgresql
   libmosquitto-dev mosquitto openssl
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-noto-cjk fonts-liberation poppler-utils locales python3
+  fonts-noto-cjk fonts-liberation poppler-utils locales python3 cups
   clang-format
   dpkg-dev file desktop-file-utils lintian man-db
   clang libclang-rt-dev
