@@ -22,6 +22,12 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
                 *error = tx("The option %1 takes nothing else.", "选项 %1 不能与其他参数同时使用。").arg(arg);
                 return false;
             }
+        } else if (!optionsEnded && arg == QLatin1String("--set-engineer-password")) {
+            parsed.setEngineerPassword = true;
+            if (arguments.size() != 1) {
+                *error = tx("The option %1 takes nothing else.", "选项 %1 不能与其他参数同时使用。").arg(arg);
+                return false;
+            }
         } else if (!optionsEnded && arg == QLatin1String("--export")) {
             ExportFormat format;
             if (i + 1 >= arguments.size() || !ParseExportFormat(arguments[i + 1], &format)) {
@@ -109,8 +115,9 @@ bool IsHeadlessCommandLine(const QStringList &arguments)
         if (arg == QLatin1String("--"))
             return false;
         // A batch run's options without --batch are a wrong command line, said on standard error.
-        for (const char *option : {"--help", "-h", "--export", "--pdf", "--print", "--batch", "--save",
-                                   "--json", "--product", "--history-sql", "--history-upgrade"}) {
+        for (const char *option :
+             {"--help", "-h", "--export", "--pdf", "--print", "--batch", "--save", "--json", "--product",
+              "--history-sql", "--history-upgrade", "--set-engineer-password"}) {
             if (arg == QLatin1String(option))
                 return true;
         }
@@ -166,13 +173,17 @@ QString CommandLineUsage()
         "                       grants\n"
         "  --history-upgrade    make the results history's schema, or upgrade an older one in\n"
         "                       place, on the configured connection (a plant's administrator's)\n"
+        "  --set-engineer-password\n"
+        "                       read the engineer password from standard input (twice, unshown,\n"
+        "                       from a terminal) and keep only its hash beside the settings\n"
         "  -h, --help           show this help and end\n"
         "  --                   what follows is the document, even if it starts with '-'\n"
         "\n"
         "Exit status of --batch: 0 when every test succeeded, 1 when a test failed (link,\n"
         "acquisition, analysis) or a file could not be written, 2 for a wrong command line,\n"
         "3 when every test ran and one failed its acceptance limits, 5 when the results of a\n"
-        "completed test could be kept neither in the results history nor in its queue.\n",
+        "completed test could be kept neither in the results history nor in its queue, 6 when\n"
+        "a production test was refused (the calibration is overdue).\n",
         "用法：orvalt [选项]... [文档.vlk]\n"
         "      orvalt --batch 测试 [--com1 设备 | --simulate] [--save 文件.vlk] [--pdf 文件.pdf]\n"
         "             [--json 文件|-] [--product 键=值...]\n"
@@ -202,10 +213,13 @@ QString CommandLineUsage()
         "                       orvalt_bench 和 orvalt_reader 及其权限\n"
         "  --history-upgrade    用所配置的连接（工厂管理员的连接）建立测试结果历史记录的结构，\n"
         "                       或就地升级旧的结构\n"
+        "  --set-engineer-password\n"
+        "                       从标准输入读取工程师密码（在终端上不显示地输入两次），只在设置旁\n"
+        "                       保存其散列值\n"
         "  -h, --help           显示本帮助并退出\n"
         "  --                   其后是文档名，即使它以“-”开头\n"
         "\n"
         "--batch 的退出状态：0 表示所有测试成功，1 表示有测试失败（通讯、采集、分析）或文件无法写入，\n"
         "2 表示命令行有误，3 表示所有测试都已运行但有测试不符合验收限值，5 表示有已完成测试的结果\n"
-        "既未写入测试结果历史记录，也未能保存在其本机队列中。\n");
+        "既未写入测试结果历史记录，也未能保存在其本机队列中，6 表示生产测试被拒绝（校准已过期）。\n");
 }

@@ -26,6 +26,8 @@ struct AppOptions {
     // --history-sql: print the results history's schema; --history-upgrade: apply or upgrade it.
     enum class HistoryAdmin { None, Sql, Upgrade };
     HistoryAdmin historyAdmin = HistoryAdmin::None;
+    // --set-engineer-password: read the engineer's password from standard input and keep its hash.
+    bool setEngineerPassword = false;
 };
 
 // Parses the arguments after the program name. On failure returns false and puts the message to
@@ -33,8 +35,8 @@ struct AppOptions {
 bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString *error);
 
 // Whether the arguments ask for a run without a window (--help, --export, --pdf, --print, --batch,
-// --history-sql, --history-upgrade or an option of --batch before any "--"), so that the program can decide
-// before it connects to a display.
+// --history-sql, --history-upgrade, --set-engineer-password or an option of --batch before any "--"), so that
+// the program can decide before it connects to a display.
 bool IsHeadlessCommandLine(const QStringList &arguments);
 // Whether such a run draws a report (--pdf or --print, also a batch run's --pdf), which needs the
 // fonts of a GUI application.

@@ -6,6 +6,7 @@
 #include "app/HistoryAdmin.h"
 #include "app/LanguageFile.h"
 #include "app/ToolBarImages.h"
+#include "app/TrustCommands.h"
 #include "batch/HeadlessReport.h"
 #include "control/Options.h"
 #include "control/ViewState.h"
@@ -169,6 +170,8 @@ int CVelkApp::runHeadless(const QStringList &arguments)
     }
     if (options.batch)
         return RunBatchCommandLine(*options.batch, {options.simulate, options.com1, options.com2});
+    if (options.setEngineerPassword)
+        return RunSetEngineerPassword();
     if (options.historyAdmin != AppOptions::HistoryAdmin::None)
         return RunHistoryAdmin(options.historyAdmin == AppOptions::HistoryAdmin::Sql);
     std::string out;

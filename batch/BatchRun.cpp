@@ -21,7 +21,9 @@
 #include "record/RecordExport.h"
 #include "record/RecordFields.h"
 #include "sim/EmbeddedSimulator.h"
+#include "trust/ProductionGate.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -73,6 +75,7 @@ const char *statusName(BatchTestStatus status)
     case BatchTestStatus::Completed: return "completed";
     case BatchTestStatus::Failed: return "failed";
     case BatchTestStatus::Cancelled: return "cancelled";
+    case BatchTestStatus::Refused: return "refused";
     }
     return "failed";
 }
@@ -350,6 +353,14 @@ public:
     }
     int setTimer(int, int) override { return 0; }
     void killTimer(int) override {}
+    QString productionRefusal() override { return ProductionRefusal(settings(), QDate::currentDate()); }
+    void testRefused(const QString &reason) override
+    {
+        if (current) {
+            current->refused = true;
+            current->messages << reason;
+        }
+    }
 
     BatchTestResult *current = nullptr;
 
@@ -398,6 +409,7 @@ int BatchRun::run()
 
     bool complete = true;
     bool limitsFailed = false;
+    bool refused = false;
     for (BatchTestResult &result : tests) {
         if (!complete) {
             printLine(tx("%1: not run, as a test before it did not complete.",
@@ -422,6 +434,12 @@ int BatchRun::run()
         case BatchTestStatus::Cancelled:
             printLine(tx("%1: the test was cancelled.", "%1：测试已取消。").arg(name));
             complete = false;
+            break;
+        case BatchTestStatus::Refused:
+            printLine(tx("%1: the test was refused. %2", "%1：测试被拒绝。%2")
+                          .arg(name, result.messages.join(' ')));
+            complete = false;
+            refused = true;
             break;
         default:
             printLine(tx("%1: the test failed.", "%1：测试失败。").arg(name));
@@ -449,7 +467,10 @@ int BatchRun::run()
         else
             notWritten(request.savePath);
     }
-    int status = !complete || !written ? BatchTestFailed : limitsFailed ? BatchLimitsFailed : BatchSucceeded;
+    int status = refused                 ? BatchTestRefused
+                 : !complete || !written ? BatchTestFailed
+                 : limitsFailed          ? BatchLimitsFailed
+                                         : BatchSucceeded;
     // The writer is ended here, so that the JSON and the status tell whether every result was kept.
     if (history) {
         const ResultsHistory::Outcome kept = history->finish();
@@ -471,7 +492,9 @@ void BatchRun::runTest(BatchTestResult &result, CommandTable &commands)
     const bool ran = commands.execute(result.test);
     result.record = std::make_shared<const TestRecord>(view->record);
     // A test command hands over its verdict only when every step of it succeeded.
-    if (ran && result.verdict)
+    if (result.refused)
+        result.status = BatchTestStatus::Refused;
+    else if (ran && result.verdict)
         result.status = BatchTestStatus::Completed;
     else if (cancelled())
         result.status = BatchTestStatus::Cancelled;

@@ -76,10 +76,11 @@ enum BatchStatus : int {
     BatchWrongArguments = 2, // the command line
     BatchLimitsFailed = 3,   // every test ran, and one failed its acceptance limits
     BatchResultsNotKept = 5, // a completed test's row is neither in the results history nor in its queue
+    BatchTestRefused = 6, // a production test was refused: the calibration or the golden check is not current
 };
 
 // How one test of the run ended.
-enum class BatchTestStatus { NotRun, Completed, Failed, Cancelled };
+enum class BatchTestStatus { NotRun, Completed, Failed, Cancelled, Refused };
 
 struct BatchTestResult {
     BatchTest test = Cmd::TestInput;
@@ -91,6 +92,8 @@ struct BatchTestResult {
     std::optional<Verdict> verdict;
     // The texts of the boxes the test showed (its confirmation excepted).
     QStringList messages;
+    // The test was refused before it ran (its reason is among the messages).
+    bool refused = false;
 };
 
 // One batch run over the installed settings store, limits store and port mapping. The product
