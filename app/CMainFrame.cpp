@@ -30,9 +30,16 @@
 #include "record/TestRecord.h"
 #include "record/ui/DocumentUi.h"
 #include "report/ui/ReportPrinting.h"
+#include "trust/CalibrationDue.h"
+#include "trust/EngineerAccess.h"
+#include "trust/EngineerPassword.h"
+#include "trust/ProductionGate.h"
+#include "trust/ui/EngineerPasswordDialog.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDate>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -139,6 +146,10 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
     updateTitle();
     refreshCommandUi();
     refreshProductPane();
+    // Seven days before the calibration is due, and after, the bench says so as it starts.
+    if (const QString notice = ReadCalibrationDue(settings(), QDate::currentDate()).message();
+        !notice.isEmpty())
+        setMessagePaneText(notice);
 }
 
 CMainFrame::~CMainFrame()
@@ -334,6 +345,32 @@ void CMainFrame::defineCommands()
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     });
     canClose = [this] { return documents->controller().saveModified(); };
+
+    access = std::make_unique<EngineerAccess>(engineerPassword());
+    t.define(
+        Cmd::EngineerLock, [this] { access->lock(); }, [] { return engineerPassword().isSet(); });
+    // What changes how a ballast is judged or measured is the engineer's.
+    const auto asEngineer = [this] { return RequireEngineer(this, *access); };
+    for (int id :
+         {Cmd::AcceptanceLimits, Cmd::PortDevices, Cmd::WideBand, Cmd::ShowMAW, Cmd::ThdIec, Cmd::ThdCsa})
+        t.guard(id, asEngineer);
+    qApp->installEventFilter(this);
+    velkView->setRefusalHandler([] { return ProductionRefusal(settings(), QDate::currentDate()); });
+}
+
+bool CMainFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    // Only the user's own input keeps the engineer's unlock alive.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+        if (access)
+            access->activity();
+        break;
+    default: break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::releaseHistoryWhenIdle()

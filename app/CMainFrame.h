@@ -16,6 +16,7 @@
 
 class CVelkView;
 class DocumentSession;
+class EngineerAccess;
 class LockKeyReader;
 class QLabel;
 class QMenu;
@@ -96,6 +97,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
     QMenu *createPopupMenu() override;
 
@@ -131,6 +133,8 @@ private:
     QLabel *indicators[3] = {};
     std::unique_ptr<LockKeyReader> lockKeys;
     std::unique_ptr<ReportPrinting> printing;
+    // Who is at the bench: the commands that change results ask for the engineer password.
+    std::unique_ptr<EngineerAccess> access;
     QTimer *idleTimer = nullptr;
     QTimer *historyRelease = nullptr;
     // A completed test's results, as they were when it completed: its row (its verdict, the

@@ -70,6 +70,7 @@ const MenuEntry kMenu[] = {
     {K::Item, Cmd::NumberPlusOne, QT_TRANSLATE_NOOP("Menu", "编号加一(&A)\t CTRL+A")},
     {K::Separator, 0, nullptr},
     {K::Item, Cmd::AcceptanceLimits, QT_TRANSLATE_NOOP("Menu", "验收限值...")},
+    {K::Item, Cmd::EngineerLock, QT_TRANSLATE_NOOP("Menu", "锁定工程师权限")},
     {K::End, 0, nullptr},
 
     {K::Popup, 0, QT_TRANSLATE_NOOP("Menu", "帮助(&H)")},
@@ -162,6 +163,7 @@ const Prompt kPrompts[] = {
     {Cmd::ProductRecord, QT_TRANSLATE_NOOP("Strings", "记录产品的型号、编号、厂商等\n记录产品特征")},
     {Cmd::NumberPlusOne, QT_TRANSLATE_NOOP("Strings", "产品编号加一\n产品编号加一")},
     {Cmd::AcceptanceLimits, QT_TRANSLATE_NOOP("Strings", "为每种产品型号设置验收限值和谐波预检\n验收限值")},
+    {Cmd::EngineerLock, QT_TRANSLATE_NOOP("Strings", "结束工程师权限，受保护的命令重新需要工程师密码\n锁定")},
 };
 // clang-format on
 } // namespace

@@ -5,6 +5,17 @@ void CommandTable::define(int id, Handler handler, Rule enabled, Rule checked)
     entries[id] = Entry{std::move(handler), std::move(enabled), std::move(checked)};
 }
 
+void CommandTable::guard(int id, Rule allowed)
+{
+    auto found = entries.find(id);
+    if (found == entries.end())
+        return;
+    found->second.handler = [handler = std::move(found->second.handler), allowed = std::move(allowed)] {
+        if (allowed())
+            handler();
+    };
+}
+
 bool CommandTable::isDefined(int id) const
 {
     return entries.count(id) != 0;

@@ -415,6 +415,10 @@
         <translation>Acceptance &amp;Limits...</translation>
     </message>
     <message>
+        <source>锁定工程师权限</source>
+        <translation>Lock Engineer Access</translation>
+    </message>
+    <message>
         <source>导出PDF...</source>
         <translation>Export P&amp;DF...</translation>
     </message>
@@ -636,6 +640,12 @@ Next Number</translation>
 验收限值</source>
         <translation>Set the acceptance limits of each product type and the harmonic check
 Acceptance Limits</translation>
+    </message>
+    <message>
+        <source>结束工程师权限，受保护的命令重新需要工程师密码
+锁定</source>
+        <translation>End the engineer&apos;s access: the protected commands ask for the engineer password again
+Lock</translation>
     </message>
     <message>
         <source>把当前文档的测试报告存为 PDF 文件

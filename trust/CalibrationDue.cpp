@@ -40,7 +40,7 @@ CalibrationDue JudgeCalibrationDue(const QString &text, const QDate &today)
         return result;
     }
     const qint64 left = today.daysTo(result.due);
-    result.state = left < 0                             ? CalibrationDue::State::Overdue
+    result.state = left < 0                              ? CalibrationDue::State::Overdue
                    : left <= CalibrationDue::kNoticeDays ? CalibrationDue::State::DueSoon
                                                          : CalibrationDue::State::InDate;
     return result;

@@ -3,8 +3,8 @@
 #include "platform/Language.h"
 
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,14 +20,16 @@ bool readLine(int fd, QByteArray *line, QString *reason)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            *reason = tx("Cannot read the password: %1", "无法读取密码：%1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            *reason = tx("Cannot read the password: %1", "无法读取密码：%1")
+                          .arg(QString::fromLocal8Bit(std::strerror(errno)));
             return false;
         }
         if (n == 0 || c == '\n')
             break;
         if (line->size() >= kMaxPasswordBytes) {
             line->fill('\0');
-            *reason = tx("The password is longer than %1 bytes.", "密码超过 %1 个字节。").arg(kMaxPasswordBytes);
+            *reason =
+                tx("The password is longer than %1 bytes.", "密码超过 %1 个字节。").arg(kMaxPasswordBytes);
             return false;
         }
         line->append(c);
