@@ -17,6 +17,7 @@
 #include "tests/support/MemorySettingsStore.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -735,3 +736,36 @@ TEST(BatchCommandLine, SigtermAtTheLampPromptEndsTheRunWithWhatWasMeasured)
 }
 
 } // namespace
+
+TEST(BatchRun, AnOverdueCalibrationRefusesEveryTestWithStatusSixAndNoRow)
+{
+    BatchBench bench;
+    ASSERT_TRUE(bench.started);
+    bench.settings.writeText("Trust", "calibrationDue", QDate::currentDate().addDays(-1).toString(Qt::ISODate));
+    BatchRequest request;
+    request.tests = {Cmd::TestInput, Cmd::TestOutput};
+    request.savePath = bench.path("unit.vlk");
+    const int status = bench.run(request);
+    EXPECT_EQ(status, BatchTestRefused);
+    const auto &results = bench.batch->results();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].status, BatchTestStatus::Refused);
+    EXPECT_EQ(results[1].status, BatchTestStatus::NotRun);
+    const QJsonObject json = bench.json(status);
+    EXPECT_EQ(json["exitStatus"].toInt(), 6);
+    EXPECT_EQ(json["tests"].toArray().at(0)["status"].toString(), "refused");
+    EXPECT_TRUE(bench.rows("kind").empty());
+    EXPECT_FALSE(QFileInfo::exists(request.savePath));
+
+}
+
+TEST(BatchRun, ACalibrationDueTodayStillTests)
+{
+    BatchBench bench;
+    ASSERT_TRUE(bench.started);
+    bench.settings.writeText("Trust", "calibrationDue", QDate::currentDate().toString(Qt::ISODate));
+    BatchRequest request;
+    request.tests = {Cmd::TestInput};
+    EXPECT_EQ(bench.run(request), BatchSucceeded);
+    EXPECT_EQ(bench.rows("kind").size(), 1u);
+}
