@@ -741,7 +741,8 @@ TEST(BatchRun, AnOverdueCalibrationRefusesEveryTestWithStatusSixAndNoRow)
 {
     BatchBench bench;
     ASSERT_TRUE(bench.started);
-    bench.settings.writeText("Trust", "calibrationDue", QDate::currentDate().addDays(-1).toString(Qt::ISODate));
+    bench.settings.writeText("Trust", "calibrationDue",
+                             QDate::currentDate().addDays(-1).toString(Qt::ISODate));
     BatchRequest request;
     request.tests = {Cmd::TestInput, Cmd::TestOutput};
     request.savePath = bench.path("unit.vlk");
@@ -756,7 +757,6 @@ TEST(BatchRun, AnOverdueCalibrationRefusesEveryTestWithStatusSixAndNoRow)
     EXPECT_EQ(json["tests"].toArray().at(0)["status"].toString(), "refused");
     EXPECT_TRUE(bench.rows("kind").empty());
     EXPECT_FALSE(QFileInfo::exists(request.savePath));
-
 }
 
 TEST(BatchRun, ACalibrationDueTodayStillTests)

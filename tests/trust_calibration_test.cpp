@@ -1,8 +1,8 @@
 // The calibration's due date: its notice a week before, the refusal after it, and a date that is
 // not one.
+#include "tests/support/MemorySettingsStore.h"
 #include "trust/CalibrationDue.h"
 #include "trust/ProductionGate.h"
-#include "tests/support/MemorySettingsStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The engineer password's hash file, the unlock and its idle limit, the password read from a pipe,
 // the password dialog in front of a protected command.
 #include "platform/MessageSink.h"
+#include "tests/support/RecordingMessageSink.h"
+#include "tests/support/TestSupport.h"
 #include "trust/EngineerAccess.h"
 #include "trust/EngineerPassword.h"
 #include "trust/PasswordInput.h"
 #include "trust/ui/EngineerPasswordDialog.h"
-#include "tests/support/RecordingMessageSink.h"
-#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -58,7 +58,8 @@ TEST(EngineerPassword, TheFileHoldsOnlyAnArgon2idHashReadableByTheUserAlone)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     EXPECT_TRUE(password.verify("secret-Φ"));
-    for (const QByteArray &wrong : {QByteArray("secret"), QByteArray("secret-Φ "), QByteArray(), QByteArray("SECRET-Φ")})
+    for (const QByteArray &wrong :
+         {QByteArray("secret"), QByteArray("secret-Φ "), QByteArray(), QByteArray("SECRET-Φ")})
         EXPECT_FALSE(password.verify(wrong)) << wrong.constData();
 
     // A new password replaces the old one; the salt differs, so the same password hashes anew.
@@ -186,7 +187,9 @@ TEST(EngineerPasswordDialog, AProtectedCommandAsksAndARightPasswordUnlocks)
     ASSERT_TRUE(password.set("pw", &reason));
     const auto answer = [](const QString &text, bool ok) {
         return testsupport::WhenReady(
-            [] { return qobject_cast<EngineerPasswordDialog *>(QApplication::activeModalWidget()) != nullptr; },
+            [] {
+                return qobject_cast<EngineerPasswordDialog *>(QApplication::activeModalWidget()) != nullptr;
+            },
             [text, ok] {
                 auto *dialog = qobject_cast<EngineerPasswordDialog *>(QApplication::activeModalWidget());
                 EXPECT_EQ(dialog->field()->echoMode(), QLineEdit::Password);

@@ -1,0 +1,174 @@
+// The engineer's password in the program: each protected command of the window refused without it
+// and carried out with it; `orvalt --set-engineer-password` from a pipe.
+#include "analysis/ThdMethod.h"
+#include "app/CMainFrame.h"
+#include "app/CVelkApp.h"
+#include "control/CommandIds.h"
+#include "control/ViewState.h"
+#include "limits/LimitsStore.h"
+#include "pages/ui/CVelkView.h"
+#include "platform/Language.h"
+#include "trust/EngineerPassword.h"
+#include "trust/ui/EngineerPasswordDialog.h"
+#include "tests/app_process.h"
+#include "tests/support/MemorySettingsStore.h"
+#include "tests/support/RecordingMessageSink.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct TrustBench {
+    TrustBench()
+    {
+        setLimitsStore(&limits);
+        setEngineerPassword(&password);
+        app = std::make_unique<CVelkApp>(testsupport::binDir() + "orvalt");
+        ok = app->InitInstance({}, QLocale::Chinese, &store);
+    }
+    ~TrustBench()
+    {
+        app->ExitInstance(0);
+        setEngineerPassword(nullptr);
+        setLimitsStore(nullptr);
+    }
+    CMainFrame &frame() { return *app->mainFrame(); }
+    ViewState &state() { return frame().view().state(); }
+    bool run(int id) { return frame().commands().execute(id); }
+
+    QTemporaryDir dir;
+    LimitsStore limits{dir.filePath("Orvalt-limits.json")};
+    EngineerPassword password{dir.filePath("engineer-password")};
+    MemorySettingsStore store;
+    RecordingMessageSink sink;
+    ScopedMessageSink scoped{&sink};
+    std::unique_ptr<CVelkApp> app;
+    bool ok = false;
+};
+
+EngineerPasswordDialog *passwordDialog()
+{
+    return qobject_cast<EngineerPasswordDialog *>(QApplication::activeModalWidget());
+}
+
+// Answers the password dialog once it is up: with `text`, or cancels it when text is null.
+testsupport::WhenReady answerPassword(const char *text)
+{
+    return testsupport::WhenReady([] { return passwordDialog() != nullptr; },
+                                  [text] {
+                                      EngineerPasswordDialog *dialog = passwordDialog();
+                                      if (!text) {
+                                          dialog->reject();
+                                          return;
+                                      }
+                                      dialog->field()->setText(QString::fromUtf8(text));
+                                      dialog->accept();
+                                  },
+                                  [] {
+                                      if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                                          modal->reject();
+                                  });
+}
+
+} // namespace
+
+TEST(AppTrust, WithoutAPasswordEverythingStaysOpen)
+{
+    TrustBench bench;
+    ASSERT_TRUE(bench.ok);
+    const int wide = bench.state().wideBand;
+    EXPECT_TRUE(bench.run(Cmd::WideBand));
+    EXPECT_NE(bench.state().wideBand, wide);
+    EXPECT_FALSE(bench.frame().commands().isEnabled(Cmd::EngineerLock));
+    EXPECT_TRUE(bench.sink.boxes.empty());
+}
+
+TEST(AppTrust, EachProtectedCommandAsksAndARightPasswordCarriesItOut)
+{
+    TrustBench bench;
+    ASSERT_TRUE(bench.ok);
+    QString reason;
+    ASSERT_TRUE(bench.password.set("engineer 1", &reason));
+
+    // Each one asks; cancelled, none changes anything (the dialog commands open nothing else).
+    const QString method = thdMethod;
+    for (int id : {Cmd::AcceptanceLimits, Cmd::PortDevices, Cmd::WideBand, Cmd::ShowMAW, Cmd::ThdIec, Cmd::ThdCsa}) {
+        SCOPED_TRACE(id);
+        const int wide = bench.state().wideBand, maw = bench.state().showMAW;
+        auto answer = answerPassword(nullptr);
+        bench.run(id);
+        EXPECT_TRUE(answer.acted());
+        EXPECT_EQ(bench.state().wideBand, wide);
+        EXPECT_EQ(bench.state().showMAW, maw);
+        EXPECT_EQ(thdMethod, method);
+    }
+
+    // A wrong password is refused with its box.
+    {
+        auto answer = answerPassword("engineer 2");
+        bench.run(Cmd::WideBand);
+        EXPECT_TRUE(answer.acted());
+        EXPECT_EQ(bench.state().wideBand, 0);
+        ASSERT_EQ(bench.sink.boxes.size(), 1u);
+        EXPECT_EQ(bench.sink.boxes[0].text, "工程师密码错误。");
+    }
+    // The right one carries the command out, and the next command asks nothing.
+    {
+        auto answer = answerPassword("engineer 1");
+        bench.run(Cmd::WideBand);
+        EXPECT_TRUE(answer.acted());
+        EXPECT_EQ(bench.state().wideBand, 1);
+    }
+    bench.run(Cmd::ShowMAW);
+    EXPECT_EQ(bench.state().showMAW, 1);
+
+    // Locked again, it asks again.
+    EXPECT_TRUE(bench.run(Cmd::EngineerLock));
+    {
+        auto answer = answerPassword(nullptr);
+        bench.run(Cmd::ShowMAW);
+        EXPECT_TRUE(answer.acted());
+        EXPECT_EQ(bench.state().showMAW, 1);
+    }
+    bench.state().showMAW = 0;
+}
+
+TEST(AppTrust, SetEngineerPasswordFromAPipeKeepsOnlyTheHash)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = appprocess::HeadlessEnvironment();
+    env.insert("XDG_CONFIG_HOME", home.path());
+    const QString file = home.path() + "/Local AppWizard-Generated Applications/engineer-password";
+
+    const auto setWith = [&env](const QByteArray &input) {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(testsupport::binDir() + QStringLiteral("orvalt"), {"--set-engineer-password"});
+        process.write(input);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(20000));
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    EXPECT_EQ(setWith("\n"), 1);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(setWith("pass word\n"), 0);
+    QFile stored(file);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const QByteArray hash = stored.readAll();
+    EXPECT_TRUE(hash.startsWith("$argon2id$"));
+    EXPECT_FALSE(hash.contains("pass"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(EngineerPassword(file).verify("pass word"));
+
+    EXPECT_EQ(appprocess::RunOrvalt({"--set-engineer-password", "x.vlk"}, env).exitCode, 2);
+}
