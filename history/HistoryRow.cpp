@@ -237,6 +237,20 @@ QString CalibrationChecksum(const QString &folder)
 QJsonObject HistoryEntryToJson(const HistoryEntry &entry)
 {
     QJsonObject o;
+    if (entry.type == HistoryEntry::Type::Audit) {
+        const AuditEvent &a = entry.audit;
+        o.insert("entry", "audit");
+        o.insert("uid", a.uid);
+        o.insert("recorded_at", a.recordedAt);
+        o.insert("station", a.station);
+        o.insert("role", a.role);
+        o.insert("who", a.who);
+        o.insert("what", a.what);
+        o.insert("old_sha256", a.oldSha256);
+        o.insert("new_sha256", a.newSha256);
+        o.insert("description", a.description);
+        return o;
+    }
     if (entry.type == HistoryEntry::Type::DocumentPath) {
         o.insert("entry", "document_path");
         o.insert("path", entry.path);
@@ -276,6 +290,20 @@ QJsonObject HistoryEntryToJson(const HistoryEntry &entry)
 bool HistoryEntryFromJson(const QJsonObject &o, HistoryEntry *entry)
 {
     const QString type = o.value("entry").toString();
+    if (type == QLatin1String("audit")) {
+        entry->type = HistoryEntry::Type::Audit;
+        AuditEvent &a = entry->audit;
+        a.uid = text(o, "uid");
+        a.recordedAt = text(o, "recorded_at");
+        a.station = text(o, "station");
+        a.role = text(o, "role");
+        a.who = text(o, "who");
+        a.what = text(o, "what");
+        a.oldSha256 = text(o, "old_sha256");
+        a.newSha256 = text(o, "new_sha256");
+        a.description = text(o, "description");
+        return !a.uid.isEmpty() && !a.recordedAt.isEmpty() && !a.what.isEmpty();
+    }
     if (type == QLatin1String("document_path")) {
         entry->type = HistoryEntry::Type::DocumentPath;
         entry->path = text(o, "path");

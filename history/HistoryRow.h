@@ -114,11 +114,28 @@ HistoryRow MakeHistoryRow(SectionFlags section, const TestRecord &record, const 
 // names, sizes and bytes, a missing file counting as missing rather than as empty. Hex SHA-256.
 QString CalibrationChecksum(const QString &folder);
 
-// What the writer keeps in its queue: a row, or the document path of rows already handed over.
+// One entry of the audit trail: a change to what judges or measures a ballast (the limits, the
+// calibration files, a setting that changes results, the engineer password) or a golden check.
+// `uid` is made once, so an entry written again after a failure is never there twice.
+struct AuditEvent {
+    QString uid;
+    QString recordedAt; // UTC, ISO 8601 with milliseconds
+    QString station;
+    QString role; // "engineer" or "operator"
+    QString who;  // the user's login name, or "outside the program"
+    QString what; // "limits", "calibration", "setting", "password", "golden"
+    QString oldSha256;
+    QString newSha256;
+    QString description;
+};
+
+// What the writer keeps in its queue: a row, the document path of rows already handed over, or an
+// entry of the audit trail.
 struct HistoryEntry {
-    enum class Type { Row, DocumentPath };
+    enum class Type { Row, DocumentPath, Audit };
     Type type = Type::Row;
     HistoryRow row;
+    AuditEvent audit;
     QString path;
     QStringList uids;
     // Where the writer reads the calibration files for the row's checksum, so that the reading

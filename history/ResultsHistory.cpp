@@ -4,8 +4,11 @@
 #include "history/HistoryQueue.h"
 #include "platform/Language.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QObject>
+#include <QSysInfo>
+#include <QUuid>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -334,6 +337,23 @@ void ResultsHistory::deliverNotices()
         else
             noticeSink->showHistoryNotice(text);
     }
+}
+
+QString ResultsHistory::recordAudit(AuditEvent event)
+{
+    if (event.uid.isEmpty())
+        event.uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (event.recordedAt.isEmpty())
+        event.recordedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    if (event.station.isEmpty())
+        event.station =
+            options.settings.station.isEmpty() ? QSysInfo::machineHostName() : options.settings.station;
+    HistoryEntry entry;
+    entry.type = HistoryEntry::Type::Audit;
+    entry.audit = std::move(event);
+    const QString uid = entry.audit.uid;
+    handOver(std::move(entry));
+    return uid;
 }
 
 QString ResultsHistory::recordTest(SectionFlags section, const TestRecord &record,

@@ -8,12 +8,12 @@
 #include "limits/LimitsStore.h"
 #include "pages/ui/CVelkView.h"
 #include "platform/Language.h"
-#include "trust/EngineerPassword.h"
-#include "trust/ui/EngineerPasswordDialog.h"
 #include "tests/app_process.h"
 #include "tests/support/MemorySettingsStore.h"
 #include "tests/support/RecordingMessageSink.h"
 #include "tests/support/TestSupport.h"
+#include "trust/EngineerPassword.h"
+#include "trust/ui/EngineerPasswordDialog.h"
 
 #include <QApplication>
 #include <QFile>
@@ -73,7 +73,8 @@ testsupport::WhenReady answerPassword(const char *text)
                                       dialog->accept();
                                   },
                                   [] {
-                                      if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                                      if (auto *modal =
+                                              qobject_cast<QDialog *>(QApplication::activeModalWidget()))
                                           modal->reject();
                                   });
 }
@@ -100,7 +101,8 @@ TEST(AppTrust, EachProtectedCommandAsksAndARightPasswordCarriesItOut)
 
     // Each one asks; cancelled, none changes anything (the dialog commands open nothing else).
     const QString method = thdMethod;
-    for (int id : {Cmd::AcceptanceLimits, Cmd::PortDevices, Cmd::WideBand, Cmd::ShowMAW, Cmd::ThdIec, Cmd::ThdCsa}) {
+    for (int id :
+         {Cmd::AcceptanceLimits, Cmd::PortDevices, Cmd::WideBand, Cmd::ShowMAW, Cmd::ThdIec, Cmd::ThdCsa}) {
         SCOPED_TRACE(id);
         const int wide = bench.state().wideBand, maw = bench.state().showMAW;
         auto answer = answerPassword(nullptr);
