@@ -5,6 +5,16 @@
 bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString *error)
 {
     AppOptions parsed;
+    if (!arguments.isEmpty() && arguments.front() == QLatin1String("--audit")) {
+        if (arguments.size() != 3 || arguments[1] != QLatin1String("--json") || arguments[2].isEmpty()) {
+            *error = tx("The option --audit takes --json FILE or --json -.",
+                        "选项 --audit 需要 --json 文件 或 --json -。");
+            return false;
+        }
+        parsed.auditJson = arguments[2];
+        *options = parsed;
+        return true;
+    }
     bool optionsEnded = false;
     BatchOptions batchOptions;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -117,7 +127,7 @@ bool IsHeadlessCommandLine(const QStringList &arguments)
         // A batch run's options without --batch are a wrong command line, said on standard error.
         for (const char *option :
              {"--help", "-h", "--export", "--pdf", "--print", "--batch", "--save", "--json", "--product",
-              "--history-sql", "--history-upgrade", "--set-engineer-password"}) {
+              "--history-sql", "--history-upgrade", "--set-engineer-password", "--audit"}) {
             if (arg == QLatin1String(option))
                 return true;
         }
@@ -176,6 +186,9 @@ QString CommandLineUsage()
         "  --set-engineer-password\n"
         "                       read the engineer password from standard input (twice, unshown,\n"
         "                       from a terminal) and keep only its hash beside the settings\n"
+        "  --audit --json FILE|-\n"
+        "                       write the audit trail of the results history as JSON to FILE,\n"
+        "                       or to standard output\n"
         "  -h, --help           show this help and end\n"
         "  --                   what follows is the document, even if it starts with '-'\n"
         "\n"
@@ -216,6 +229,8 @@ QString CommandLineUsage()
         "  --set-engineer-password\n"
         "                       从标准输入读取工程师密码（在终端上不显示地输入两次），只在设置旁\n"
         "                       保存其散列值\n"
+        "  --audit --json 文件|-\n"
+        "                       把测试结果历史记录中的审计记录以 JSON 格式写入 文件，或写到标准输出\n"
         "  -h, --help           显示本帮助并退出\n"
         "  --                   其后是文档名，即使它以“-”开头\n"
         "\n"

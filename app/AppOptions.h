@@ -28,6 +28,8 @@ struct AppOptions {
     HistoryAdmin historyAdmin = HistoryAdmin::None;
     // --set-engineer-password: read the engineer's password from standard input and keep its hash.
     bool setEngineerPassword = false;
+    // --audit --json FILE|-: print the audit trail as JSON.
+    QString auditJson;
 };
 
 // Parses the arguments after the program name. On failure returns false and puts the message to

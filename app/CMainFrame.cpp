@@ -1,6 +1,7 @@
 #include "app/CMainFrame.h"
 
 #include "analysis/Calibration.h"
+#include "analysis/ThdMethod.h"
 #include "app/CAboutDlg.h"
 #include "app/HelpPage.h"
 #include "app/LanguageFile.h"
@@ -30,6 +31,7 @@
 #include "record/TestRecord.h"
 #include "record/ui/DocumentUi.h"
 #include "report/ui/ReportPrinting.h"
+#include "trust/AuditTrail.h"
 #include "trust/CalibrationDue.h"
 #include "trust/EngineerAccess.h"
 #include "trust/EngineerPassword.h"
@@ -349,13 +351,60 @@ void CMainFrame::defineCommands()
     access = std::make_unique<EngineerAccess>(engineerPassword());
     t.define(
         Cmd::EngineerLock, [this] { access->lock(); }, [] { return engineerPassword().isSet(); });
-    // What changes how a ballast is judged or measured is the engineer's.
-    const auto asEngineer = [this] { return RequireEngineer(this, *access); };
-    for (int id :
-         {Cmd::AcceptanceLimits, Cmd::PortDevices, Cmd::WideBand, Cmd::ShowMAW, Cmd::ThdIec, Cmd::ThdCsa})
-        t.guard(id, asEngineer);
+    // What changes how a ballast is judged or measured is the engineer's, and goes into the trail.
+    const auto asEngineer = [this] {
+        return RequireEngineer(this, *access, [this] {
+            history->recordAudit(MakeAuditEvent(access->roleName(), QStringLiteral("password"), QString(),
+                                                QString(),
+                                                QStringLiteral("wrong engineer password refused")));
+        });
+    };
+    t.guard(Cmd::PortDevices, asEngineer);
+    t.guard(
+        Cmd::AcceptanceLimits,
+        [this, asEngineer] {
+            limitsStore().refresh();
+            limitsBefore = limitsStore().sha256();
+            return asEngineer();
+        },
+        [this] {
+            limitsStore().refresh();
+            if (limitsStore().sha256() != limitsBefore)
+                history->recordAudit(MakeAuditEvent(access->roleName(), QStringLiteral("limits"),
+                                                    limitsBefore, limitsStore().sha256(),
+                                                    QStringLiteral("acceptance limits saved")));
+        });
+    for (int id : {Cmd::WideBand, Cmd::ShowMAW, Cmd::ThdIec, Cmd::ThdCsa}) {
+        t.guard(
+            id,
+            [this, asEngineer] {
+                optionsBefore = resultOptionsText();
+                return asEngineer();
+            },
+            [this] {
+                const QString now = resultOptionsText();
+                if (now != optionsBefore)
+                    history->recordAudit(MakeAuditEvent(access->roleName(), QStringLiteral("setting"),
+                                                        SettingSha256(optionsBefore), SettingSha256(now),
+                                                        optionsBefore + QStringLiteral(" -> ") + now));
+            });
+    }
     qApp->installEventFilter(this);
-    velkView->setRefusalHandler([] { return ProductionRefusal(settings(), QDate::currentDate()); });
+    AuditCalibrationFiles(*history, settings(), g_appDir);
+    velkView->setRefusalHandler([this] {
+        // A calibration file changed behind the program's back is recorded before a test uses it.
+        AuditCalibrationFiles(*history, settings(), g_appDir);
+        return ProductionRefusal(settings(), QDate::currentDate());
+    });
+}
+
+QString CMainFrame::resultOptionsText() const
+{
+    const ViewState &state = velkView->state();
+    return QStringLiteral("wideBand=%1 showMAW=%2 thd=%3")
+        .arg(state.wideBand)
+        .arg(state.showMAW)
+        .arg(thdMethod);
 }
 
 bool CMainFrame::eventFilter(QObject *watched, QEvent *event)

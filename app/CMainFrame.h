@@ -135,6 +135,10 @@ private:
     std::unique_ptr<ReportPrinting> printing;
     // Who is at the bench: the commands that change results ask for the engineer password.
     std::unique_ptr<EngineerAccess> access;
+    // What a protected command found before it ran, for its entry in the audit trail.
+    QString limitsBefore;
+    QString optionsBefore;
+    QString resultOptionsText() const;
     QTimer *idleTimer = nullptr;
     QTimer *historyRelease = nullptr;
     // A completed test's results, as they were when it completed: its row (its verdict, the

@@ -5,7 +5,9 @@
 #include "app/CVelkApp.h"
 #include "control/CommandIds.h"
 #include "control/ViewState.h"
+#include "history/HistoryDatabase.h"
 #include "limits/LimitsStore.h"
+#include "limits/ui/LimitsDialog.h"
 #include "pages/ui/CVelkView.h"
 #include "platform/Language.h"
 #include "tests/app_process.h"
@@ -17,6 +19,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -27,8 +32,13 @@
 namespace {
 
 struct TrustBench {
-    TrustBench()
+    TrustBench(const std::function<void(MemorySettingsStore &)> &before = {})
     {
+        // The results history and its audit trail in a folder of the test's own.
+        previousData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
+        if (before)
+            before(store);
         setLimitsStore(&limits);
         setEngineerPassword(&password);
         app = std::make_unique<CVelkApp>(testsupport::binDir() + "orvalt");
@@ -39,11 +49,25 @@ struct TrustBench {
         app->ExitInstance(0);
         setEngineerPassword(nullptr);
         setLimitsStore(nullptr);
+        if (previousData.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", previousData);
+    }
+    std::vector<AuditEvent> audit()
+    {
+        EXPECT_TRUE(frame().resultsHistory().waitUntilIdle(20000));
+        HistoryDatabase db(frame().resultsHistory().settings(), QStringLiteral("audit-probe"));
+        std::vector<AuditEvent> events;
+        QString error;
+        EXPECT_TRUE(db.fetchAudit(100, &events, &error)) << error.toStdString();
+        return events;
     }
     CMainFrame &frame() { return *app->mainFrame(); }
     ViewState &state() { return frame().view().state(); }
     bool run(int id) { return frame().commands().execute(id); }
 
+    QByteArray previousData;
     QTemporaryDir dir;
     LimitsStore limits{dir.filePath("Orvalt-limits.json")};
     EngineerPassword password{dir.filePath("engineer-password")};
@@ -173,4 +197,95 @@ TEST(AppTrust, SetEngineerPasswordFromAPipeKeepsOnlyTheHash)
     EXPECT_TRUE(EngineerPassword(file).verify("pass word"));
 
     EXPECT_EQ(appprocess::RunOrvalt({"--set-engineer-password", "x.vlk"}, env).exitCode, 2);
+}
+
+TEST(AppTrust, TheAuditTrailHoldsEachKindOfChange)
+{
+    // The calibration files as last seen are not the ones there now: changed outside the program.
+    TrustBench bench([](MemorySettingsStore &store) {
+        store.writeText("Trust", "calibrationSha256", QString(64, QLatin1Char('0')));
+    });
+    ASSERT_TRUE(bench.ok);
+    QString reason;
+    ASSERT_TRUE(bench.password.set("pw", &reason));
+    {
+        auto answer = answerPassword("wrong");
+        bench.run(Cmd::WideBand);
+    }
+    {
+        auto answer = answerPassword("pw");
+        bench.run(Cmd::ThdCsa);
+        EXPECT_TRUE(answer.acted());
+    }
+    {
+        // The limits dialog, accepted as it opens: the file is saved.
+        testsupport::WhenReady accept(
+            [] { return qobject_cast<LimitsDialog *>(QApplication::activeModalWidget()) != nullptr; },
+            [] { qobject_cast<LimitsDialog *>(QApplication::activeModalWidget())->accept(); },
+            [] {
+                if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                    modal->reject();
+            });
+        bench.run(Cmd::AcceptanceLimits);
+        EXPECT_TRUE(accept.acted());
+    }
+    bench.run(Cmd::ThdIec);
+
+    const std::vector<AuditEvent> events = bench.audit();
+    ASSERT_EQ(events.size(), 5u);
+    const AuditEvent &calibration = events[0];
+    EXPECT_EQ(calibration.what, "calibration");
+    EXPECT_EQ(calibration.who, "outside the program");
+    EXPECT_EQ(calibration.oldSha256, QString(64, QLatin1Char('0')));
+    EXPECT_EQ(calibration.newSha256.size(), 64);
+    EXPECT_EQ(bench.store.readText("Trust", "calibrationSha256", ""), calibration.newSha256);
+
+    EXPECT_EQ(events[1].what, "password");
+    EXPECT_EQ(events[1].role, "operator");
+    EXPECT_EQ(events[1].description, "wrong engineer password refused");
+
+    EXPECT_EQ(events[2].what, "setting");
+    EXPECT_EQ(events[2].role, "engineer");
+    EXPECT_EQ(events[2].description, "wideBand=0 showMAW=0 thd=IEC -> wideBand=0 showMAW=0 thd=CSA");
+    EXPECT_NE(events[2].oldSha256, events[2].newSha256);
+
+    EXPECT_EQ(events[3].what, "limits");
+    EXPECT_TRUE(events[3].oldSha256.isEmpty());
+    EXPECT_EQ(events[3].newSha256, bench.limits.sha256());
+
+    EXPECT_EQ(events[4].description, "wideBand=0 showMAW=0 thd=CSA -> wideBand=0 showMAW=0 thd=IEC");
+    for (const AuditEvent &e : events) {
+        EXPECT_FALSE(e.station.isEmpty());
+        EXPECT_FALSE(e.recordedAt.isEmpty());
+        EXPECT_FALSE(e.who.isEmpty());
+    }
+}
+
+TEST(AppTrust, TheAuditTrailOnTheCommandLine)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = appprocess::HeadlessEnvironment();
+    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+    env.insert("XDG_DATA_HOME", home.path() + "/data");
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(testsupport::binDir() + QStringLiteral("orvalt"), {"--set-engineer-password"});
+    process.write("pw\n");
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(20000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+
+    const appprocess::Outcome printed = appprocess::RunOrvalt({"--audit", "--json", "-"}, env);
+    ASSERT_EQ(printed.exitCode, 0) << printed.err.toStdString();
+    const QJsonArray audit = QJsonDocument::fromJson(printed.out).object()["audit"].toArray();
+    ASSERT_EQ(audit.size(), 1);
+    const QJsonObject entry = audit[0].toObject();
+    EXPECT_EQ(entry["what"].toString(), "password");
+    EXPECT_EQ(entry["description"].toString(), "engineer password set");
+    EXPECT_TRUE(entry["oldSha256"].toString().isEmpty());
+    EXPECT_EQ(entry["newSha256"].toString().size(), 64);
+    EXPECT_FALSE(printed.out.contains("argon2"));
+
+    EXPECT_EQ(appprocess::RunOrvalt({"--audit"}, env).exitCode, 2);
+    EXPECT_EQ(appprocess::RunOrvalt({"--audit", "--json"}, env).exitCode, 2);
 }
