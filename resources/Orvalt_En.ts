@@ -416,7 +416,7 @@
     </message>
     <message>
         <source>锁定工程师权限</source>
-        <translation>Lock Engineer Access</translation>
+        <translation>Loc&amp;k Engineer Access</translation>
     </message>
     <message>
         <source>导出PDF...</source>

@@ -36,7 +36,8 @@ QString SettingSha256(const QString &value)
 
 bool AuditCalibrationFiles(ResultsHistory &history, SettingsStore &store, const QString &folder)
 {
-    const QString seen = store.readText(QStringLiteral("Trust"), QStringLiteral("calibrationSha256"), QString());
+    const QString seen =
+        store.readText(QStringLiteral("Trust"), QStringLiteral("calibrationSha256"), QString());
     const QString now = CalibrationChecksum(folder);
     if (seen == now)
         return false;
