@@ -127,7 +127,7 @@ bool IsHeadlessCommandLine(const QStringList &arguments)
         // A batch run's options without --batch are a wrong command line, said on standard error.
         for (const char *option :
              {"--help", "-h", "--export", "--pdf", "--print", "--batch", "--save", "--json", "--product",
-              "--history-sql", "--history-upgrade", "--set-engineer-password", "--audit"}) {
+              "--history-sql", "--history-upgrade", "--set-engineer-password", "--audit", "--golden"}) {
             if (arg == QLatin1String(option))
                 return true;
         }

@@ -21,6 +21,9 @@
 #include "record/RecordExport.h"
 #include "record/RecordFields.h"
 #include "sim/EmbeddedSimulator.h"
+#include "trust/AuditTrail.h"
+#include "trust/CalibrationDue.h"
+#include "trust/GoldenUnit.h"
 #include "trust/ProductionGate.h"
 
 #include <QDate>
@@ -253,6 +256,10 @@ BatchOptions::Outcome BatchOptions::read(const QStringList &arguments, qsizetype
         (save ? batch.savePath : batch.jsonPath) = arguments[++i];
         if (first.isEmpty())
             first = arg;
+    } else if (arg == QLatin1String("--golden")) {
+        batch.golden = true;
+        if (first.isEmpty())
+            first = arg;
     } else if (arg == QLatin1String("--product")) {
         // One KEY=VALUE or several: in a batch run no document follows, so every word with an
         // "=" up to the next option belongs here.
@@ -342,18 +349,53 @@ public:
         if (current)
             current->sections |= section;
         const ViewState &s = *run.view;
+        HistoryJudgement judgement = HistoryJudgementOf(JudgeTest(s.record, s.product.type, section));
+        if (run.request.golden) {
+            // A golden check is judged by its reference alone.
+            const GoldenVerdict v = goldenVerdict(section);
+            judgement = HistoryJudgement(v.summary);
+            judgement.passed = v.passed;
+        }
         if (run.history)
-            run.history->recordTest(section, s.record, s.product, s.commPort,
-                                    HistoryJudgementOf(JudgeTest(s.record, s.product.type, section)));
+            run.history->recordTest(section, s.record, s.product, s.commPort, judgement);
+    }
+    GoldenVerdict goldenVerdict(std::uint8_t sections)
+    {
+        const ViewState &s = *run.view;
+        const std::optional<GoldenReference> reference = goldenStore().reference(s.product.type);
+        return reference ? JudgeGolden(*reference, s.record, sections, settings()) : GoldenVerdict{};
     }
     void showVerdict(const Verdict &verdict) override
     {
-        if (current)
-            current->verdict = verdict;
+        if (!current)
+            return;
+        current->verdict = verdict;
+        if (run.request.golden) {
+            const GoldenVerdict v = goldenVerdict(current->sections);
+            current->golden = v.summary;
+            current->goldenPassed = v.passed;
+            run.goldenChecked(v);
+        }
     }
     int setTimer(int, int) override { return 0; }
     void killTimer(int) override {}
-    QString productionRefusal() override { return ProductionRefusal(settings(), QDate::currentDate()); }
+    QString productionRefusal() override
+    {
+        const ViewState &s = *run.view;
+        // A calibration file changed behind the program's back is recorded before a test uses it.
+        if (run.history)
+            AuditCalibrationFiles(*run.history, settings(), g_appDir);
+        if (!run.request.golden)
+            return ProductionRefusal(settings(), QDate::currentDate(), s.product.type);
+        // A golden check is what a due check waits for; it needs a reference and a calibration in date.
+        const CalibrationDue due = ReadCalibrationDue(settings(), QDate::currentDate());
+        if (due.refusesTests())
+            return due.message();
+        if (!goldenStore().reference(s.product.type))
+            return tx("The product type \"%1\" has no golden reference.", "产品型号“%1”没有标准样品。")
+                .arg(s.product.type);
+        return QString();
+    }
     void testRefused(const QString &reason) override
     {
         if (current) {
@@ -385,6 +427,20 @@ BatchRun::BatchRun(const BatchRequest &request, const QString &commPort, Results
 }
 
 BatchRun::~BatchRun() = default;
+
+void BatchRun::goldenChecked(const GoldenVerdict &verdict)
+{
+    const QString type = view->product.type;
+    const std::optional<GoldenReference> reference = goldenStore().reference(type);
+    if (!reference)
+        return;
+    QString reason;
+    if (!goldenStore().recordCheck(type, {reference->uid, QDateTime::currentDateTimeUtc(), verdict.passed}, &reason))
+        printLine(tx("The golden check could not be kept: %1", "无法保存标准样品校验结果：%1").arg(reason));
+    if (history)
+        history->recordAudit(MakeAuditEvent(QStringLiteral("operator"), QStringLiteral("golden"), reference->uid,
+                                            QString(), type + QStringLiteral(": ") + verdict.summary));
+}
 
 bool BatchRun::cancelled() const
 {
@@ -428,6 +484,11 @@ int BatchRun::run()
         const QString name = BatchTestName(result.test);
         switch (result.status) {
         case BatchTestStatus::Completed:
+            if (request.golden) {
+                limitsFailed = limitsFailed || !result.goldenPassed;
+                printLine(tx("%1: %2", "%1：%2").arg(name, result.golden));
+                break;
+            }
             limitsFailed = limitsFailed || result.verdict->failed();
             printLine(tx("%1: %2", "%1：%2").arg(name, VerdictStatusText(*result.verdict, INT_MAX)));
             break;
@@ -571,7 +632,9 @@ std::string BatchRun::json(int exitStatus) const
             json.value(m);
         json.endArray();
         json.key("verdict");
-        if (t.verdict)
+        if (t.verdict && request.golden)
+            json.value(t.golden);
+        else if (t.verdict)
             json.value(t.verdict->summary());
         else
             json.null();

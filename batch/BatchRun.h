@@ -46,6 +46,9 @@ struct BatchRequest {
     QString jsonPath; // --json: the JSON file, "-" for standard output, empty for none
     // --product: KEY=VALUE, applied in this order over the product record of the settings.
     QStringList product;
+    // --golden: the tests are a golden check of the product type's reference unit, judged against
+    // its golden values instead of the limits.
+    bool golden = false;
 };
 
 // The options only a batch run takes, --batch TESTS, --save FILE.vlk, --json FILE|- and --product
@@ -94,10 +97,15 @@ struct BatchTestResult {
     QStringList messages;
     // The test was refused before it ran (its reason is among the messages).
     bool refused = false;
+    // A golden check's verdict: "GOLDEN PASS" or "GOLDEN FAIL: ..."; empty otherwise.
+    QString golden;
+    bool goldenPassed = false;
 };
 
 // One batch run over the installed settings store, limits store and port mapping. The product
 // record and the options come from the settings as the window reads them, then --product.
+struct GoldenVerdict;
+
 class BatchRun {
 public:
     // `history` gets every completed test and the saved document's path; null keeps none.
@@ -131,6 +139,8 @@ private:
     bool writeReport();
     bool saveDocument();
     bool writeJson(int exitStatus);
+    // A golden check ended: its outcome is kept for the type and in the audit trail.
+    void goldenChecked(const GoldenVerdict &verdict);
 
     BatchRequest request;
     ResultsHistory *history;

@@ -13,6 +13,7 @@
 #include "record/RecordFields.h"
 #include "sim/PtyServer.h"
 #include "tests/app_process.h"
+#include "trust/GoldenUnit.h"
 #include "tests/support/HistoryBackend.h"
 #include "tests/support/MemorySettingsStore.h"
 #include "tests/support/TestSupport.h"
@@ -768,4 +769,48 @@ TEST(BatchRun, ACalibrationDueTodayStillTests)
     request.tests = {Cmd::TestInput};
     EXPECT_EQ(bench.run(request), BatchSucceeded);
     EXPECT_EQ(bench.rows("kind").size(), 1u);
+}
+
+TEST(BatchRun, AGoldenCheckPassesOnTheGoodUnitFailsOnAPoorOneAndHoldsProductionUntilItPasses)
+{
+    QTemporaryDir dir;
+    GoldenStore golden(dir.filePath("Orvalt-golden.json"));
+    setGoldenStore(&golden);
+    const QStringList product = {QStringLiteral("type=T8-36W")};
+    const auto run = [&](BallastKind ballast, bool goldenCheck, std::vector<BatchTestResult> *results) {
+        BatchBench bench(fastSim(SimFault::None, ballast));
+        EXPECT_TRUE(bench.started);
+        BatchRequest request;
+        request.tests = {Cmd::TestInput};
+        request.product = product;
+        request.golden = goldenCheck;
+        const int status = bench.run(request);
+        if (results)
+            *results = bench.batch->results();
+        return status;
+    };
+    // No reference yet: production runs, and a golden check has nothing to check against.
+    std::vector<BatchTestResult> results;
+    EXPECT_EQ(run(BallastKind::Healthy, false, &results), BatchSucceeded);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(run(BallastKind::Healthy, true, nullptr), BatchTestRefused);
+
+    // The good unit's test becomes the reference: production waits for its first check.
+    QString reason;
+    ASSERT_TRUE(golden.makeGolden("T8-36W", *results[0].record, SectionInput, nullptr, &reason));
+    EXPECT_EQ(run(BallastKind::Healthy, false, &results), BatchTestRefused);
+    ASSERT_FALSE(results[0].messages.isEmpty());
+    EXPECT_EQ(results[0].messages.back(), "需要标准样品校验");
+
+    EXPECT_EQ(run(BallastKind::Healthy, true, &results), BatchSucceeded);
+    EXPECT_EQ(results[0].golden, "GOLDEN PASS");
+    EXPECT_EQ(run(BallastKind::Healthy, false, nullptr), BatchSucceeded);
+
+    // A poor unit in the golden place fails the check, and production is refused again.
+    EXPECT_EQ(run(BallastKind::Poor, true, &results), BatchLimitsFailed);
+    EXPECT_TRUE(results[0].golden.startsWith("GOLDEN FAIL: ")) << results[0].golden.toStdString();
+    EXPECT_EQ(run(BallastKind::Healthy, false, nullptr), BatchTestRefused);
+    EXPECT_EQ(run(BallastKind::Healthy, true, nullptr), BatchSucceeded);
+    EXPECT_EQ(run(BallastKind::Healthy, false, nullptr), BatchSucceeded);
+    setGoldenStore(nullptr);
 }
