@@ -15,6 +15,15 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
         *options = parsed;
         return true;
     }
+    if (!arguments.isEmpty() && arguments.front() == QLatin1String("--make-golden")) {
+        if (arguments.size() != 2 || arguments[1].isEmpty()) {
+            *error = tx("The option --make-golden takes one document.", "选项 --make-golden 需要一个文档。");
+            return false;
+        }
+        parsed.makeGolden = arguments[1];
+        *options = parsed;
+        return true;
+    }
     bool optionsEnded = false;
     BatchOptions batchOptions;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -125,9 +134,9 @@ bool IsHeadlessCommandLine(const QStringList &arguments)
         if (arg == QLatin1String("--"))
             return false;
         // A batch run's options without --batch are a wrong command line, said on standard error.
-        for (const char *option :
-             {"--help", "-h", "--export", "--pdf", "--print", "--batch", "--save", "--json", "--product",
-              "--history-sql", "--history-upgrade", "--set-engineer-password", "--audit", "--golden"}) {
+        for (const char *option : {"--help", "-h", "--export", "--pdf", "--print", "--batch", "--save",
+                                   "--json", "--product", "--history-sql", "--history-upgrade",
+                                   "--set-engineer-password", "--audit", "--golden", "--make-golden"}) {
             if (arg == QLatin1String(option))
                 return true;
         }
@@ -186,6 +195,11 @@ QString CommandLineUsage()
         "  --set-engineer-password\n"
         "                       read the engineer password from standard input (twice, unshown,\n"
         "                       from a terminal) and keep only its hash beside the settings\n"
+        "  --make-golden DOCUMENT.vlk\n"
+        "                       make the document's test the golden reference of its product\n"
+        "                       type (the engineer password on standard input when one is set)\n"
+        "  --golden             with --batch: the tests are a golden check of the reference unit,\n"
+        "                       judged against its golden values instead of the limits\n"
         "  --audit --json FILE|-\n"
         "                       write the audit trail of the results history as JSON to FILE,\n"
         "                       or to standard output\n"
@@ -196,7 +210,7 @@ QString CommandLineUsage()
         "acquisition, analysis) or a file could not be written, 2 for a wrong command line,\n"
         "3 when every test ran and one failed its acceptance limits, 5 when the results of a\n"
         "completed test could be kept neither in the results history nor in its queue, 6 when\n"
-        "a production test was refused (the calibration is overdue).\n",
+        "a production test was refused (the calibration is overdue, or a golden check is due).\n",
         "用法：orvalt [选项]... [文档.vlk]\n"
         "      orvalt --batch 测试 [--com1 设备 | --simulate] [--save 文件.vlk] [--pdf 文件.pdf]\n"
         "             [--json 文件|-] [--product 键=值...]\n"
@@ -229,6 +243,9 @@ QString CommandLineUsage()
         "  --set-engineer-password\n"
         "                       从标准输入读取工程师密码（在终端上不显示地输入两次），只在设置旁\n"
         "                       保存其散列值\n"
+        "  --make-golden 文档.vlk\n"
+        "                       把文档中的测试设为其产品型号的标准样品（设有工程师密码时从标准输入读取）\n"
+        "  --golden             与 --batch 一起：测试为标准样品校验，按标准样品的数值而不按验收限值判定\n"
         "  --audit --json 文件|-\n"
         "                       把测试结果历史记录中的审计记录以 JSON 格式写入 文件，或写到标准输出\n"
         "  -h, --help           显示本帮助并退出\n"
@@ -236,5 +253,5 @@ QString CommandLineUsage()
         "\n"
         "--batch 的退出状态：0 表示所有测试成功，1 表示有测试失败（通讯、采集、分析）或文件无法写入，\n"
         "2 表示命令行有误，3 表示所有测试都已运行但有测试不符合验收限值，5 表示有已完成测试的结果\n"
-        "既未写入测试结果历史记录，也未能保存在其本机队列中，6 表示生产测试被拒绝（校准已过期）。\n");
+        "既未写入测试结果历史记录，也未能保存在其本机队列中，6 表示生产测试被拒绝（校准已过期，或需要标准样品校验）。\n");
 }

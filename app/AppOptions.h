@@ -28,6 +28,8 @@ struct AppOptions {
     HistoryAdmin historyAdmin = HistoryAdmin::None;
     // --set-engineer-password: read the engineer's password from standard input and keep its hash.
     bool setEngineerPassword = false;
+    // --make-golden DOCUMENT.vlk: the document's test becomes its product type's golden reference.
+    QString makeGolden;
     // --audit --json FILE|-: print the audit trail as JSON.
     QString auditJson;
 };

@@ -35,6 +35,7 @@
 #include "trust/CalibrationDue.h"
 #include "trust/EngineerAccess.h"
 #include "trust/EngineerPassword.h"
+#include "trust/GoldenUnit.h"
 #include "trust/ProductionGate.h"
 #include "trust/ui/EngineerPasswordDialog.h"
 
@@ -389,12 +390,35 @@ void CMainFrame::defineCommands()
                                                         optionsBefore + QStringLiteral(" -> ") + now));
             });
     }
+    t.define(
+        Cmd::MakeGolden,
+        [this] {
+            const ViewState &state = velkView->state();
+            const std::uint8_t sections =
+                state.record.sectionFlags & (SectionInput | SectionStart | SectionOutput);
+            GoldenReference made;
+            QString reason;
+            if (!goldenStore().makeGolden(state.product.type, state.record, sections, &made, &reason)) {
+                showMessage(tx("The golden reference was not made: %1", "标准样品未设定：%1").arg(reason),
+                            QString(), MsgIcon::Error, MsgButtons::Ok);
+                return;
+            }
+            history->recordAudit(
+                MakeAuditEvent(access->roleName(), QStringLiteral("golden"), QString(), made.uid,
+                               made.productType + QStringLiteral(": golden reference made")));
+        },
+        [this] {
+            const ViewState &state = velkView->state();
+            return state.continuous.testTimer == 0 && !state.product.type.trimmed().isEmpty() &&
+                   (state.record.sectionFlags & (SectionInput | SectionStart | SectionOutput)) != 0;
+        });
+    t.guard(Cmd::MakeGolden, asEngineer);
     qApp->installEventFilter(this);
     AuditCalibrationFiles(*history, settings(), g_appDir);
     velkView->setRefusalHandler([this] {
         // A calibration file changed behind the program's back is recorded before a test uses it.
         AuditCalibrationFiles(*history, settings(), g_appDir);
-        return ProductionRefusal(settings(), QDate::currentDate());
+        return ProductionRefusal(settings(), QDate::currentDate(), velkView->state().product.type);
     });
 }
 

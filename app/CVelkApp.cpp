@@ -172,6 +172,8 @@ int CVelkApp::runHeadless(const QStringList &arguments)
         return RunBatchCommandLine(*options.batch, {options.simulate, options.com1, options.com2});
     if (options.setEngineerPassword)
         return RunSetEngineerPassword();
+    if (!options.makeGolden.isEmpty())
+        return RunMakeGolden(options.makeGolden);
     if (!options.auditJson.isEmpty())
         return RunAuditExport(options.auditJson);
     if (options.historyAdmin != AppOptions::HistoryAdmin::None)

@@ -6,11 +6,16 @@
 #include "platform/Language.h"
 #include "platform/SafeFile.h"
 #include "platform/SettingsStore.h"
+#include "record/DocumentFile.h"
+#include "record/ProductRecord.h"
+#include "record/TestRecord.h"
 #include "trust/AuditTrail.h"
 #include "trust/EngineerPassword.h"
+#include "trust/GoldenUnit.h"
 #include "trust/PasswordInput.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +23,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 
 int RunSetEngineerPassword()
@@ -98,5 +104,65 @@ int RunAuditExport(const QString &jsonPath)
                          .constData());
         return 1;
     }
+    return 0;
+}
+
+namespace {
+
+void recordAudit(AuditEvent event)
+{
+    IniSettingsStore store(IniSettingsStore::defaultPath());
+    ResultsHistory::Options options;
+    options.settings = ReadHistorySettings(store);
+    ResultsHistory history(options);
+    history.recordAudit(std::move(event));
+    history.finish();
+}
+
+int fail(const QString &text)
+{
+    std::fprintf(stderr, "orvalt: %s\n", text.toLocal8Bit().constData());
+    return 1;
+}
+
+} // namespace
+
+int RunMakeGolden(const QString &documentPath)
+{
+    ProductRecord product;
+    auto record = std::make_unique<TestRecord>();
+    QString reason;
+    if (!DocumentFile::load(documentPath, product, *record, &reason))
+        return fail(tx("Cannot open the document \"%1\".\n%2", "无法打开文档“%1”。\n%2")
+                        .arg(QDir::toNativeSeparators(documentPath), reason));
+    if (product.type.trimmed().isEmpty())
+        return fail(tx("The document has no product type.", "文档没有产品型号。"));
+    QString role = QStringLiteral("operator");
+    if (engineerPassword().isSet()) {
+        QByteArray password;
+        const bool read = ReadPassword(STDIN_FILENO, false, &password, &reason);
+        const bool right = read && engineerPassword().verify(password);
+        password.fill('\0');
+        if (!read)
+            return fail(reason);
+        if (!right) {
+            recordAudit(MakeAuditEvent(role, QStringLiteral("password"), QString(), QString(),
+                                       QStringLiteral("wrong engineer password refused")));
+            return fail(tx("Wrong engineer password.", "工程师密码错误。"));
+        }
+        role = QStringLiteral("engineer");
+    }
+    const std::uint8_t sections = record->sectionFlags & (SectionInput | SectionStart | SectionOutput);
+    GoldenReference made;
+    if (!goldenStore().makeGolden(product.type, *record, sections, &made, &reason))
+        return fail(tx("The golden reference was not made: %1", "标准样品未设定：%1").arg(reason));
+    recordAudit(MakeAuditEvent(role, QStringLiteral("golden"), QString(), made.uid,
+                               made.productType + QStringLiteral(": golden reference made from ") +
+                                   QFileInfo(documentPath).fileName()));
+    std::fprintf(stderr, "%s\n",
+                 tx("\"%1\" is the golden reference of %2.", "“%1”已设为 %2 的标准样品。")
+                     .arg(QDir::toNativeSeparators(documentPath), made.productType)
+                     .toLocal8Bit()
+                     .constData());
     return 0;
 }

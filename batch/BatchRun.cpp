@@ -435,11 +435,13 @@ void BatchRun::goldenChecked(const GoldenVerdict &verdict)
     if (!reference)
         return;
     QString reason;
-    if (!goldenStore().recordCheck(type, {reference->uid, QDateTime::currentDateTimeUtc(), verdict.passed}, &reason))
+    if (!goldenStore().recordCheck(type, {reference->uid, QDateTime::currentDateTimeUtc(), verdict.passed},
+                                   &reason))
         printLine(tx("The golden check could not be kept: %1", "无法保存标准样品校验结果：%1").arg(reason));
     if (history)
-        history->recordAudit(MakeAuditEvent(QStringLiteral("operator"), QStringLiteral("golden"), reference->uid,
-                                            QString(), type + QStringLiteral(": ") + verdict.summary));
+        history->recordAudit(MakeAuditEvent(QStringLiteral("operator"), QStringLiteral("golden"),
+                                            reference->uid, QString(),
+                                            type + QStringLiteral(": ") + verdict.summary));
 }
 
 bool BatchRun::cancelled() const

@@ -57,5 +57,7 @@ enum : int {
     AcceptanceLimits = 32825,
     // Ends the engineer's unlock at once.
     EngineerLock = 32840,
+    // The record's test becomes its product type's golden reference.
+    MakeGolden = 32841,
 };
 }

@@ -415,6 +415,10 @@
         <translation>Acceptance &amp;Limits...</translation>
     </message>
     <message>
+        <source>设为标准样品</source>
+        <translation>Make &amp;Golden</translation>
+    </message>
+    <message>
         <source>锁定工程师权限</source>
         <translation>Loc&amp;k Engineer Access</translation>
     </message>
@@ -640,6 +644,12 @@ Next Number</translation>
 验收限值</source>
         <translation>Set the acceptance limits of each product type and the harmonic check
 Acceptance Limits</translation>
+    </message>
+    <message>
+        <source>把当前的测试结果设为其产品型号的标准样品
+设为标准样品</source>
+        <translation>Make the current test&apos;s results the golden reference of its product type
+Make Golden</translation>
     </message>
     <message>
         <source>结束工程师权限，受保护的命令重新需要工程师密码

@@ -289,3 +289,51 @@ TEST(AppTrust, TheAuditTrailOnTheCommandLine)
     EXPECT_EQ(appprocess::RunOrvalt({"--audit"}, env).exitCode, 2);
     EXPECT_EQ(appprocess::RunOrvalt({"--audit", "--json"}, env).exitCode, 2);
 }
+
+TEST(AppTrust, MakeGoldenOnTheCommandLineTakesThePasswordAndHoldsProductionForItsCheck)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = appprocess::HeadlessEnvironment();
+    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+    env.insert("XDG_DATA_HOME", home.path() + "/data");
+    const auto withInput = [&env](const QStringList &args, const QByteArray &input) {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(testsupport::binDir() + QStringLiteral("orvalt"), args);
+        process.write(input);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(30000));
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    const QString unit = home.filePath("golden.vlk");
+    ASSERT_EQ(appprocess::RunOrvalt(
+                  {"--batch", "input", "--simulate", "--save", unit, "--product", "type=T8-36W"}, env)
+                  .exitCode,
+              0);
+    ASSERT_EQ(withInput({"--set-engineer-password"}, "pw\n"), 0);
+    EXPECT_EQ(withInput({"--make-golden", unit}, "wrong\n"), 1);
+    EXPECT_FALSE(
+        QFile::exists(home.path() + "/config/Local AppWizard-Generated Applications/Orvalt-golden.json"));
+    ASSERT_EQ(withInput({"--make-golden", unit}, "pw\n"), 0);
+
+    const QStringList production = {"--batch", "input",     "--simulate", "--json",
+                                    "-",       "--product", "type=T8-36W"};
+    appprocess::Outcome refused = appprocess::RunOrvalt(production, env);
+    EXPECT_EQ(refused.exitCode, 6) << refused.err.toStdString();
+    const QJsonObject json = QJsonDocument::fromJson(refused.out).object();
+    EXPECT_EQ(json["exitStatus"].toInt(), 6);
+    EXPECT_TRUE(refused.err.contains("Golden check due")) << refused.err.toStdString();
+
+    appprocess::Outcome check = appprocess::RunOrvalt(production + QStringList{"--golden"}, env);
+    EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(check.out).object()["tests"].toArray().at(0)["verdict"].toString(),
+              "GOLDEN PASS");
+    EXPECT_EQ(appprocess::RunOrvalt(production, env).exitCode, 0);
+
+    // The trail: the password set, the wrong one, the reference made, the check.
+    const appprocess::Outcome printed = appprocess::RunOrvalt({"--audit", "--json", "-"}, env);
+    QStringList what;
+    for (const QJsonValue &v : QJsonDocument::fromJson(printed.out).object()["audit"].toArray())
+        what << v["what"].toString();
+    EXPECT_EQ(what, QStringList({"password", "password", "golden", "golden"})) << printed.out.toStdString();
+}

@@ -13,10 +13,10 @@
 #include "record/RecordFields.h"
 #include "sim/PtyServer.h"
 #include "tests/app_process.h"
-#include "trust/GoldenUnit.h"
 #include "tests/support/HistoryBackend.h"
 #include "tests/support/MemorySettingsStore.h"
 #include "tests/support/TestSupport.h"
+#include "trust/GoldenUnit.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,8 +1,8 @@
 // The golden unit: its reference from a completed test, a check within and outside the tolerance,
 // when a check is due, and the refusal of production while it is.
+#include "tests/support/MemorySettingsStore.h"
 #include "trust/GoldenUnit.h"
 #include "trust/ProductionGate.h"
-#include "tests/support/MemorySettingsStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -50,11 +50,11 @@ TEST(GoldenUnit, ACheckPassesWithinTheToleranceOfEachQuantityAndFailsOutsideIt)
     };
     const Case cases[] = {
         {220.0f, 0.36f, nullptr, true, nullptr},
-        {224.3f, 0.357f, nullptr, true, nullptr},     // 1.95 % and 0.8 % off
-        {225.0f, 0.36f, nullptr, false, "Vrms 225"},  // 2.3 % off
+        {224.3f, 0.357f, nullptr, true, nullptr},    // 1.95 % and 0.8 % off
+        {225.0f, 0.36f, nullptr, false, "Vrms 225"}, // 2.3 % off
         {215.0f, 0.36f, nullptr, false, "Vrms 215"},
         {220.0f, 0.33f, nullptr, false, "Arms 0.33"},
-        {220.0f, 0.33f, "10", true, nullptr},          // its own tolerance
+        {220.0f, 0.33f, "10", true, nullptr},            // its own tolerance
         {220.0f, 0.33f, "nonsense", false, "Arms 0.33"}, // the default stands
         {NAN, 0.36f, nullptr, false, "Vrms nan"},
     };
@@ -68,7 +68,8 @@ TEST(GoldenUnit, ACheckPassesWithinTheToleranceOfEachQuantityAndFailsOutsideIt)
         if (c.passed)
             EXPECT_EQ(v.summary, "GOLDEN PASS");
         else
-            EXPECT_TRUE(v.summary.startsWith(QStringLiteral("GOLDEN FAIL: ") + c.failure)) << v.summary.toStdString();
+            EXPECT_TRUE(v.summary.startsWith(QStringLiteral("GOLDEN FAIL: ") + c.failure))
+                << v.summary.toStdString();
     }
     // A wider tolerance for every quantity.
     bench.settings.writeText("Trust", "goldenTolerance", "5");
@@ -86,7 +87,8 @@ TEST(GoldenUnit, ACheckIsDueByTheIntervalOrAfterAFailureAndRefusesProduction)
     EXPECT_FALSE(GoldenCheckDue(bench.golden, bench.settings, "T8-36W", now));
     GoldenReference reference;
     QString reason;
-    ASSERT_TRUE(bench.golden.makeGolden("T8-36W", measured(220.0f, 0.36f), SectionInput, &reference, &reason));
+    ASSERT_TRUE(
+        bench.golden.makeGolden("T8-36W", measured(220.0f, 0.36f), SectionInput, &reference, &reason));
     // Made but never checked: due.
     EXPECT_TRUE(GoldenCheckDue(bench.golden, bench.settings, "T8-36W", now));
     EXPECT_EQ(ProductionRefusal(bench.settings, today, "T8-36W"), "需要标准样品校验");
@@ -116,8 +118,9 @@ TEST(GoldenUnit, ACheckIsDueByTheIntervalOrAfterAFailureAndRefusesProduction)
 TEST(GoldenUnit, ADamagedFileHoldsNoReference)
 {
     GoldenBench bench;
-    for (const QByteArray &bytes : {QByteArray("{"), QByteArray("[]"), QByteArray("{\"references\":{\"x\":{\"uid\":5}}}"),
-                                   QByteArray("{\"references\":{\"x\":{\"uid\":\"u\",\"values\":{\"; DROP\":1,\"vrms\":\"a\"}}}}")}) {
+    for (const QByteArray &bytes :
+         {QByteArray("{"), QByteArray("[]"), QByteArray("{\"references\":{\"x\":{\"uid\":5}}}"),
+          QByteArray("{\"references\":{\"x\":{\"uid\":\"u\",\"values\":{\"; DROP\":1,\"vrms\":\"a\"}}}}")}) {
         QFile f(bench.golden.path());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);

@@ -175,7 +175,8 @@ GoldenVerdict JudgeGolden(const GoldenReference &reference, const TestRecord &re
     if (compared == 0)
         failures << QStringLiteral("no quantity of the golden reference was measured");
     v.passed = failures.isEmpty();
-    v.summary = v.passed ? QStringLiteral("GOLDEN PASS") : QStringLiteral("GOLDEN FAIL: ") + failures.join("; ");
+    v.summary =
+        v.passed ? QStringLiteral("GOLDEN PASS") : QStringLiteral("GOLDEN FAIL: ") + failures.join("; ");
     return v;
 }
 

@@ -14,7 +14,7 @@ class SettingsStore;
 // against which the bench checks itself before it judges production.
 struct GoldenReference {
     QString productType;
-    QString uid; // names the reference in the rows of the checks made against it
+    QString uid;    // names the reference in the rows of the checks made against it
     QString madeAt; // UTC, ISO 8601
     std::uint8_t sections = 0;
     std::map<QString, double> values; // record quantity (history column) name -> value
@@ -22,8 +22,8 @@ struct GoldenReference {
 
 // The last golden check of a type.
 struct GoldenCheck {
-    QString uid;    // the reference it ran against
-    QDateTime at;   // UTC
+    QString uid;  // the reference it ran against
+    QDateTime at; // UTC
     bool passed = false;
 };
 
