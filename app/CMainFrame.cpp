@@ -478,10 +478,11 @@ void CMainFrame::recordPendingRows()
     // Taken out first: judging a test may read the limits file, and nothing must run twice.
     std::vector<PendingRow> rows;
     rows.swap(pendingRows);
-    for (const PendingRow &r : rows)
-        history->recordTest(r.section, r.record, r.product, r.port,
-                            HistoryJudgementOf(JudgeTest(r.record, r.product.type, r.section)),
-                            r.completedAt);
+    for (const PendingRow &r : rows) {
+        HistoryJudgement judgement = HistoryJudgementOf(JudgeTest(r.record, r.product.type, r.section));
+        MarkTrust(&judgement, settings(), r.product.type, r.completedAt.toLocalTime().date());
+        history->recordTest(r.section, r.record, r.product, r.port, judgement, r.completedAt);
+    }
 }
 
 void CMainFrame::refreshActions(const std::multimap<int, QAction *> &actions, bool withChecks)

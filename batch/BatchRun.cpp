@@ -356,6 +356,10 @@ public:
             judgement = HistoryJudgement(v.summary);
             judgement.passed = v.passed;
         }
+        MarkTrust(&judgement, settings(), s.product.type, QDate::currentDate());
+        if (run.request.golden)
+            if (const auto reference = goldenStore().reference(s.product.type))
+                judgement.goldenUid = reference->uid;
         if (run.history)
             run.history->recordTest(section, s.record, s.product, s.commPort, judgement);
     }

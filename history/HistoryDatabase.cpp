@@ -503,7 +503,9 @@ bool HistoryDatabase::writeEntry(const HistoryEntry &entry, QSqlError *error, in
                            "limits_profile",
                            "limits_sha256",
                            "program_version",
-                           "pf"};
+                           "pf",
+                           "calibration_in_date",
+                           "golden_uid"};
     QVariantList values = {r.uid,
                            r.recordedAt,
                            r.kind,
@@ -524,7 +526,10 @@ bool HistoryDatabase::writeEntry(const HistoryEntry &entry, QSqlError *error, in
                            textOrNull(r.limitsProfile),
                            textOrNull(r.limitsSha256),
                            textOrNull(r.programVersion),
-                           realOrNull(r.pf)};
+                           realOrNull(r.pf),
+                           r.calibrationInDate ? QVariant(*r.calibrationInDate)
+                                               : QVariant(QMetaType::fromType<bool>()),
+                           textOrNull(r.goldenUid)};
     for (const HistoryValue &v : r.values) {
         const HistoryColumn *c = FindHistoryColumn(v.name);
         if (!c || !c->isScalar() || columns.contains(QLatin1String(c->name)))

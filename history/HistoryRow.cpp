@@ -81,6 +81,8 @@ const HistoryColumn kColumnRows[] = {
     {"limits_sha256", T::Text, "Limits file", "限值文件"},
     {"program_version", T::Text, "Program", "程序版本"},
     {"calibration", T::Text, "Calibration", "校准文件"},
+    {"calibration_in_date", T::Boolean, "Calibration in date", "校准在有效期内"},
+    {"golden_uid", T::Text, "Golden check", "标准样品校验"},
     {"uid", T::Uuid, "Result ID", "结果标识"},
 };
 // clang-format on
@@ -273,6 +275,8 @@ QJsonObject HistoryEntryToJson(const HistoryEntry &entry)
     o.insert("document_path", r.documentPath);
     o.insert("verdict", r.verdict);
     o.insert("simulated", r.simulated);
+    o.insert("calibration_in_date", r.calibrationInDate ? QJsonValue(*r.calibrationInDate) : QJsonValue());
+    o.insert("golden_uid", r.goldenUid);
     o.insert("passed", r.passed ? QJsonValue(*r.passed) : QJsonValue());
     o.insert("limits_profile", r.limitsProfile);
     o.insert("limits_sha256", r.limitsSha256);
@@ -331,6 +335,9 @@ bool HistoryEntryFromJson(const QJsonObject &o, HistoryEntry *entry)
     r.documentPath = text(o, "document_path");
     r.verdict = text(o, "verdict");
     r.simulated = o.value("simulated").toBool();
+    if (o.value("calibration_in_date").isBool())
+        r.calibrationInDate = o.value("calibration_in_date").toBool();
+    r.goldenUid = text(o, "golden_uid");
     if (o.value("passed").isBool())
         r.passed = o.value("passed").toBool();
     r.limitsProfile = text(o, "limits_profile");

@@ -83,6 +83,10 @@ struct HistoryRow {
     // and the unit's scanned identity, empty when none was scanned.
     QString station;
     QString serial;
+    // Whether the calibration's due date had not passed (none when no date is set), and the golden
+    // check the bench ran under (the reference's uid; empty for none).
+    std::optional<bool> calibrationInDate;
+    QString goldenUid;
     // The input test's power factor, NaN for the other tests.
     double pf = std::numeric_limits<double>::quiet_NaN();
     std::vector<HistoryValue> values;
@@ -97,6 +101,8 @@ struct HistoryJudgement {
     std::optional<bool> passed;
     QString limitsProfile;
     QString limitsSha256;
+    std::optional<bool> calibrationInDate;
+    QString goldenUid;
 };
 
 // The float as the double of its shortest decimal form (211.06427f is 211.06427, not

@@ -366,6 +366,8 @@ QString ResultsHistory::recordTest(SectionFlags section, const TestRecord &recor
     entry.row.passed = judgement.passed;
     entry.row.limitsProfile = judgement.limitsProfile;
     entry.row.limitsSha256 = judgement.limitsSha256;
+    entry.row.calibrationInDate = judgement.calibrationInDate;
+    entry.row.goldenUid = judgement.goldenUid;
     if (!options.settings.station.isEmpty())
         entry.row.station = options.settings.station;
     // The files are read by the writer a moment later: the same files, unless they are edited in

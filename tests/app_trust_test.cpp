@@ -233,27 +233,37 @@ TEST(AppTrust, TheAuditTrailHoldsEachKindOfChange)
 
     const std::vector<AuditEvent> events = bench.audit();
     ASSERT_EQ(events.size(), 5u);
-    const AuditEvent &calibration = events[0];
-    EXPECT_EQ(calibration.what, "calibration");
-    EXPECT_EQ(calibration.who, "outside the program");
-    EXPECT_EQ(calibration.oldSha256, QString(64, QLatin1Char('0')));
-    EXPECT_EQ(calibration.newSha256.size(), 64);
-    EXPECT_EQ(bench.store.readText("Trust", "calibrationSha256", ""), calibration.newSha256);
+    // Entries made in the same millisecond may come in either order: each is found by its kind.
+    const auto find = [&events](const char *what,
+                                const QString &description = QString()) -> const AuditEvent * {
+        for (const AuditEvent &e : events)
+            if (e.what == QLatin1String(what) && (description.isEmpty() || e.description == description))
+                return &e;
+        ADD_FAILURE() << "no entry " << what << " " << description.toStdString();
+        return nullptr;
+    };
+    const AuditEvent *calibration = find("calibration");
+    ASSERT_TRUE(calibration);
+    EXPECT_EQ(calibration->who, "outside the program");
+    EXPECT_EQ(calibration->oldSha256, QString(64, QLatin1Char('0')));
+    EXPECT_EQ(calibration->newSha256.size(), 64);
+    EXPECT_EQ(bench.store.readText("Trust", "calibrationSha256", ""), calibration->newSha256);
 
-    EXPECT_EQ(events[1].what, "password");
-    EXPECT_EQ(events[1].role, "operator");
-    EXPECT_EQ(events[1].description, "wrong engineer password refused");
+    const AuditEvent *wrong = find("password");
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->role, "operator");
+    EXPECT_EQ(wrong->description, "wrong engineer password refused");
 
-    EXPECT_EQ(events[2].what, "setting");
-    EXPECT_EQ(events[2].role, "engineer");
-    EXPECT_EQ(events[2].description, "wideBand=0 showMAW=0 thd=IEC -> wideBand=0 showMAW=0 thd=CSA");
-    EXPECT_NE(events[2].oldSha256, events[2].newSha256);
+    const AuditEvent *csa = find("setting", "wideBand=0 showMAW=0 thd=IEC -> wideBand=0 showMAW=0 thd=CSA");
+    ASSERT_TRUE(csa);
+    EXPECT_EQ(csa->role, "engineer");
+    EXPECT_NE(csa->oldSha256, csa->newSha256);
+    EXPECT_TRUE(find("setting", "wideBand=0 showMAW=0 thd=CSA -> wideBand=0 showMAW=0 thd=IEC"));
 
-    EXPECT_EQ(events[3].what, "limits");
-    EXPECT_TRUE(events[3].oldSha256.isEmpty());
-    EXPECT_EQ(events[3].newSha256, bench.limits.sha256());
-
-    EXPECT_EQ(events[4].description, "wideBand=0 showMAW=0 thd=CSA -> wideBand=0 showMAW=0 thd=IEC");
+    const AuditEvent *limits = find("limits");
+    ASSERT_TRUE(limits);
+    EXPECT_TRUE(limits->oldSha256.isEmpty());
+    EXPECT_EQ(limits->newSha256, bench.limits.sha256());
     for (const AuditEvent &e : events) {
         EXPECT_FALSE(e.station.isEmpty());
         EXPECT_FALSE(e.recordedAt.isEmpty());

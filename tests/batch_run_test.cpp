@@ -814,3 +814,44 @@ TEST(BatchRun, AGoldenCheckPassesOnTheGoodUnitFailsOnAPoorOneAndHoldsProductionU
     EXPECT_EQ(run(BallastKind::Healthy, false, nullptr), BatchSucceeded);
     setGoldenStore(nullptr);
 }
+
+TEST(BatchRun, ARowRecordsTheCalibrationInDateAndTheGoldenCheckItRanUnder)
+{
+    QTemporaryDir dir;
+    GoldenStore golden(dir.filePath("Orvalt-golden.json"));
+    setGoldenStore(&golden);
+    TestRecord reference{};
+    reference.Vrms = 220;
+    GoldenReference made;
+    QString reason;
+    ASSERT_TRUE(golden.makeGolden("T8-36W", reference, SectionInput, &made, &reason));
+    ASSERT_TRUE(golden.recordCheck("T8-36W", {made.uid, QDateTime::currentDateTimeUtc(), true}, &reason));
+    struct Case {
+        const char *type;
+        QString due;
+        QVariant inDate, goldenUid;
+    };
+    const Case cases[] = {
+        {"T8-36W", QDate::currentDate().addDays(30).toString(Qt::ISODate), 1, made.uid},
+        {"T5-14W", QString(), QVariant(), QVariant()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        BatchBench bench;
+        ASSERT_TRUE(bench.started);
+        if (!c.due.isEmpty())
+            bench.settings.writeText("Trust", "calibrationDue", c.due);
+        BatchRequest request;
+        request.tests = {Cmd::TestInput};
+        request.product = {QStringLiteral("type=") + c.type};
+        ASSERT_EQ(bench.run(request), BatchSucceeded);
+        const auto rows = bench.rows("calibration_in_date, golden_uid");
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][0].isNull(), c.inDate.isNull());
+        if (!c.inDate.isNull()) {
+            EXPECT_EQ(rows[0][0].toInt(), c.inDate.toInt());
+        }
+        EXPECT_EQ(rows[0][1].toString(), c.goldenUid.toString());
+    }
+    setGoldenStore(nullptr);
+}
