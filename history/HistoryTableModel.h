@@ -58,10 +58,13 @@ public:
     QVariantList rowValues(int row);
     // The document the row's results were saved in, empty when there is none.
     QString documentPath(int row);
-    // How many times a page was asked of the database since the last search.
+    // How many times a page was asked of the database since the last search, the search's own
+    // first page left out.
     int pagesRead() const { return reads; }
 
 signals:
+    // A search has started (a new filter, another order): its answer is awaited.
+    void searchStarted();
     // The search is answered: an empty error when the rows are counted.
     void searched(const QString &error);
     void typesRead(const QStringList &types);
