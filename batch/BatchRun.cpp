@@ -10,6 +10,7 @@
 #include "history/ResultsHistory.h"
 #include "link/LinkRunner.h"
 #include "link/LinkUi.h"
+#include "live/LivePublisher.h"
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
 #include "platform/PortNames.h"
@@ -27,6 +28,7 @@
 #include "trust/ProductionGate.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -349,7 +351,9 @@ public:
         if (current)
             current->sections |= section;
         const ViewState &s = *run.view;
-        HistoryJudgement judgement = HistoryJudgementOf(JudgeTest(s.record, s.product.type, section));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const Verdict verdict = JudgeTest(s.record, s.product.type, section);
+        HistoryJudgement judgement = HistoryJudgementOf(verdict);
         if (run.request.golden) {
             // A golden check is judged by its reference alone.
             const GoldenVerdict v = goldenVerdict(section);
@@ -360,8 +364,12 @@ public:
         if (run.request.golden)
             if (const auto reference = goldenStore().reference(s.product.type))
                 judgement.goldenUid = reference->uid;
-        if (run.history)
-            run.history->recordTest(section, s.record, s.product, s.commPort, judgement);
+        const QString uid =
+            run.history ? run.history->recordTest(section, s.record, s.product, s.commPort, judgement, now)
+                        : QString();
+        if (run.live)
+            run.live->publishTest(MakeLiveTest(section, s.record, s.product, s.commPort, verdict, uid, now,
+                                               current ? current->messages : QStringList()));
     }
     GoldenVerdict goldenVerdict(std::uint8_t sections)
     {
@@ -617,7 +625,7 @@ bool BatchRun::writeJson(int exitStatus)
         return false;
     }
     QString reason;
-    if (ReplaceFileSafely(request.jsonPath, QByteArray::fromStdString(text), &reason))
+    if (WriteOutputFile(request.jsonPath, QByteArray::fromStdString(text), &reason))
         return true;
     printLine(tx("Cannot write \"%1\".\n%2", "无法写入“%1”。\n%2")
                   .arg(QDir::toNativeSeparators(request.jsonPath), reason));
@@ -707,9 +715,19 @@ int RunBatchCommandLine(const BatchRequest &request, const BatchPorts &options)
         // Waits for the writer when it goes, so every completed test is in the history or its queue.
         ResultsHistory history(historyOptions);
         history.setNotices(&notices);
+        // Goes after the history: the results of the run go out, then the bench says offline.
+        std::unique_ptr<LivePublisher> live;
+        if (const LiveSettings liveSettings = ReadLiveSettings(store); liveSettings.enabled) {
+            LivePublisher::Options liveOptions;
+            liveOptions.settings = liveSettings;
+            liveOptions.notice = [](const QString &text) { printLine(text); };
+            live = std::make_unique<LivePublisher>(liveOptions);
+            live->setState(BenchState::Testing);
+        }
         StopSignals stopSignals;
         BatchRun run(request, port, &history);
         run.setCancelCheck(&StopSignals::requested);
+        run.setLivePublisher(live.get());
         status = run.run();
     }
     stopEmbeddedSimulator();

@@ -55,9 +55,11 @@ enum : int {
     ViewHistory = 32820,
     // The acceptance limits of each product type.
     AcceptanceLimits = 32825,
+    // Station mode: scan, test, verdict, next unit.
+    StationMode = 32841,
     // Ends the engineer's unlock at once.
-    EngineerLock = 32840,
+    EngineerLock = 32850,
     // The record's test becomes its product type's golden reference.
-    MakeGolden = 32841,
+    MakeGolden = 32851,
 };
 }

@@ -17,6 +17,10 @@ struct ProductRecord;
 QString HistoryKindName(SectionFlags section);
 // The kind in the running language, for the History window.
 QString HistoryKindText(const QString &name);
+// A stored verdict ("PASS", "FAIL: PF 0.60 < 0.90; H3 90.4 % > 18.1 %") in the running language,
+// as the status bar words it ("合格", "不合格：PF 0.60 < 0.90；H3 90.4 % > 18.1 %", "未判定：..."); the
+// items and reasons stay as stored, and a text of another form is shown as it is.
+QString HistoryVerdictText(const QString &stored);
 
 // Boolean, Timestamp and Uuid are PostgreSQL's own types there; SQLite keeps 1/0, the ISO text and
 // the uid's text.
