@@ -35,8 +35,6 @@ bool queryRows(QSqlQuery &q, const ScannedUnit &unit, bool bySerial)
 
 QString UnitHistoryKey(const ScannedUnit &unit)
 {
-    if (FindHistoryColumn(QStringLiteral("serial")))
-        return QStringLiteral("serial\n") + unit.serial;
     return unit.type + '\n' + QString::number(unit.number);
 }
 
@@ -64,17 +62,19 @@ bool FindPreviousTest(HistoryDatabase &db, const ScannedUnit &unit, std::optiona
     QSqlQuery q(db.connection());
     // A history that keeps serials finds the unit by its code; one of an older schema, by its type
     // and number.
-    const bool bySerial = FindHistoryColumn(QStringLiteral("serial")) != nullptr;
-    if (!(bySerial && queryRows(q, unit, true)) && !queryRows(q, unit, false)) {
+    // The unit is its type and number, however it was scanned ("T8-36W;1042" or a bare "1042"
+    // with the type kept), and also when its rows carry no serial.
+    if (!queryRows(q, unit, false)) {
         *error = q.lastError().text();
         return false;
     }
+    bool rows = q.next();
     bool any = false;
     QString document;
     QString recordedAt;
     bool failed = false;
     bool passed = false;
-    while (q.next()) {
+    for (; rows; rows = q.next()) {
         const QString path = q.value(2).toString();
         if (any && (document.isEmpty() || path != document))
             break;
