@@ -1,9 +1,10 @@
 // Writes the seed corpus of every fuzz target: make_seeds OUTDIR DATADIR.
 //
-// OUTDIR/document: valid documents with every combination of sections (results from the
-// simulated bench, analyzed with the shipped calibration files of DATADIR), empty, long and
-// Chinese texts, text outside the common code page, and the three length-prefix forms of the
-// archive strings, including the longer forms used for short texts. OUTDIR/calibration: the
+// OUTDIR/document, OUTDIR/json_export and OUTDIR/csv_export: valid documents with every
+// combination of sections (results from the simulated bench, analyzed with the shipped calibration
+// files of DATADIR), empty, long and Chinese texts, text outside the common code page, the three
+// length-prefix forms of the archive strings, including the longer forms used for short texts, and
+// texts that a spreadsheet would take for formulas or that CSV must quote. OUTDIR/calibration: the
 // shipped files and files with NaN, infinities and huge numbers. OUTDIR/settings and
 // OUTDIR/language: files as the program writes them and as a hand may change them. OUTDIR/limits:
 // limits files as the dialog writes them, by hand, damaged and with extreme numbers. OUTDIR/live:
@@ -52,6 +53,13 @@ void put(const char *folder, const QString &name, const QByteArray &bytes)
         std::fprintf(stderr, "make_seeds: cannot write %s\n", qPrintable(file.fileName()));
         std::exit(1);
     }
+}
+
+// A document is a seed of the document target and of the two export targets, which open it.
+void putDocument(const QString &name, const QByteArray &bytes)
+{
+    for (const char *folder : {"document", "json_export", "csv_export"})
+        put(folder, name, bytes);
 }
 
 QByteArray readText(const QString &path)
@@ -145,8 +153,8 @@ void documents()
     for (int flags = 0; flags < 8; ++flags) {
         TestRecord record = flags % 2 ? *healthy : *poor;
         record.sectionFlags = std::uint8_t(flags | SectionInputStart);
-        put("document", QStringLiteral("sections-%1.vlk").arg(flags),
-            DocumentFile::write(*products[flags % 4], record));
+        putDocument(QStringLiteral("sections-%1.vlk").arg(flags),
+                    DocumentFile::write(*products[flags % 4], record));
     }
 
     // Texts at the lengths where the prefix changes form: 254 and 255 bytes, 0xFFFD and 0xFFFE.
@@ -160,7 +168,7 @@ void documents()
         p.manufacturer = QString(300, QLatin1Char('M'));
         TestRecord record = *healthy;
         record.sectionFlags = SectionInput | SectionOutput;
-        put("document", QLatin1String(l.name) + QStringLiteral(".vlk"), DocumentFile::write(p, record));
+        putDocument(QLatin1String(l.name) + QStringLiteral(".vlk"), DocumentFile::write(p, record));
     }
 
     // Short texts in the two longer prefix forms, which readers accept as well; flag bits beyond
@@ -178,7 +186,30 @@ void documents()
             return r;
         }());
         bytes.append(full.right(DocumentFile::StartSectionBytes));
-        put("document", QStringLiteral("prefix-form-%1.vlk").arg(form), bytes);
+        putDocument(QStringLiteral("prefix-form-%1.vlk").arg(form), bytes);
+    }
+
+    // Texts a spreadsheet would run, numbers typed as texts, and the characters CSV quotes.
+    const char *cells[][2] = {
+        {"=cmd|' /C calc'!A0", "@SUM(1+1)"},
+        {"+A1", "-2+3"},
+        {"\tTab", "\rReturn"},
+        {"-5", "+0.25e3"},
+        {"-", "+e"},
+        {"say \"hi\", twice", "two\nlines"},
+        {" blank first", "blank last "},
+        {"'quoted", "=1"},
+    };
+    int n = 0;
+    for (const auto &pair : cells) {
+        ProductRecord p = ascii;
+        p.type = QString::fromUtf8(pair[0]);
+        p.manufacturer = QString::fromUtf8(pair[1]);
+        p.temperature = p.type;
+        p.inspector = p.manufacturer.left(ProductNameMaxChars);
+        TestRecord record = *healthy;
+        record.sectionFlags = std::uint8_t(n % 8);
+        putDocument(QStringLiteral("cells-%1.vlk").arg(n++), DocumentFile::write(p, record));
     }
 }
 
@@ -317,36 +348,37 @@ void station()
     put("station", QStringLiteral("own"), "^U(?<number>\\d+)(?<type>[A-Z]*)$\n\nU77KX");
     put("station", QStringLiteral("broken"), "(?<number>[0-9]+\nT8\n12");
     put("station", QStringLiteral("backtracking"), "^(?<number>(1+)+)$\nT8\n1111111111111111111111112");
-    void live()
-    {
-        TestRecord record;
-        record.Vrms = 220.1f;
-        record.inputCurrentWave[7] = -0.25f;
-        ProductRecord product;
-        product.type = QStringLiteral("T8-36W");
-        Verdict verdict;
-        verdict.outcome = VerdictOutcome::Fail;
-        const std::string result = LiveResultJson(
-            MakeLiveTest(SectionInput, record, product, QStringLiteral("COM1"), verdict,
-                         QStringLiteral("u-1"), QDateTime(QDate(2027, 1, 3), QTime(23, 50), Qt::UTC)),
-            QStringLiteral("bench7"));
-        const std::string state =
-            LiveStateJson(BenchState::Testing, QStringLiteral("2027-01-03T23:50:00.000Z"),
-                          QStringLiteral("FAIL: PF 0.60 < 0.90"));
-        // A queue line as the publisher writes it: the uid and the message as a JSON string.
-        const auto line = [](const char *uid, const std::string &payload) {
-            QJsonObject o;
-            o.insert(QStringLiteral("uid"), QLatin1String(uid));
-            o.insert(QStringLiteral("payload"), QString::fromStdString(payload));
-            return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
-        };
-        const QByteArray queue = line("u-1", result) + line("u-2", state) + line("u-1", "{}");
-        put("live", QStringLiteral("result.bin"),
-            queue + QByteArray(1, '\0') + "orvalt/bench7/result\n" + QByteArray::fromStdString(result));
-        put("live", QStringLiteral("state.bin"),
-            queue.left(queue.size() / 2) + QByteArray(1, '\0') + "orvalt/bench7\n" +
-                QByteArray::fromStdString(state));
-    }
+}
+
+void live()
+{
+    TestRecord record;
+    record.Vrms = 220.1f;
+    record.inputCurrentWave[7] = -0.25f;
+    ProductRecord product;
+    product.type = QStringLiteral("T8-36W");
+    Verdict verdict;
+    verdict.outcome = VerdictOutcome::Fail;
+    const std::string result = LiveResultJson(
+        MakeLiveTest(SectionInput, record, product, QStringLiteral("COM1"), verdict, QStringLiteral("u-1"),
+                     QDateTime(QDate(2027, 1, 3), QTime(23, 50), Qt::UTC)),
+        QStringLiteral("bench7"));
+    const std::string state = LiveStateJson(BenchState::Testing, QStringLiteral("2027-01-03T23:50:00.000Z"),
+                                            QStringLiteral("FAIL: PF 0.60 < 0.90"));
+    // A queue line as the publisher writes it: the uid and the message as a JSON string.
+    const auto line = [](const char *uid, const std::string &payload) {
+        QJsonObject o;
+        o.insert(QStringLiteral("uid"), QLatin1String(uid));
+        o.insert(QStringLiteral("payload"), QString::fromStdString(payload));
+        return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+    };
+    const QByteArray queue = line("u-1", result) + line("u-2", state) + line("u-1", "{}");
+    put("live", QStringLiteral("result.bin"),
+        queue + QByteArray(1, '\0') + "orvalt/bench7/result\n" + QByteArray::fromStdString(result));
+    put("live", QStringLiteral("state.bin"),
+        queue.left(queue.size() / 2) + QByteArray(1, '\0') + "orvalt/bench7\n" +
+            QByteArray::fromStdString(state));
+}
 
 } // namespace
 
