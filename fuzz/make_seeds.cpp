@@ -10,10 +10,10 @@
 // limits files as the dialog writes them, by hand, damaged and with extreme numbers. OUTDIR/live:
 // queue files as the publisher writes them and torn by a crash, each with a state or a result
 // message after its NUL.
-// OUTDIR/station: scan patterns, types and codes as a station meets them, climbing out of the
-// folder and refused.
 // OUTDIR/history: queue files as the writer appends them (rows of every kind, a document's path,
 // values that are not finite), with a torn last line, foreign lines and a line without its end.
+// OUTDIR/station: scan patterns, types and codes as a station meets them, climbing out of the
+// folder and refused.
 #include "analysis/CInStartchar.h"
 #include "analysis/InputAnalyzer.h"
 #include "analysis/OutputAnalyzer.h"
@@ -303,40 +303,6 @@ void limits()
         "\"PF\": {\"min\": -0.0, \"max\": 5e-324}}}}");
 }
 
-void history()
-{
-    TestRecord record;
-    record.Vrms = 220.5f;
-    record.Power = std::numeric_limits<float>::quiet_NaN();
-    record.Vlrms = -std::numeric_limits<float>::infinity();
-    record.startVlPeakTime = 1e-38f;
-    ProductRecord product;
-    product.type = QStringLiteral("电子镇流器 T8-36W");
-    product.number = -2147483647 - 1;
-    product.inspector = QStringLiteral("王工");
-    QByteArray queue;
-    QStringList uids;
-    for (SectionFlags section : {SectionInput, SectionOutput, SectionStart, SectionInputStart}) {
-        HistoryEntry e;
-        e.row = MakeHistoryRow(section, record, product, QStringLiteral("COM1"), QStringLiteral("ab12"));
-        e.row.verdict = QStringLiteral("FAIL: PF 0.82 < 0.90");
-        e.row.simulated = section == SectionOutput;
-        uids << e.row.uid;
-        queue += QJsonDocument(HistoryEntryToJson(e)).toJson(QJsonDocument::Compact) + '\n';
-    }
-    HistoryEntry path;
-    path.type = HistoryEntry::Type::DocumentPath;
-    path.path = QStringLiteral("/srv/line3/单元 7.vlk");
-    path.uids = uids;
-    queue += QJsonDocument(HistoryEntryToJson(path)).toJson(QJsonDocument::Compact) + '\n';
-    put("history", QStringLiteral("written.jsonl"), queue);
-    put("history", QStringLiteral("torn.jsonl"), queue + queue.left(queue.indexOf('\n') / 2));
-    put("history", QStringLiteral("foreign.jsonl"),
-        "{\"entry\": \"row\"}\n[1, 2]\n\n  \t\n{\"entry\": \"row\", \"uid\": \"x\", \"values\": {\"Vrms\": \"a\", "
-        "\"nope\": 1, \"Arms\": 1e999}, \"product_number\": 1e20}\nnot json\r\n" +
-            queue.left(queue.indexOf('\n')));
-}
-
 void station()
 {
     const QByteArray pattern = "^(?:(?<type>[^;]+);)?(?<number>[0-9]{1,9})$\n";
@@ -378,6 +344,40 @@ void live()
     put("live", QStringLiteral("state.bin"),
         queue.left(queue.size() / 2) + QByteArray(1, '\0') + "orvalt/bench7\n" +
             QByteArray::fromStdString(state));
+}
+
+void history()
+{
+    TestRecord record;
+    record.Vrms = 220.5f;
+    record.Power = std::numeric_limits<float>::quiet_NaN();
+    record.Vlrms = -std::numeric_limits<float>::infinity();
+    record.startVlPeakTime = 1e-38f;
+    ProductRecord product;
+    product.type = QStringLiteral("电子镇流器 T8-36W");
+    product.number = -2147483647 - 1;
+    product.inspector = QStringLiteral("王工");
+    QByteArray queue;
+    QStringList uids;
+    for (SectionFlags section : {SectionInput, SectionOutput, SectionStart, SectionInputStart}) {
+        HistoryEntry e;
+        e.row = MakeHistoryRow(section, record, product, QStringLiteral("COM1"), QStringLiteral("ab12"));
+        e.row.verdict = QStringLiteral("FAIL: PF 0.82 < 0.90");
+        e.row.simulated = section == SectionOutput;
+        uids << e.row.uid;
+        queue += QJsonDocument(HistoryEntryToJson(e)).toJson(QJsonDocument::Compact) + '\n';
+    }
+    HistoryEntry path;
+    path.type = HistoryEntry::Type::DocumentPath;
+    path.path = QStringLiteral("/srv/line3/单元 7.vlk");
+    path.uids = uids;
+    queue += QJsonDocument(HistoryEntryToJson(path)).toJson(QJsonDocument::Compact) + '\n';
+    put("history", QStringLiteral("written.jsonl"), queue);
+    put("history", QStringLiteral("torn.jsonl"), queue + queue.left(queue.indexOf('\n') / 2));
+    put("history", QStringLiteral("foreign.jsonl"),
+        "{\"entry\": \"row\"}\n[1, 2]\n\n  \t\n{\"entry\": \"row\", \"uid\": \"x\", \"values\": {\"Vrms\": \"a\", "
+        "\"nope\": 1, \"Arms\": 1e999}, \"product_number\": 1e20}\nnot json\r\n" +
+            queue.left(queue.indexOf('\n')));
 }
 
 } // namespace

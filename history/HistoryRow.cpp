@@ -299,7 +299,6 @@ QJsonObject HistoryEntryToJson(const HistoryEntry &entry)
     o.insert("limits_sha256", r.limitsSha256);
     o.insert("program_version", r.programVersion);
     o.insert("station", r.station);
-    o.insert("serial", r.serial);
     o.insert("pf", std::isfinite(r.pf) ? QJsonValue(r.pf) : QJsonValue());
     QJsonObject values;
     for (const HistoryValue &v : r.values)
@@ -362,7 +361,6 @@ bool HistoryEntryFromJson(const QJsonObject &o, HistoryEntry *entry)
     r.programVersion = text(o, "program_version");
     // A row queued by an older program names its station by its computer.
     r.station = o.contains("station") ? text(o, "station") : r.bench;
-    r.serial = text(o, "serial");
     r.pf = o.value("pf").isDouble() ? o.value("pf").toDouble() : NAN;
     const QJsonObject values = o.value("values").toObject();
     for (auto it = values.begin(); it != values.end(); ++it) {

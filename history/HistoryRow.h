@@ -83,9 +83,9 @@ struct HistoryRow {
     QString limitsProfile;
     QString limitsSha256;
     QString programVersion;
-    // The station's name (settings section "Station", key name; the computer's name by default)
-    // and the unit's scanned identity, empty when none was scanned.
+    // The station's name (settings section "Station", key name; the computer's name by default).
     QString station;
+    // The unit's code as a station scanned it; empty for a test not run by a station.
     QString serial;
     // Whether the calibration's due date had not passed (none when no date is set), and the golden
     // check the bench ran under (the reference's uid; empty for none).

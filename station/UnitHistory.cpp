@@ -35,6 +35,8 @@ bool queryRows(QSqlQuery &q, const ScannedUnit &unit, bool bySerial)
 
 QString UnitHistoryKey(const ScannedUnit &unit)
 {
+    // Two spellings of one unit's code ("T8-36W;1042" and "1042" with the station's type) are one
+    // unit, as FindPreviousTest finds it when no row has the code scanned this time.
     return unit.type + '\n' + QString::number(unit.number);
 }
 
@@ -59,36 +61,39 @@ bool FindPreviousTest(HistoryDatabase &db, const ScannedUnit &unit, std::optiona
         return false;
     if (version == 0)
         return true;
-    QSqlQuery q(db.connection());
-    // A history that keeps serials finds the unit by its code; one of an older schema, by its type
-    // and number.
-    // The unit is its type and number, however it was scanned ("T8-36W;1042" or a bare "1042"
-    // with the type kept), and also when its rows carry no serial.
-    if (!queryRows(q, unit, false)) {
-        *error = q.lastError().text();
-        return false;
-    }
-    bool rows = q.next();
+    // A history that keeps serials finds the unit by its code; one of an older schema, or rows
+    // written before the serials were kept, by its type and number.
     bool any = false;
     QString document;
     QString recordedAt;
     bool failed = false;
     bool passed = false;
-    for (; rows; rows = q.next()) {
-        const QString path = q.value(2).toString();
-        if (any && (document.isEmpty() || path != document))
-            break;
-        if (!any) {
-            any = true;
-            document = path;
-            recordedAt = q.value(0).toString();
+    const auto look = [&](bool bySerial) {
+        QSqlQuery q(db.connection());
+        if (!queryRows(q, unit, bySerial)) {
+            *error = q.lastError().text();
+            return false;
         }
-        switch (StationOutcomeOfSummary(q.value(1).toString())) {
-        case StationOutcome::Fail: failed = true; break;
-        case StationOutcome::Pass: passed = true; break;
-        default: break;
+        while (q.next()) {
+            const QString path = q.value(2).toString();
+            if (any && (document.isEmpty() || path != document))
+                break;
+            if (!any) {
+                any = true;
+                document = path;
+                recordedAt = StoredHistoryValue(q.value(0)).toString();
+            }
+            switch (StationOutcomeOfSummary(q.value(1).toString())) {
+            case StationOutcome::Fail: failed = true; break;
+            case StationOutcome::Pass: passed = true; break;
+            default: break;
+            }
         }
-    }
+        return true;
+    };
+    const bool bySerial = FindHistoryColumn(QStringLiteral("serial")) != nullptr && !unit.serial.isEmpty();
+    if (!(bySerial && look(true) && any) && !look(false))
+        return false;
     if (!any)
         return true;
     PreviousTest previous;

@@ -198,8 +198,8 @@ TEST_P(HistoryModel, AnyColumnSortsBothWaysWithEmptyValuesLast)
     EXPECT_EQ(model.index(2, verdict).data().toString(), QString());
     EXPECT_EQ(model.index(3, verdict).data().toString(),
               QStringLiteral("未判定：the limits file cannot be used"));
-    EXPECT_EQ(model.index(0, vrms).data().toString(), "220.5");
-    EXPECT_EQ(model.index(1, vrms).data().toString(), "");
+    EXPECT_EQ(cell(model, 0, vrms), "220.5");
+    EXPECT_EQ(cell(model, 1, vrms), "");
     EXPECT_EQ(model.documentPath(0), "/bench/1.vlk");
     EXPECT_EQ(model.documentPath(1), "");
     EXPECT_EQ(model.headerData(vrms, Qt::Horizontal).toString(), "Vrms");
