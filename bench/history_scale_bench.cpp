@@ -72,14 +72,15 @@ bool fill(const HistorySettings &settings, QString *error)
                      .arg(end - 1)
                : QStringLiteral("WITH RECURSIVE c(i) AS (SELECT ") + QString::number(start) +
                      QStringLiteral(" UNION ALL SELECT i + 1 FROM c WHERE i + 1 < ") + QString::number(end) +
-                     QStringLiteral(") "
-                     "INSERT INTO results (uid, recorded_at, kind, verdict, passed, product_type, product_number, "
-                     "station, bench, port, vrms, arms, power, pf, simulated, limits_profile, program_version) "
-                     "SELECT printf('00000000-0000-4000-8000-%012x', i), "
-                     "strftime('%Y-%m-%dT%H:%M:%fZ', 1704067200 + i * 3, 'unixepoch'), 'input', "
-                     "CASE WHEN i % 50 = 0 THEN 'FAIL: PF 0.82 < 0.90' ELSE 'PASS' END, i % 50 <> 0, "
-                     "'T8-' || (i % 40), i / 2, 'bench' || (i % 20), 'bench' || (i % 20), 'COM1', "
-                     "210 + (i % 200) * 0.1, 0.16, 34 + (i % 17) * 0.5, 0.98, 0, 'default', '1.0' FROM c");
+                     QStringLiteral(
+                         ") "
+                         "INSERT INTO results (uid, recorded_at, kind, verdict, passed, product_type, product_number, "
+                         "station, bench, port, vrms, arms, power, pf, simulated, limits_profile, program_version) "
+                         "SELECT printf('00000000-0000-4000-8000-%012x', i), "
+                         "strftime('%Y-%m-%dT%H:%M:%fZ', 1704067200 + i * 3, 'unixepoch'), 'input', "
+                         "CASE WHEN i % 50 = 0 THEN 'FAIL: PF 0.82 < 0.90' ELSE 'PASS' END, i % 50 <> 0, "
+                         "'T8-' || (i % 40), i / 2, 'bench' || (i % 20), 'bench' || (i % 20), 'COM1', "
+                         "210 + (i % 200) * 0.1, 0.16, 34 + (i % 17) * 0.5, 0.98, 0, 'default', '1.0' FROM c");
         QSqlQuery q(db.connection());
         if (!q.exec(sql)) {
             *error = q.lastQuery().left(80) + QLatin1String(": ") + q.lastError().text();
@@ -160,9 +161,11 @@ void runScale(benchmark::State &state, bool postgres)
         const double sortTime = painted(window, [&] {
             window.table()->sortByColumn(HistoryColumnIndex("recorded_at"), Qt::AscendingOrder);
         });
-        const double sortVrms =
-            painted(window, [&] { window.table()->sortByColumn(HistoryColumnIndex("vrms"), Qt::DescendingOrder); });
-        painted(window, [&] { window.table()->sortByColumn(HistoryColumnIndex("recorded_at"), Qt::DescendingOrder); });
+        const double sortVrms = painted(
+            window, [&] { window.table()->sortByColumn(HistoryColumnIndex("vrms"), Qt::DescendingOrder); });
+        painted(window, [&] {
+            window.table()->sortByColumn(HistoryColumnIndex("recorded_at"), Qt::DescendingOrder);
+        });
         const double scroll = painted(window, [&] {
             QScrollBar *bar = window.table()->verticalScrollBar();
             bar->setValue(bar->maximum());
