@@ -41,8 +41,7 @@ bool ParseStatisticsCommandLine(const QStringList &arguments, StatisticsRequest 
         const QString &arg = arguments[i];
         const auto valueOf = [&](const QString &what, QString *value) {
             if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
-                *error = tx("The option %1 needs %2.", "选项 %1 需要%2。")
-                             .arg(arg, what);
+                *error = tx("The option %1 needs %2.", "选项 %1 需要%2。").arg(arg, what);
                 return false;
             }
             *value = arguments[++i];
@@ -60,22 +59,22 @@ bool ParseStatisticsCommandLine(const QStringList &arguments, StatisticsRequest 
             if (!once(&stats))
                 return false;
         } else if (arg == QLatin1String("--type")) {
-            if (!once(&type) || !valueOf(tx("a product type pattern", "一个产品型号模式"), &r.filter.typePattern))
+            if (!once(&type) ||
+                !valueOf(tx("a product type pattern", "一个产品型号模式"), &r.filter.typePattern))
                 return false;
         } else if (arg == QLatin1String("--station")) {
             if (!once(&station) || !valueOf(tx("a station name", "一个工位名"), &r.filter.station))
                 return false;
         } else if (arg == QLatin1String("--kind")) {
-            if (!once(&kind) ||
-                !valueOf(tx("a test kind: input, output, start or input-start",
-                            "一个测试类型：input、output、start 或 input-start"),
-                         &r.filter.kind))
+            if (!once(&kind) || !valueOf(tx("a test kind: input, output, start or input-start",
+                                            "一个测试类型：input、output、start 或 input-start"),
+                                         &r.filter.kind))
                 return false;
         } else if (arg == QLatin1String("--since") || arg == QLatin1String("--until")) {
             const bool from = arg == QLatin1String("--since");
-            if (!once(from ? &since : &until) ||
-                !valueOf(tx("an ISO 8601 time, e.g. 2025-03-01T06:00", "一个 ISO 8601 时间，例如 2025-03-01T06:00"),
-                         &value))
+            if (!once(from ? &since : &until) || !valueOf(tx("an ISO 8601 time, e.g. 2025-03-01T06:00",
+                                                             "一个 ISO 8601 时间，例如 2025-03-01T06:00"),
+                                                          &value))
                 return false;
             const QDateTime t = ParseStatisticsTime(value);
             if (!t.isValid()) {
@@ -105,7 +104,8 @@ bool ParseStatisticsCommandLine(const QStringList &arguments, StatisticsRequest 
         }
     }
     if (r.jsonPath.isEmpty()) {
-        *error = tx("The option --stats needs --json FILE or --json -.", "选项 --stats 需要 --json 文件 或 --json -。");
+        *error = tx("The option --stats needs --json FILE or --json -.",
+                    "选项 --stats 需要 --json 文件 或 --json -。");
         return false;
     }
     if (!CheckStatisticsFilter(r.filter, error) || !CheckStatisticsQuantities(r.quantities, error))
@@ -128,7 +128,8 @@ int RunStatisticsCommandLine(const StatisticsRequest &request)
                 .arg(settings.driver));
     // Reading makes nothing: a SQLite file that is not there is a history that is not there.
     if (settings.isSqlite() && !QFileInfo::exists(settings.sqlitePath()))
-        return cannotRead(tx("there is no file %1", "没有文件 %1").arg(QDir::toNativeSeparators(settings.sqlitePath())));
+        return cannotRead(
+            tx("there is no file %1", "没有文件 %1").arg(QDir::toNativeSeparators(settings.sqlitePath())));
     HistoryDatabase db(settings, QStringLiteral("orvalt-stats"));
     QString error;
     if (!db.open(&error, HistorySchemaUse::AsItIs))
@@ -137,14 +138,15 @@ int RunStatisticsCommandLine(const StatisticsRequest &request)
     if (version < 0)
         return cannotRead(error);
     if (version < kHistorySchemaVersion)
-        return cannotRead(tx("it has schema version %1, the statistics need version %2 (orvalt --history-upgrade)",
-                             "其结构版本为 %1，统计需要版本 %2（orvalt --history-upgrade）")
-                              .arg(version)
-                              .arg(kHistorySchemaVersion));
+        return cannotRead(
+            tx("it has schema version %1, the statistics need version %2 (orvalt --history-upgrade)",
+               "其结构版本为 %1，统计需要版本 %2（orvalt --history-upgrade）")
+                .arg(version)
+                .arg(kHistorySchemaVersion));
     limitsStore().refresh();
     HistoryStatistics statistics;
-    if (!ComputeHistoryStatistics(db, request.filter, request.quantities, limitsStore().profiles(), &statistics,
-                                  &error))
+    if (!ComputeHistoryStatistics(db, request.filter, request.quantities, limitsStore().profiles(),
+                                  &statistics, &error))
         return cannotRead(WithoutHistoryPassword(error));
     const std::string text = StatisticsJson(statistics);
     if (request.jsonPath == QLatin1String("-")) {

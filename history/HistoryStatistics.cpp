@@ -6,9 +6,9 @@
 #include "platform/Language.h"
 #include "record/JsonWriter.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
 #include <cmath>
@@ -192,9 +192,10 @@ std::optional<StatisticsQuantity> FindStatisticsQuantity(const QString &name)
     for (const LimitQuantityInfo &q : LimitQuantities()) {
         if (QString::fromLatin1(q.key).toCaseFolded() != folded)
             continue;
-        const bool derived = std::any_of(std::begin(kDerived), std::end(kDerived), [&](const QuantityForm &f) {
-            return QLatin1String(f.limitKey) == QLatin1String(q.key);
-        });
+        const bool derived =
+            std::any_of(std::begin(kDerived), std::end(kDerived), [&](const QuantityForm &f) {
+                return QLatin1String(f.limitKey) == QLatin1String(q.key);
+            });
         const HistoryColumn *c = FindHistoryColumn(QLatin1String(q.key));
         // The preheat time is worked out from the start waveforms, which the history does not keep.
         if (!derived && !(c && c->isScalar()))
@@ -299,12 +300,13 @@ bool ComputeHistoryStatistics(HistoryDatabase &db, const StatisticsFilter &filte
     const QString judgedBy = low == high ? low : QString();
 
     Statement first(db);
-    if (!first.run(QStringLiteral("SELECT SUM(CASE WHEN passed THEN 1 ELSE 0 END), "
-                                  "SUM(CASE WHEN passed IS NOT NULL THEN 1 ELSE 0 END) FROM ("
-                                  "SELECT passed, ROW_NUMBER() OVER (PARTITION BY %1 ORDER BY recorded_at, uid) "
-                                  "AS k FROM results WHERE %2) AS units WHERE k = 1")
-                       .arg(QLatin1String(kUnit), where),
-                   values, error) ||
+    if (!first.run(
+            QStringLiteral("SELECT SUM(CASE WHEN passed THEN 1 ELSE 0 END), "
+                           "SUM(CASE WHEN passed IS NOT NULL THEN 1 ELSE 0 END) FROM ("
+                           "SELECT passed, ROW_NUMBER() OVER (PARTITION BY %1 ORDER BY recorded_at, uid) "
+                           "AS k FROM results WHERE %2) AS units WHERE k = 1")
+                .arg(QLatin1String(kUnit), where),
+            values, error) ||
         !first.q.next()) {
         if (error->isEmpty())
             *error = first.q.lastError().text().simplified();
@@ -359,19 +361,20 @@ bool ComputeHistoryStatistics(HistoryDatabase &db, const StatisticsFilter &filte
             f.lsl = limit.min;
             f.usl = limit.max;
         }
-        const double about =
-            f.lsl && f.usl ? (*f.lsl + *f.usl) / 2 : f.lsl ? *f.lsl : f.usl ? *f.usl : 0.0;
+        const double about = f.lsl && f.usl ? (*f.lsl + *f.usl) / 2 : f.lsl ? *f.lsl : f.usl ? *f.usl : 0.0;
         const QString e = expressionOf(q);
-        columns << QStringLiteral("COUNT(%1), SUM(%1 - CAST(? AS DOUBLE PRECISION)), "
-                                  "SUM((%1 - CAST(? AS DOUBLE PRECISION)) * (%1 - CAST(? AS DOUBLE PRECISION))), "
-                                  "MIN(%1), MAX(%1)")
+        columns << QStringLiteral(
+                       "COUNT(%1), SUM(%1 - CAST(? AS DOUBLE PRECISION)), "
+                       "SUM((%1 - CAST(? AS DOUBLE PRECISION)) * (%1 - CAST(? AS DOUBLE PRECISION))), "
+                       "MIN(%1), MAX(%1)")
                        .arg(e);
         quantityValues << about << about << about;
         s.quantities.push_back(f);
     }
     Statement figures(db);
-    if (!figures.run(QStringLiteral("SELECT %1 FROM results WHERE %2").arg(columns.join(QLatin1String(", ")), where),
-                     quantityValues + values, error) ||
+    if (!figures.run(
+            QStringLiteral("SELECT %1 FROM results WHERE %2").arg(columns.join(QLatin1String(", ")), where),
+            quantityValues + values, error) ||
         !figures.q.next()) {
         if (error->isEmpty())
             *error = figures.q.lastError().text().simplified();
@@ -390,7 +393,9 @@ bool ComputeHistoryStatistics(HistoryDatabase &db, const StatisticsFilter &filte
             f.mean = about + s1 / n;
             // The smallest and the largest value alone say for certain that every value is the same.
             if (f.n > 1)
-                f.sd = f.min && f.max && *f.min == *f.max ? 0.0 : std::sqrt(std::max(0.0, (s2 - s1 * s1 / n) / (n - 1)));
+                f.sd = f.min && f.max && *f.min == *f.max
+                           ? 0.0
+                           : std::sqrt(std::max(0.0, (s2 - s1 * s1 / n) / (n - 1)));
             if (f.min && f.max && *f.min == *f.max)
                 f.mean = *f.min;
         }
@@ -419,10 +424,11 @@ bool ComputeQuantityHistogram(HistoryDatabase &db, const StatisticsFilter &filte
     const double width = (high - low) / bins;
     // The highest value belongs to the last bin rather than to one of its own.
     const QString sql =
-        QStringLiteral("SELECT b, COUNT(*) FROM (SELECT CASE WHEN %1 >= CAST(? AS DOUBLE PRECISION) THEN %2 "
-                       "ELSE CAST(FLOOR((%1 - CAST(? AS DOUBLE PRECISION)) / CAST(? AS DOUBLE PRECISION)) AS "
-                       "INTEGER) END AS b FROM results WHERE %1 >= CAST(? AS DOUBLE PRECISION) AND %1 <= CAST(? AS "
-                       "DOUBLE PRECISION) AND %3) AS v GROUP BY b")
+        QStringLiteral(
+            "SELECT b, COUNT(*) FROM (SELECT CASE WHEN %1 >= CAST(? AS DOUBLE PRECISION) THEN %2 "
+            "ELSE CAST(FLOOR((%1 - CAST(? AS DOUBLE PRECISION)) / CAST(? AS DOUBLE PRECISION)) AS "
+            "INTEGER) END AS b FROM results WHERE %1 >= CAST(? AS DOUBLE PRECISION) AND %1 <= CAST(? AS "
+            "DOUBLE PRECISION) AND %3) AS v GROUP BY b")
             .arg(e)
             .arg(bins - 1)
             .arg(where);
@@ -532,7 +538,8 @@ namespace {
 std::string csvField(const QString &text)
 {
     std::string t = text.toStdString();
-    if (!t.empty() && (t[0] == '=' || t[0] == '+' || t[0] == '-' || t[0] == '@' || t[0] == '\t' || t[0] == '\r'))
+    if (!t.empty() &&
+        (t[0] == '=' || t[0] == '+' || t[0] == '-' || t[0] == '@' || t[0] == '\t' || t[0] == '\r'))
         t.insert(t.begin(), '\'');
     if (t.find_first_of(",\"\r\n") == std::string::npos)
         return t;

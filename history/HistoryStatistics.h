@@ -86,8 +86,9 @@ struct HistoryStatistics {
 // The figures of the rows `filter` selects, each computed by the database. `quantities` are names
 // found by FindStatisticsQuantity (an unknown one is refused); none means those the profile sets
 // limits on. False with the reason when the database cannot be read.
-bool ComputeHistoryStatistics(HistoryDatabase &db, const StatisticsFilter &filter, const QStringList &quantities,
-                              const LimitProfiles &profiles, HistoryStatistics *statistics, QString *error);
+bool ComputeHistoryStatistics(HistoryDatabase &db, const StatisticsFilter &filter,
+                              const QStringList &quantities, const LimitProfiles &profiles,
+                              HistoryStatistics *statistics, QString *error);
 
 // Whether every name is a quantity; false with the reason in the running language.
 bool CheckStatisticsQuantities(const QStringList &names, QString *error);

@@ -37,15 +37,16 @@ struct Fixed {
 // whose first test was not judged (S3), one type of its own profile, an output test, and types
 // that hold the characters LIKE gives a meaning.
 const Fixed kTests[] = {
-    {0, "input", "T8-36", 1, "S1", "A", "FAIL: PF 0.60 < 0.90; H3 34.1 % > 29.4 %", false, "T8-*", 229.5, 0.60, 0.12, 50},
+    {0, "input", "T8-36", 1, "S1", "A", "FAIL: PF 0.60 < 0.90; H3 34.1 % > 29.4 %", false, "T8-*", 229.5,
+     0.60, 0.12, 50},
     {10, "input", "T8-36", 1, "S1", "A", "PASS", true, "T8-*", 230.4, 0.95, 0.08, 50},
     {20, "input", "T8-36", 7, "", "A", "PASS", true, "T8-*", 231.0, 0.96, 0.09, 50},
     {30, "input", "T8-36", 7, "", "B", "FAIL: Vrms 245.0 V > 240.0 V", false, "T8-*", 245.0, 0.97, 0.10, 50},
-    {40, "input", "T8-18", 3, "S3", "B", "NOT JUDGED: the limits file cannot be used: line 3", std::nullopt, "",
-     228.0, 0.93, 0.11, 50},
+    {40, "input", "T8-18", 3, "S3", "B", "NOT JUDGED: the limits file cannot be used: line 3", std::nullopt,
+     "", 228.0, 0.93, 0.11, 50},
     {50, "input", "T8-18", 3, "S3", "B", "PASS", true, "T8-*", 232.2, 0.94, 0.07, 50},
-    {60, "input", "T5-14", 4, "S4", "A", "FAIL: PF 0.70 < 0.90; Athd 35.0 % > 30.0 %", false, "default", 230.0, 0.70,
-     0.35, 50},
+    {60, "input", "T5-14", 4, "S4", "A", "FAIL: PF 0.70 < 0.90; Athd 35.0 % > 30.0 %", false, "default",
+     230.0, 0.70, 0.35, 50},
     {70, "input", "T8-36", 8, "", "A", "PASS", true, "T8-*", 229.9, 0.95, 0.06, 50},
     {80, "output", "T8-36", 8, "", "A", "", std::nullopt, "", kNone, kNone, kNone, kNone},
     {90, "input", "A_1", 9, "", "C", "PASS", true, "default", 220.0, 0.99, 0.05, 50},
@@ -104,10 +105,10 @@ bool selected(const Fixed &t, const StatisticsFilter &f)
     if (!f.typePattern.isEmpty()) {
         std::string re;
         for (char c : f.typePattern.toLower().toStdString())
-            re += c == '*'                          ? std::string(".*")
-                  : c == '?'                          ? std::string(".")
+            re += c == '*'                           ? std::string(".*")
+                  : c == '?'                         ? std::string(".")
                   : std::isalnum((unsigned char)(c)) ? std::string(1, c)
-                                                      : std::string("\\") + c;
+                                                     : std::string("\\") + c;
         std::string type = QString::fromLatin1(t.type).toLower().toStdString();
         if (!std::regex_match(type, std::regex(re)))
             return false;
@@ -158,8 +159,8 @@ Expected expect(const Case &c)
             ++e.passed;
         else
             ++e.failed;
-        const std::string unit =
-            *t->serial ? std::string("serial ") + t->serial : std::string(t->type) + " #" + std::to_string(t->number);
+        const std::string unit = *t->serial ? std::string("serial ") + t->serial
+                                            : std::string(t->type) + " #" + std::to_string(t->number);
         if (seen.insert(unit).second && t->passed) {
             ++firstJudged;
             firstPassed += *t->passed ? 1 : 0;
@@ -309,8 +310,9 @@ TEST_P(HistoryStatisticsTest, FiguresAgreeWithAnIndependentCalculation)
         for (const FailureCount &f : s.failures)
             failures[f.item.toStdString()] = f.count;
         EXPECT_EQ(failures, e.failures);
-        EXPECT_TRUE(std::is_sorted(s.failures.begin(), s.failures.end(),
-                                   [](const FailureCount &a, const FailureCount &b) { return a.count > b.count; }));
+        EXPECT_TRUE(
+            std::is_sorted(s.failures.begin(), s.failures.end(),
+                           [](const FailureCount &a, const FailureCount &b) { return a.count > b.count; }));
         ASSERT_EQ(s.quantities.size(), e.quantities.size());
         for (const QuantityFigures &q : s.quantities) {
             SCOPED_TRACE(q.name.toStdString());
@@ -358,8 +360,8 @@ TEST_P(HistoryStatisticsTest, KnownFiguresOfTheT8Profile)
     EXPECT_TRUE(pf.cpk) << "the lower side's";
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, HistoryStatisticsTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
-                         BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, HistoryStatisticsTest,
+                         ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
 
 TEST(HistoryStatistics, CapabilityFollowsTheLimitsThatAreSet)
 {
@@ -368,7 +370,7 @@ TEST(HistoryStatistics, CapabilityFollowsTheLimitsThatAreSet)
         std::optional<double> cp, cpk;
     };
     const Row rows[] = {
-        {1.0, 3.0, 0.25, 4.0 / 3.0, 0.5 / 0.75},  // mean 2.5: the upper side is nearer
+        {1.0, 3.0, 0.25, 4.0 / 3.0, 0.5 / 0.75},     // mean 2.5: the upper side is nearer
         {1.0, std::nullopt, 0.5, std::nullopt, 1.0}, // the lower limit alone
         {std::nullopt, 3.0, 0.5, std::nullopt, 1.0 / 3.0},
         {1.0, 3.0, 0.0, std::nullopt, std::nullopt}, // a constant
@@ -413,6 +415,7 @@ TEST(HistoryStatistics, TimesAreIsoOrRefused)
     EXPECT_EQ(ParseStatisticsTime("2026-03-02 08:30+02:00"), at(30));
     EXPECT_EQ(ParseStatisticsTime("2026-03-02T06:00:00.500Z"), at(0).addMSecs(500));
     EXPECT_EQ(ParseStatisticsTime("2026-03-02"), QDate(2026, 3, 2).startOfDay());
-    for (const char *bad : {"", "yesterday", "2026-13-01", "2026-03-02T25:00", "1741000000", "2026-03-02T06:00Zjunk"})
+    for (const char *bad :
+         {"", "yesterday", "2026-13-01", "2026-03-02T25:00", "1741000000", "2026-03-02T06:00Zjunk"})
         EXPECT_FALSE(ParseStatisticsTime(bad).isValid()) << bad;
 }
