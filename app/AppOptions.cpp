@@ -66,6 +66,15 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
             parsed.documentPath = arg;
         }
     }
+    // A result of the simulator would pass for one of the device: one instrument for a run.
+    if (!parsed.help && parsed.simulate && (!parsed.com1.isEmpty() || !parsed.com2.isEmpty())) {
+        *error = tx("The option --simulate cannot be combined with %1: the results would come from the "
+                    "simulated mainframe, not from %2.",
+                    "选项 --simulate 不能与 %1 同时使用：测试结果将来自模拟主机，而不是 %2。")
+                     .arg(QLatin1String(parsed.com1.isEmpty() ? "--com2" : "--com1"),
+                          parsed.com1.isEmpty() ? parsed.com2 : parsed.com1);
+        return false;
+    }
     if (!parsed.help && batchOptions.given()) {
         if (parsed.exportFormat || parsed.print) {
             *error = tx("The option --batch cannot be combined with %1.", "选项 --batch 不能与 %1 同时使用。")
@@ -105,6 +114,17 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
 
 bool IsHeadlessCommandLine(const QStringList &arguments)
 {
+    bool simulate = false;
+    bool device = false;
+    for (const QString &arg : arguments) {
+        if (arg == QLatin1String("--"))
+            break;
+        simulate = simulate || arg == QLatin1String("--simulate");
+        device = device || arg == QLatin1String("--com1") || arg == QLatin1String("--com2");
+    }
+    // Refused on standard error before any window, as a batch run's wrong command line is.
+    if (simulate && device)
+        return true;
     for (const QString &arg : arguments) {
         if (arg == QLatin1String("--"))
             return false;
@@ -178,8 +198,10 @@ QString CommandLineUsage()
         "\n"
         "Exit status of --batch: 0 when every test succeeded, 1 when a test failed (link,\n"
         "acquisition, analysis) or a file could not be written, 2 for a wrong command line,\n"
-        "3 when every test ran and one failed its acceptance limits, 5 when the results of a\n"
-        "completed test could be kept neither in the results history nor in its queue.\n",
+        "3 when every test ran and one failed its acceptance limits, 4 when every test ran\n"
+        "and one was not judged (NOT JUDGED: the limits file is there but cannot be used), 5 when\n"
+        "the results of a completed test could be kept neither in the results history nor in its\n"
+        "queue.\n",
         "用法：orvalt [选项]... [文档.vlk]\n"
         "      orvalt --batch 测试 [--com1 设备 | --simulate] [--save 文件.vlk] [--pdf 文件.pdf]\n"
         "             [--json 文件|-] [--product 键=值...]\n"
@@ -219,6 +241,7 @@ QString CommandLineUsage()
         "  --                   其后是文档名，即使它以“-”开头\n"
         "\n"
         "--batch 的退出状态：0 表示所有测试成功，1 表示有测试失败（通讯、采集、分析）或文件无法写入，\n"
-        "2 表示命令行有误，3 表示所有测试都已运行但有测试不符合验收限值，5 表示有已完成测试的结果\n"
-        "既未写入测试结果历史记录，也未能保存在其本机队列中。\n");
+        "2 表示命令行有误，3 表示所有测试都已运行但有测试不符合验收限值，4 表示所有测试都已运行\n"
+        "但有测试未判定（限值文件存在但无法使用），5 表示有已完成测试的结果既未写入测试结果历史记录，\n"
+        "也未能保存在其本机队列中。\n");
 }

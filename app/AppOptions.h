@@ -9,7 +9,7 @@
 // What the command line asked for. No argument: a new document against the chosen port;
 // one path: that document.
 struct AppOptions {
-    bool simulate = false; // --simulate: talk to the built-in simulated mainframe
+    bool simulate = false; // --simulate: talk to the built-in simulated mainframe; not with --com1/--com2
     QString com1;          // --com1 DEVICE: the device behind "COM1"
     QString com2;          // --com2 DEVICE: the device behind "COM2"
     QString documentPath;  // at most one document to open at start-up
@@ -33,8 +33,9 @@ struct AppOptions {
 bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString *error);
 
 // Whether the arguments ask for a run without a window (--help, --export, --pdf, --print, --batch,
-// --history-sql, --history-upgrade or an option of --batch before any "--"), so that the program can decide
-// before it connects to a display.
+// --history-sql, --history-upgrade or an option of --batch before any "--", or --simulate with
+// --com1 or --com2, which is refused there), so that the program can decide before it connects to
+// a display.
 bool IsHeadlessCommandLine(const QStringList &arguments);
 // Whether such a run draws a report (--pdf or --print, also a batch run's --pdf), which needs the
 // fonts of a GUI application.

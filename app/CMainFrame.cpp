@@ -20,6 +20,7 @@
 #include "link/ui/QtLinkUi.h"
 #include "pages/ViewLayout.h"
 #include "pages/ui/CVelkView.h"
+#include "pages/ui/PreviousUnitMark.h"
 #include "pages/ui/ViewCommands.h"
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
@@ -32,6 +33,7 @@
 #include "report/ui/ReportPrinting.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -51,6 +53,8 @@
 namespace {
 // How often the tool bar and the lock-key panes follow state that changed outside a command.
 constexpr int kIdleRefreshMs = 250;
+// How often the warm-up looks whether a test has ended.
+constexpr int kWarmUpWaitMs = 100;
 // The product pane shows at most this much of the type, in at most this many characters.
 constexpr int kProductPaneTypeWidth = 200;
 constexpr int kProductPaneChars = 200;
@@ -98,13 +102,8 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
 
     velkView = new CVelkView(this);
     setCentralWidget(velkView);
-    verdict = new VerdictStrip(velkView, verdictStripPlace);
-    velkView->WarmUp();
-    verdict->warmUp();
-    // The first test finds out at once whether another program holds its line, and finds the
-    // calibration files read.
-    PortOpenWatch::instance().lookAhead(portDevicePath(velkView->state().commPort));
-    PreloadCalibrationFiles();
+    previousMark = new PreviousUnitMark(
+        velkView, [](const QSize &view) { return QRect(0, 0, view.width(), verdictStripPlace(view).top()); });
 
     progress = new QProgressBar(this);
     progress->setObjectName(QStringLiteral("ProgressWindow"));
@@ -126,6 +125,8 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
     commandTable.setAfterCommand([this] {
         refreshCommandUi();
         refreshProductPane();
+        updateTitle();
+        followHeldState();
     });
 
     idleTimer = new QTimer(this);
@@ -133,6 +134,8 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
         refreshActions(toolActions, false);
         refreshIndicators();
         refreshProductPane();
+        // The port dialog may have moved the port off the simulator, or onto it.
+        updateTitle();
     });
     idleTimer->start(kIdleRefreshMs);
 
@@ -230,14 +233,12 @@ void CMainFrame::buildStatusBar()
             indicators[i]->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 8);
         bar->addPermanentWidget(indicators[i]);
     }
-    lockKeys = std::make_unique<LockKeyReader>();
-    refreshIndicators();
 }
 
 void CMainFrame::refreshIndicators()
 {
-    // Where the lock states cannot be read the panes stay blank rather than guess.
-    const LockStates s = lockKeys->available() ? lockKeys->read() : LockStates{};
+    // Where the lock states cannot be read (or not yet) the panes stay blank rather than guess.
+    const LockStates s = lockKeys && lockKeys->available() ? lockKeys->read() : LockStates{};
     const bool on[3] = {s.caps, s.num, s.scroll};
     for (int i = 0; i < 3; ++i) {
         const QString text = on[i] ? QString::fromLatin1(kIndicatorTexts[i]) : QString();
@@ -281,6 +282,7 @@ void CMainFrame::defineCommands()
     history->setNotices(this);
     velkView->setTestCompletedHandler([this](SectionFlags section) {
         const ViewState &state = velkView->state();
+        doc.setSectionSimulated(section, portDeviceSource(state.commPort) == PortSource::Simulator);
         // The results are kept now; the row is made and written once the window is idle.
         history->holdWriter();
         pendingRows.push_back(
@@ -294,7 +296,9 @@ void CMainFrame::defineCommands()
     documents->controller().recordsReplaced = [this] {
         recordPendingRows();
         history->documentReplaced();
-        verdict->clear();
+        markPreviousUnit(false);
+        if (verdict)
+            verdict->clear();
         velkView->OnInitialUpdate();
         refreshCommandUi();
         refreshProductPane();
@@ -310,6 +314,7 @@ void CMainFrame::defineCommands()
     ReportPrinting::Hooks printHooks;
     printHooks.editProductRecord = [this] { documents->controller().editProductRecord(); };
     printHooks.askPdfPath = [this] { return documents->askPdfPath(); };
+    printHooks.resultsSimulated = [this] { return doc.holdsSimulatedResults(); };
     printing = std::make_unique<ReportPrinting>(this, velkView->state(), std::move(printHooks));
     printing->defineCommands(t);
     DefineViewCommands(t, *velkView, [this](const QString &text) {
@@ -318,7 +323,8 @@ void CMainFrame::defineCommands()
     });
     velkView->setModifiedHandler([this] { doc.setModifiedFlag(true); });
     velkView->setVerdictHandler([this](const Verdict &v) {
-        verdict->showVerdict(v);
+        markPreviousUnit(false);
+        verdictStrip()->showVerdict(v);
         // The test's page is on the screen already; the strip and the pane follow with the next
         // paint, which comes as soon as the command has ended.
         statusBar()->showMessage(VerdictStatusText(v));
@@ -328,6 +334,8 @@ void CMainFrame::defineCommands()
         [this] { return velkView->state().continuous.testTimer == 0; });
     // A close asked during a test is carried out, with its save question, once the test is over.
     velkView->setTestEndedHandler([this] {
+        // A test of the repeat timer ends outside any command.
+        followHeldState();
         if (!closePending)
             return;
         closePending = false;
@@ -441,7 +449,41 @@ void CMainFrame::refreshProductPane()
 
 void CMainFrame::showReady()
 {
-    setMessagePaneText(ReadyText());
+    // Held, the idle text would say that all is well: the pane keeps saying what holds it.
+    setMessagePaneText(held ? heldText : ReadyText());
+}
+
+void CMainFrame::followHeldState()
+{
+    const bool wasHeld = held;
+    held = ContinuousHeld(velkView->state());
+    if (held) {
+        if (!wasHeld)
+            markPreviousUnit(true);
+        // Also after a test that failed while held: the link's texts have had the pane meanwhile.
+        heldText = HeldStatusText(velkView->state().continuous);
+        if (messagePaneText() != heldText)
+            setMessagePaneText(heldText);
+    } else if (wasHeld && messagePaneText() == heldText) {
+        // F9, or a failure that ended the repetition; a test that went on has put its verdict there.
+        showReady();
+    }
+}
+
+void CMainFrame::markPreviousUnit(bool previous)
+{
+    // A strip not made yet shows no verdict that could be the unit before's.
+    if (verdict || previous)
+        verdictStrip()->setPrevious(previous);
+    // Only over results: an empty page has nothing to mistake.
+    const bool shown = previous && velkView->state().record.sectionFlags != 0;
+    if (shown == previousMark->isVisible())
+        return;
+    previousMark->setVisible(shown);
+    if (shown) {
+        previousMark->raise();
+        verdictStrip()->raise();
+    }
 }
 
 void CMainFrame::showHistoryNotice(const QString &text)
@@ -502,7 +544,12 @@ void CMainFrame::showHistoryWindow()
 
 void CMainFrame::updateTitle()
 {
-    setWindowTitle(doc.displayTitle() + QStringLiteral(" - Orvalt"));
+    // While the port tests on the simulated mainframe, no result on the screen is a unit's.
+    const bool simulator = portDeviceSource(velkView->state().commPort) == PortSource::Simulator;
+    const QString title = doc.displayTitle() + QStringLiteral(" - Orvalt") +
+                          (simulator ? tx(" - SIMULATED mainframe", " - 模拟主机") : QString());
+    if (windowTitle() != title)
+        setWindowTitle(title);
 }
 
 bool CMainFrame::newDocument()
@@ -562,11 +609,63 @@ bool CMainFrame::event(QEvent *event)
             return true;
         }
         break;
+    case QEvent::Paint:
+        // The window is on the screen once this paint is flushed: the warm-up comes after it.
+        if (warmUpNext < 0) {
+            warmUpNext = 0;
+            QTimer::singleShot(0, this, &CMainFrame::warmUpStep);
+        }
+        break;
     case QEvent::EnterWhatsThisMode: setMessagePaneText(PromptString(Cmd::ContextHelp)); break;
     case QEvent::LeaveWhatsThisMode: showReady(); break;
     default: break;
     }
     return QMainWindow::event(event);
+}
+
+void CMainFrame::warmUpStep()
+{
+    // A test lets the event loop run while it talks to the mainframe; the rest waits for its end.
+    if (velkView->state().testRunning) {
+        QTimer::singleShot(kWarmUpWaitMs, this, &CMainFrame::warmUpStep);
+        return;
+    }
+    const int step = warmUpNext++;
+    if (step == 0) {
+        // The lock key panes read the keyboard through a second connection to the display.
+        lockKeys = std::make_unique<LockKeyReader>();
+        refreshIndicators();
+        // The first test finds out at once whether another program holds its line, and finds
+        // the calibration files read.
+        PortOpenWatch::instance().lookAhead(portDevicePath(velkView->state().commPort));
+        PreloadCalibrationFiles();
+    }
+    if (step == 0 || velkView->WarmUpStep(step - 1)) {
+        QTimer::singleShot(0, this, &CMainFrame::warmUpStep);
+        return;
+    }
+    // A verdict on the screen has had its first show.
+    if (!verdictStrip()->isVisible())
+        verdict->warmUp();
+    // The cursors a test and its prompts set: each is made once, when first set.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    QApplication::restoreOverrideCursor();
+    QApplication::restoreOverrideCursor();
+    if (!progress->isVisible()) {
+        progress->show();
+        QImage scratch(progress->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+        progress->render(&scratch);
+        progress->hide();
+    }
+}
+
+VerdictStrip *CMainFrame::verdictStrip()
+{
+    // Hidden until the first verdict, the strip is made after the window is up.
+    if (!verdict)
+        verdict = new VerdictStrip(velkView, verdictStripPlace);
+    return verdict;
 }
 
 QMenu *CMainFrame::createPopupMenu()

@@ -23,6 +23,7 @@ class QProgressBar;
 class ReportPrinting;
 class QShortcut;
 class QTimer;
+class PreviousUnitMark;
 class VerdictStrip;
 
 // The program's only top-level window: fixed 800 x 600 at the top-left corner, with the menu bar,
@@ -88,8 +89,10 @@ public:
     QLabel *indicatorPane(int index) const { return indicators[index]; }
     // The pane before CAP with the product's type and number.
     QLabel *productRecordPane() const { return productPane; }
-    // The last test's verdict under the page.
-    VerdictStrip *verdictStrip() const { return verdict; }
+    // The last test's verdict under the page (made when first asked for).
+    VerdictStrip *verdictStrip();
+    // Over the page while continuous testing is held: the results shown are the unit before's.
+    PreviousUnitMark *previousUnitMark() const { return previousMark; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -108,11 +111,19 @@ private:
     void refreshActions(const std::multimap<int, QAction *> &actions, bool withChecks);
     void refreshIndicators();
     void refreshProductPane();
+    // Says in the status bar when continuous testing is held after a failed test, and marks the
+    // strip and the page as the unit before's until a test completes.
+    void followHeldState();
+    void markPreviousUnit(bool previous);
     // Makes the rows of the tests completed since the window was last idle and lets the results
     // history's writer start on them, once the window is idle.
     void releaseHistoryWhenIdle();
     void letHistoryGo();
     void recordPendingRows();
+    // Readies, one step at a time once the window is on the screen and its event loop waits,
+    // what a test uses for the first time: its page, the verdict strip, the wait cursor, the
+    // progress bar. Start-up shows the window first; the first test finds them ready.
+    void warmUpStep();
 
     CommandTable commandTable;
     CVelkDoc doc;
@@ -124,6 +135,9 @@ private:
     QLabel *productPane = nullptr;
     VerdictStrip *verdict = nullptr;
     QLabel *historyAlarmLabel = nullptr;
+    PreviousUnitMark *previousMark = nullptr;
+    bool held = false;
+    QString heldText;
     // What the product pane shows, so that an unchanged record costs nothing.
     bool productShown = false;
     int shownNumber = 0;
@@ -147,4 +161,6 @@ private:
     std::multimap<int, QAction *> toolActions;
     // The window was asked to close while a test ran.
     bool closePending = false;
+    // The next warm-up step; -1 before the window's first paint.
+    int warmUpNext = -1;
 };

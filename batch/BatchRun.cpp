@@ -398,6 +398,7 @@ int BatchRun::run()
 
     bool complete = true;
     bool limitsFailed = false;
+    bool notJudged = false;
     for (BatchTestResult &result : tests) {
         if (!complete) {
             printLine(tx("%1: not run, as a test before it did not complete.",
@@ -417,6 +418,7 @@ int BatchRun::run()
         switch (result.status) {
         case BatchTestStatus::Completed:
             limitsFailed = limitsFailed || result.verdict->failed();
+            notJudged = notJudged || result.verdict->notJudged();
             printLine(tx("%1: %2", "%1：%2").arg(name, VerdictStatusText(*result.verdict, INT_MAX)));
             break;
         case BatchTestStatus::Cancelled:
@@ -449,7 +451,10 @@ int BatchRun::run()
         else
             notWritten(request.savePath);
     }
-    int status = !complete || !written ? BatchTestFailed : limitsFailed ? BatchLimitsFailed : BatchSucceeded;
+    int status = !complete || !written ? BatchTestFailed
+                 : notJudged           ? BatchNotJudged
+                 : limitsFailed        ? BatchLimitsFailed
+                                       : BatchSucceeded;
     // The writer is ended here, so that the JSON and the status tell whether every result was kept.
     if (history) {
         const ResultsHistory::Outcome kept = history->finish();
@@ -468,6 +473,7 @@ int BatchRun::run()
 
 void BatchRun::runTest(BatchTestResult &result, CommandTable &commands)
 {
+    result.simulated = portDeviceSource(view->commPort) == PortSource::Simulator;
     const bool ran = commands.execute(result.test);
     result.record = std::make_shared<const TestRecord>(view->record);
     // A test command hands over its verdict only when every step of it succeeded.
@@ -482,7 +488,10 @@ void BatchRun::runTest(BatchTestResult &result, CommandTable &commands)
 bool BatchRun::writeReport()
 {
     QString message;
-    if (!WriteHeadlessReportPdf(request.pdfPath, view->record, view->product, &message)) {
+    const bool simulated = std::any_of(tests.begin(), tests.end(), [](const BatchTestResult &t) {
+        return t.simulated && t.status == BatchTestStatus::Completed;
+    });
+    if (!WriteHeadlessReportPdf(request.pdfPath, view->record, view->product, &message, simulated)) {
         printLine(message);
         return false;
     }
@@ -536,12 +545,16 @@ std::string BatchRun::json(int exitStatus) const
     WriteProductJson(json, view->product);
     json.member("port", view->commPort);
     json.member("device", portDevicePath(view->commPort));
+    json.key("simulated");
+    json.value(portDeviceSource(view->commPort) == PortSource::Simulator);
     json.key("tests");
     json.beginArray();
     for (const BatchTestResult &t : tests) {
         json.beginObject();
         json.member("kind", BatchTestName(t.test));
         json.member("status", statusName(t.status));
+        json.key("simulated");
+        json.value(t.simulated);
         json.key("messages");
         json.beginArray();
         for (const QString &m : t.messages)

@@ -75,6 +75,9 @@ enum BatchStatus : int {
     BatchTestFailed = 1,     // a test failed (link, acquisition, analysis), or an output could not be written
     BatchWrongArguments = 2, // the command line
     BatchLimitsFailed = 3,   // every test ran, and one failed its acceptance limits
+    // Every test ran, and one was not judged: the limits file is there but cannot be used. It
+    // comes before 3, as a fault of the station to mend before any verdict counts.
+    BatchNotJudged = 4,
     BatchResultsNotKept = 5, // a completed test's row is neither in the results history nor in its queue
 };
 
@@ -91,6 +94,8 @@ struct BatchTestResult {
     std::optional<Verdict> verdict;
     // The texts of the boxes the test showed (its confirmation excepted).
     QStringList messages;
+    // It ran on the simulated mainframe (--simulate), not on an instrument.
+    bool simulated = false;
 };
 
 // One batch run over the installed settings store, limits store and port mapping. The product
@@ -114,8 +119,8 @@ public:
     const ViewState &state() const { return *view; }
     const std::vector<BatchTestResult> &results() const { return tests; }
     // The JSON document of the run as --json writes it: the product record, the port and its
-    // device, then for each test its kind, status, messages, verdict and results, the document and
-    // report written, and the exit status.
+    // device, whether that is the simulated mainframe, then for each test its kind, status, messages, verdict
+    // and results, the document and report written, and the exit status.
     std::string json(int exitStatus) const;
 
 private:

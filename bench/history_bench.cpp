@@ -134,7 +134,7 @@ void runOpen(benchmark::State &state, const HistorySettings &settings)
         const double seconds = double(clock.nsecsElapsed()) * 1e-9;
         state.SetIterationTime(seconds);
         longest = std::max(longest, seconds);
-        shown = window.model().rowCount();
+        shown = int(window.model().totalRows());
     }
     state.counters["rows"] = shown;
     state.counters["longest_s"] = longest;

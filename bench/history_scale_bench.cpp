@@ -1,7 +1,8 @@
 // The History window on ten million rows, on a SQLite file and on a PostgreSQL server of the
 // benchmark's own (ORVALT_SCALE_ROWS sets another count): the rows are made by the database
 // itself, a plant's mix of types, stations and days. Reports, each over the 0.5 s allowed:
-// - open_s: from the command to the first rows painted (connection, count, product types, page);
+// - open_s: from the command to the first rows painted (connection, first page); counted_s: to the
+//   count of the rows in the status line (not held to the limit: the window is live meanwhile);
 // - filter_s: a product type and a range of days, to the first rows painted;
 // - sort_time_s: the newest first by time, ascending (the index's order);
 // - sort_vrms_s: by a value column that has no index, the slowest sort;
@@ -93,6 +94,26 @@ bool fill(const HistorySettings &settings, QString *error)
     return true;
 }
 
+// Waits until the rows in view are read (their time is there), then paints them.
+void untilShown(HistoryWindow &window)
+{
+    QTableView *table = window.table();
+    const int time = HistoryColumnIndex("recorded_at");
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 120000) {
+        table->viewport()->repaint();
+        const int first = std::max(0, table->rowAt(0));
+        if (window.model().rowCount() > first && !window.model().index(first, time).data().isNull())
+            break;
+        // A search that finds nothing shows nothing.
+        if (!window.model().waiting() && window.model().rowCount() <= first)
+            break;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    table->viewport()->repaint();
+}
+
 // The time until the window has painted what it shows.
 template <typename Step>
 double painted(HistoryWindow &window, Step step)
@@ -100,12 +121,7 @@ double painted(HistoryWindow &window, Step step)
     QElapsedTimer clock;
     clock.start();
     step();
-    // Painting asks for the rows in view; the reader brings them and they are painted again.
-    QTableView *table = window.table();
-    table->viewport()->repaint();
-    const int first = std::max(0, table->rowAt(0));
-    window.model().waitForRows(first, HistoryTableModel::kPageRows);
-    table->viewport()->repaint();
+    untilShown(window);
     return double(clock.nsecsElapsed()) * 1e-9;
 }
 
@@ -142,10 +158,10 @@ void runScale(benchmark::State &state, bool postgres)
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))
             state.SkipWithError("the window was not shown");
-        window.table()->viewport()->repaint();
-        window.model().waitForRows(0, HistoryTableModel::kPageRows);
-        window.table()->viewport()->repaint();
+        untilShown(window);
         const double open = double(clock.nsecsElapsed()) * 1e-9;
+        window.model().waitUntilSearched(120000);
+        const double counted = double(clock.nsecsElapsed()) * 1e-9;
         const double filter = painted(window, [&] {
             window.typeBox()->setCurrentText(QStringLiteral("T8-7"));
             window.fromCheck()->setChecked(true);
@@ -158,6 +174,7 @@ void runScale(benchmark::State &state, bool postgres)
         window.fromCheck()->setChecked(false);
         window.toCheck()->setChecked(false);
         painted(window, [&] { window.find(); });
+        window.model().waitUntilSearched(120000);
         const double sortTime = painted(window, [&] {
             window.table()->sortByColumn(HistoryColumnIndex("recorded_at"), Qt::AscendingOrder);
         });
@@ -170,10 +187,12 @@ void runScale(benchmark::State &state, bool postgres)
             QScrollBar *bar = window.table()->verticalScrollBar();
             bar->setValue(bar->maximum());
         });
+        window.model().waitUntilSearched(120000);
         const double added = residentMb() - before;
         state.SetIterationTime(open);
-        state.counters["rows"] = double(window.model().rowCount());
+        state.counters["rows"] = double(window.model().totalRows());
         state.counters["open_s"] = open;
+        state.counters["counted_s"] = counted;
         state.counters["filter_s"] = filter;
         state.counters["sort_time_s"] = sortTime;
         state.counters["sort_vrms_s"] = sortVrms;

@@ -1,6 +1,6 @@
 // Cost of writing a record's results as JSON: one input section as orvalt-analyze prints it per
 // frame, and a whole document as the export writes it. The numbers are those of a real frame.
-#include "record/FloatChars.h"
+// What a user waits for, the export as a whole process, is a few milliseconds of start-up more.
 #include "record/JsonWriter.h"
 #include "record/RecordExport.h"
 #include "record/TestRecord.h"
@@ -59,34 +59,6 @@ void InputSectionLine(benchmark::State &state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.text().size()));
 }
 BENCHMARK(InputSectionLine);
-
-char *standardChars(char *p, float value)
-{
-    return std::to_chars(p, p + 32, value).ptr;
-}
-
-// The floor under the line above: its 607 numbers alone, through the standard library's
-// std::to_chars and through WriteFloatChars, which the writer uses and which gives the same bytes.
-template <char *(*Write)(char *, float)>
-void InputSectionNumbersOnly(benchmark::State &state)
-{
-    const auto record = measuredRecord();
-    char buffer[32];
-    for (auto _ : state) {
-        std::size_t length = 0;
-        for (const float *p = &record->Vrms; p <= &record->endPhase; ++p)
-            length += static_cast<std::size_t>(Write(buffer, *p) - buffer);
-        for (const float *wave : {record->inputCurrentHarmonics, record->inputVoltageHarmonics})
-            for (int i = 0; i < 41; ++i)
-                length += static_cast<std::size_t>(Write(buffer, wave[i]) - buffer);
-        for (const float *wave : {record->inputCurrentWave, record->inputVoltageWave})
-            for (int i = 0; i < 256; ++i)
-                length += static_cast<std::size_t>(Write(buffer, wave[i]) - buffer);
-        benchmark::DoNotOptimize(length);
-    }
-}
-BENCHMARK(InputSectionNumbersOnly<standardChars>)->Name("InputSectionNumbersOnly/std::to_chars");
-BENCHMARK(InputSectionNumbersOnly<WriteFloatChars>)->Name("InputSectionNumbersOnly/WriteFloatChars");
 
 void DocumentExportJson(benchmark::State &state)
 {

@@ -78,6 +78,20 @@ void OnContinuousTick(TestHost &host)
     RunModeTest(host);
 }
 
+QString HeldStatusText(const ContinuousState &state)
+{
+    const bool input = state.continuousMode & ModeInput;
+    const bool output = state.continuousMode & ModeOutput;
+    if (input && output)
+        return tx("Held: the last test failed; F6 to go on, F9 to stop",
+                  "暂停：上次测试未通过；F6 继续，F9 停止");
+    if (output)
+        return tx("Held: the last test failed; F5 to go on, F9 to stop",
+                  "暂停：上次测试未通过；F5 继续，F9 停止");
+    return tx("Held: the last test failed; F3 to go on, F9 to stop",
+              "暂停：上次测试未通过；F3 继续，F9 停止");
+}
+
 void DefineContinuousCommands(CommandTable &table, TestHost &host)
 {
     const auto idle = [&host] { return TestCommandsEnabled(host.state()); };

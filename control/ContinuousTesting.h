@@ -35,5 +35,16 @@ inline bool StopContinuousEnabled(const ContinuousState &state)
     return state.continuousActive != 0 || state.testTimer != 0;
 }
 
+// Held: continuous testing is on, no tick will come and no test runs, because a test failed in a
+// way that keeps the repetition (a failed transfer, any failure of the input-and-output test).
+inline bool ContinuousHeld(const ViewState &view)
+{
+    return view.continuous.continuousActive != 0 && view.continuous.testTimer == 0 && !view.testRunning;
+}
+// The status bar's text while held, with the key of the mode's test, which goes on when it
+// succeeds: "Held: the last test failed; F3 to go on, F9 to stop" (F5 for the output test, F6 for
+// the input-and-output test).
+QString HeldStatusText(const ContinuousState &state);
+
 // The start, stop and mode commands with their enable and check rules.
 void DefineContinuousCommands(CommandTable &table, TestHost &host);

@@ -10,8 +10,12 @@
 
 namespace {
 
+template <typename Analyzer>
+void carryNothing(Analyzer &)
+{}
+
 template <typename Analyzer, void (*Store)(const Analyzer &, TestRecord &, int &),
-          void (*Carry)(Analyzer &) = nullptr>
+          void (*Carry)(Analyzer &) = carryNothing<Analyzer>>
 class AnalysisOf final : public FrameAnalysis {
 public:
     std::unique_ptr<FrameAnalysis> clone() const override { return std::make_unique<AnalysisOf>(*this); }
@@ -21,11 +25,7 @@ public:
     }
     bool calibrated() const override { return analyzer.calibrated(); }
     bool analyze(const std::uint8_t *frame) override { return analyzer.Analyze(frame); }
-    void carryOver() override
-    {
-        if constexpr (Carry != nullptr)
-            Carry(analyzer);
-    }
+    void carryOver() override { Carry(analyzer); }
     void store(TestRecord &record, int &cursorIndex) const override { Store(analyzer, record, cursorIndex); }
 
     static std::unique_ptr<FrameAnalysis> make() { return std::make_unique<AnalysisOf>(); }

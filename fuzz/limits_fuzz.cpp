@@ -75,6 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (state != LimitsFileState::Read) {
         check(state == LimitsFileState::Damaged, "a file that is there counts as missing");
         check(!problem.isEmpty(), "a refused file without a reason");
+        // The reason a verdict of NOT JUDGED carries into the history and a batch run's JSON.
+        check(!store.problemInEnglish().isEmpty(), "a refused file without a reason for the files");
         check(profiles == LimitProfiles(), "a refused file does not give the built-in default");
         judgeAll(profiles.defaultProfile, *g_measured);
         return 0;

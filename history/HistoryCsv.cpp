@@ -1,22 +1,7 @@
 #include "history/HistoryCsv.h"
 
 #include "history/HistoryTableModel.h"
-
-namespace {
-
-QByteArray field(const QString &text)
-{
-    QByteArray bytes = text.toUtf8();
-    const bool quote = bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') ||
-                       bytes.contains('\r') ||
-                       (!bytes.isEmpty() && (bytes.front() == ' ' || bytes.back() == ' '));
-    if (!quote)
-        return bytes;
-    bytes.replace("\"", "\"\"");
-    return '"' + bytes + '"';
-}
-
-} // namespace
+#include "record/CsvText.h"
 
 QByteArray HistoryCsv(HistoryTableModel &model)
 {
@@ -35,8 +20,21 @@ QByteArray HistoryCsv(HistoryTableModel &model)
             const QVariant &v = values[qsizetype(c)];
             if (v.isNull())
                 continue;
-            csv += columns[c].type == HistoryColumnType::Real ? FormatHistoryNumber(v.toDouble()).toLatin1()
-                                                              : field(v.toString());
+            switch (columns[c].type) {
+            case HistoryColumnType::Real: csv += FormatHistoryNumber(v.toDouble()).toLatin1(); break;
+            case HistoryColumnType::Integer: {
+                // A database may hold anything in a column; what is no integer is written as text.
+                bool integer = false;
+                const qlonglong n = v.toLongLong(&integer);
+                csv += integer ? QByteArray::number(n) : QByteArray::fromStdString(CsvText(v.toString()));
+                break;
+            }
+            // PostgreSQL's true and false as SQLite keeps them.
+            case HistoryColumnType::Boolean: csv += v.toBool() ? "1" : "0"; break;
+            case HistoryColumnType::Text:
+            case HistoryColumnType::Timestamp:
+            case HistoryColumnType::Uuid: csv += QByteArray::fromStdString(CsvText(v.toString())); break;
+            }
         }
         csv += "\r\n";
     }

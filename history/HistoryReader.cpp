@@ -14,6 +14,9 @@ void HistoryReader::search(int g, const HistoryFilter &f, int column, Qt::SortOr
     sortColumn = column;
     order = o;
     pageEnds.clear();
+    // The first page before the count: it is what the window shows, and counting ten million
+    // rows takes a server longer than finding the first hundred by an index.
+    readPage(g, 0, kFirstPageRows);
     QString error;
     qint64 rows = 0;
     if (!db->open(&error) || !db->countRows(filter, &rows, &error)) {

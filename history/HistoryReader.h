@@ -16,6 +16,9 @@
 class HistoryReader : public QObject {
     Q_OBJECT
 public:
+    // A search reads its first page of this many rows first, then counts the rows.
+    static constexpr int kFirstPageRows = 100;
+
     explicit HistoryReader(const HistorySettings &settings);
     ~HistoryReader() override;
 

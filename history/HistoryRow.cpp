@@ -190,6 +190,7 @@ HistoryRow MakeHistoryRow(SectionFlags section, const TestRecord &record, const 
     row.inspector = storable(product.inspector);
     row.port = storable(port);
     row.device = storable(portDevicePath(port));
+    row.simulated = portDeviceSource(port) == PortSource::Simulator;
     row.bench = storable(QSysInfo::machineHostName());
     row.calibration = calibration;
     row.station = row.bench;

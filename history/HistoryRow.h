@@ -70,7 +70,7 @@ struct HistoryRow {
     // The acceptance verdict in the form files carry ("PASS", "FAIL: PF 0.60 < 0.90; ...");
     // empty for a test judged by no limits.
     QString verdict;
-    // The results came from the simulated mainframe, not from an instrument.
+    // The results came from the simulated mainframe (--simulate), not from an instrument.
     bool simulated = false;
     // Whether the unit met its limits; none when it was not judged (no limit applied).
     std::optional<bool> passed;
@@ -105,7 +105,8 @@ double ShortestDouble(float value);
 
 // The row of a test of `section` that has just completed: a new uid, the time it completed
 // (`completedAt`, or now when that is not given), the product's record, the port name and its
-// device, this computer's name and the section's scalars.
+// device (and whether that is the simulated mainframe), this computer's name and the section's
+// scalars.
 HistoryRow MakeHistoryRow(SectionFlags section, const TestRecord &record, const ProductRecord &product,
                           const QString &port, const QString &calibration,
                           const QDateTime &completedAt = QDateTime());

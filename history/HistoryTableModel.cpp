@@ -18,6 +18,8 @@ namespace {
 constexpr std::size_t kCachedPages = 64;
 // What the view gets at first: a screen and more.
 constexpr int kFirstRows = 2 * HistoryTableModel::kPageRows;
+static_assert(HistoryReader::kFirstPageRows == HistoryTableModel::kPageRows,
+              "a search's first page is a page");
 
 } // namespace
 
@@ -65,6 +67,8 @@ void HistoryTableModel::requery()
     shown = 0;
     searching = true;
     ++generation;
+    // The search brings its first page itself.
+    requested.insert(0);
     endResetModel();
     HistoryReader *r = reader;
     const int g = generation;
@@ -94,12 +98,15 @@ void HistoryTableModel::counted(int g, qint64 rows, const QString &message)
         return;
     searching = false;
     error = message;
-    if (message.isEmpty() && rows > 0) {
-        total = rows;
-        const int first = int(std::min<qint64>(rows, kFirstRows));
-        beginInsertRows(QModelIndex(), 0, first - 1);
-        shown = first;
-        endInsertRows();
+    if (message.isEmpty()) {
+        // Rows written since the first page was read are counted, never fewer than it shows.
+        total = std::max<qint64>(rows, shown);
+        const int first = int(std::min<qint64>(total, kFirstRows));
+        if (first > shown) {
+            beginInsertRows(QModelIndex(), shown, first - 1);
+            shown = first;
+            endInsertRows();
+        }
     }
     emit searched(message);
 }
@@ -124,6 +131,14 @@ void HistoryTableModel::pageRead(int g, int page, const std::vector<QVariantList
     }
     pages[page] = rows;
     pageAge.push_back(page);
+    // The search's first page comes before its count: its rows are shown at once.
+    if (searching && page == 0 && shown == 0 && !rows.empty()) {
+        beginInsertRows(QModelIndex(), 0, int(rows.size()) - 1);
+        shown = int(rows.size());
+        total = shown;
+        endInsertRows();
+        return;
+    }
     const int first = page * kPageRows;
     const int last = std::min(shown, first + kPageRows) - 1;
     if (last >= first)

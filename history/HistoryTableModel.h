@@ -58,7 +58,8 @@ public:
     QVariantList rowValues(int row);
     // The document the row's results were saved in, empty when there is none.
     QString documentPath(int row);
-    // How many times a page was asked of the database since the last search.
+    // How many times a page was asked of the database since the last search, the search's own
+    // first page left out.
     int pagesRead() const { return reads; }
 
 signals:

@@ -44,6 +44,31 @@ QString positionOf(const QByteArray &bytes, int offset)
     return tx("line %1, column %2", "第 %1 行第 %2 列").arg(line).arg(column);
 }
 
+// The toolkit's words for a JSON syntax fault, as the program's own: the toolkit's translations
+// would put another language into the English reason that the files keep.
+QString syntaxFault(QJsonParseError::ParseError error)
+{
+    using E = QJsonParseError;
+    switch (error) {
+    case E::UnterminatedObject: return tx("unterminated object", "对象没有结束");
+    case E::MissingNameSeparator: return tx("missing name separator", "缺少名称后的冒号");
+    case E::UnterminatedArray: return tx("unterminated array", "列表没有结束");
+    case E::MissingValueSeparator: return tx("missing value separator", "缺少值之间的逗号");
+    case E::IllegalValue: return tx("illegal value", "非法的值");
+    case E::TerminationByNumber: return tx("invalid termination by number", "文件在数字处意外结束");
+    case E::IllegalNumber: return tx("illegal number", "非法的数字");
+    case E::IllegalEscapeSequence: return tx("invalid escape sequence", "非法的转义序列");
+    case E::IllegalUTF8String: return tx("invalid UTF8 string", "非法的 UTF-8 字符串");
+    case E::UnterminatedString: return tx("unterminated string", "字符串没有结束");
+    case E::MissingObject: return tx("object is missing after a comma", "逗号后缺少对象");
+    case E::DeepNesting: return tx("too deeply nested document", "嵌套过深");
+    case E::DocumentTooLarge: return tx("too large document", "文档过大");
+    case E::GarbageAtEnd: return tx("garbage at the end of the document", "文档末尾有多余的内容");
+    case E::NoError: break;
+    }
+    return tx("not JSON", "不是 JSON");
+}
+
 bool readLimit(const QJsonValue &value, const QString &place, const QString &key, Limit *limit,
                QString *problem)
 {
@@ -198,8 +223,7 @@ bool ParseLimitsFile(const QByteArray &bytes, LimitProfiles *profiles, QString *
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError) {
-        // The toolkit's words come without a full stop; every reason here is a sentence.
-        *problem = tx("%1: %2.", "%1：%2。").arg(positionOf(text, error.offset), error.errorString());
+        *problem = tx("%1: %2.", "%1：%2。").arg(positionOf(text, error.offset), syntaxFault(error.error));
         return false;
     }
     if (!doc.isObject()) {
@@ -257,36 +281,65 @@ QByteArray LimitsFileBytes(const LimitProfiles &profiles)
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-LimitsFileState ReadLimitsFile(const QString &path, LimitProfiles *profiles, QString *problem)
+LimitsFileState ReadLimitsFile(const QString &path, LimitProfiles *profiles, QString *problem,
+                               QString *problemInEnglish)
 {
     *profiles = LimitProfiles();
     problem->clear();
+    if (problemInEnglish)
+        problemInEnglish->clear();
+    enum class Fault { None, Dangling, NotPlain, TooLarge, NotPermitted, Unreadable };
+    Fault fault = Fault::None;
+    QString openError;
+    QByteArray bytes;
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return LimitsFileState::Missing;
     if (!info.exists()) {
-        *problem = tx("it is a link to nothing.", "它是指向不存在文件的链接。");
-        return LimitsFileState::Damaged;
+        fault = Fault::Dangling;
+    } else if (!info.isFile()) {
+        // Only a plain file: opening a pipe or a device of that name could wait for ever.
+        fault = Fault::NotPlain;
+    } else if (info.size() > kLimitsFileMaxBytes) {
+        fault = Fault::TooLarge;
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            fault = file.error() == QFileDevice::PermissionsError ? Fault::NotPermitted : Fault::Unreadable;
+            openError = file.errorString();
+        } else {
+            // The size may have grown since it was looked at; one byte more than allowed is enough
+            // to know.
+            bytes = file.read(kLimitsFileMaxBytes + 1);
+            if (bytes.size() > kLimitsFileMaxBytes)
+                fault = Fault::TooLarge;
+        }
     }
-    // Only a plain file: opening a pipe or a device of that name could wait for ever.
-    if (!info.isFile()) {
-        *problem = tx("it is not a plain file.", "它不是普通文件。");
-        return LimitsFileState::Damaged;
+    // The reason in the running language, and again in English for the files that record it; the
+    // second time from the same bytes, so both say the same.
+    const auto describe = [&](QString *into) {
+        switch (fault) {
+        case Fault::Dangling: *into = tx("it is a link to nothing.", "它是指向不存在文件的链接。"); break;
+        case Fault::NotPlain: *into = tx("it is not a plain file.", "它不是普通文件。"); break;
+        case Fault::TooLarge:
+            *into = tx("it is larger than a limits file can be.", "文件过大，不是限值文件。");
+            break;
+        case Fault::NotPermitted:
+            *into = tx("it may not be read (permission denied).", "没有读取它的权限。");
+            break;
+        case Fault::Unreadable: *into = tx("it cannot be read: %1.", "无法读取：%1。").arg(openError); break;
+        case Fault::None: {
+            LimitProfiles scratch;
+            return ParseLimitsFile(bytes, into == problem ? profiles : &scratch, into);
+        }
+        }
+        return false;
+    };
+    if (describe(problem))
+        return LimitsFileState::Read;
+    if (problemInEnglish) {
+        const EnglishTextsScope english;
+        describe(problemInEnglish);
     }
-    if (info.size() > kLimitsFileMaxBytes) {
-        *problem = tx("it is larger than a limits file can be.", "文件过大，不是限值文件。");
-        return LimitsFileState::Damaged;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *problem = tx("%1.", "%1。").arg(file.errorString());
-        return LimitsFileState::Damaged;
-    }
-    // The size may have grown since it was looked at; one byte more than allowed is enough to know.
-    const QByteArray bytes = file.read(kLimitsFileMaxBytes + 1);
-    if (bytes.size() > kLimitsFileMaxBytes) {
-        *problem = tx("it is larger than a limits file can be.", "文件过大，不是限值文件。");
-        return LimitsFileState::Damaged;
-    }
-    return ParseLimitsFile(bytes, profiles, problem) ? LimitsFileState::Read : LimitsFileState::Damaged;
+    return LimitsFileState::Damaged;
 }

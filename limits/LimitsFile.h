@@ -44,5 +44,7 @@ enum class LimitsFileState {
     Damaged, // not a plain file, unreadable, too large or not a limits file
 };
 
-// Reads the file at path into *profiles (the built-in default unless it is Read).
-LimitsFileState ReadLimitsFile(const QString &path, LimitProfiles *profiles, QString *problem);
+// Reads the file at path into *profiles (the built-in default unless it is Read). A Damaged file's
+// reason is in *problem in the running language and, when asked for, in English for the files.
+LimitsFileState ReadLimitsFile(const QString &path, LimitProfiles *profiles, QString *problem,
+                               QString *problemInEnglish = nullptr);

@@ -35,7 +35,7 @@ void LimitsStore::refresh()
         return;
     readOnce = true;
     stamp = now;
-    fileState = ReadLimitsFile(filePath, &current, &fileProblem);
+    fileState = ReadLimitsFile(filePath, &current, &fileProblem, &fileProblemInEnglish);
     problemReported = false;
     fileSha256.clear();
     QFile file(filePath);
@@ -48,11 +48,10 @@ void LimitsStore::refresh()
 
 QString LimitsStore::problemMessage() const
 {
-    return tx("The limits file \"%1\" cannot be used: %2\nEvery product type is judged by the built-in "
-              "default limits (the harmonic check only) until the file is mended or saved again in "
-              "Edit > Acceptance Limits.",
+    return tx("The limits file \"%1\" cannot be used: %2\nNo test is judged (NOT JUDGED) until the file "
+              "is mended or saved again in Edit > Acceptance Limits.",
               "限值文件“%1”无法使用：%2\n在修正该文件或在“编辑 > 验收限值...”中重新保存之前，"
-              "所有产品型号都按内置的默认限值（仅谐波预检）判定。")
+              "所有测试都不作判定（未判定）。")
         .arg(QDir::toNativeSeparators(filePath), fileProblem);
 }
 
@@ -92,6 +91,7 @@ bool LimitsStore::save(const LimitProfiles &profiles, QString *reason)
     current = profiles;
     fileState = LimitsFileState::Read;
     fileProblem.clear();
+    fileProblemInEnglish.clear();
     problemReported = false;
     stamp = stampNow();
     readOnce = true;

@@ -22,9 +22,11 @@ public:
     const QString &problem() const { return fileProblem; }
     // The hex SHA-256 of the file as last read; empty when there was none.
     const QString &sha256() const { return fileSha256; }
+    // The same in English, for the files that keep it.
+    const QString &problemInEnglish() const { return fileProblemInEnglish; }
 
-    // After refresh: a damaged file is reported in a box, once until the file changes again, and
-    // every test then goes on by the default profile.
+    // After refresh: a damaged file is reported in a box, once until the file changes again; no
+    // test is judged until it is mended.
     void reportProblemOnce();
     // The whole message of that box.
     QString problemMessage() const;
@@ -50,6 +52,7 @@ private:
     LimitsFileState fileState = LimitsFileState::Missing;
     QString fileProblem;
     QString fileSha256;
+    QString fileProblemInEnglish;
     bool problemReported = false;
 };
 

@@ -76,6 +76,7 @@ QString Verdict::summary() const
     switch (outcome) {
     case VerdictOutcome::NoLimits: return QString();
     case VerdictOutcome::Pass: return QStringLiteral("PASS");
+    case VerdictOutcome::NotJudged: return QStringLiteral("NOT JUDGED: ") + reasonInEnglish;
     case VerdictOutcome::Fail: break;
     }
     QStringList items;
@@ -120,8 +121,16 @@ Verdict JudgeTest(const TestRecord &record, const QString &productType, std::uin
     LimitsStore &store = limitsStore();
     store.refresh();
     store.reportProblemOnce();
+    if (store.state() == LimitsFileState::Damaged) {
+        Verdict v;
+        v.outcome = VerdictOutcome::NotJudged;
+        v.reason = tx("the limits file cannot be used: %1", "限值文件无法使用：%1").arg(store.problem());
+        v.reasonInEnglish =
+            QStringLiteral("the limits file cannot be used: %1").arg(store.problemInEnglish());
+        v.limitsSha256 = store.sha256();
+        return v;
+    }
     Verdict v = Judge(store.profiles().forType(productType), record, sections);
-    v.limitsFileDamaged = store.state() == LimitsFileState::Damaged;
     v.limitsSha256 = store.sha256();
     return v;
 }
@@ -131,6 +140,7 @@ QString VerdictBadgeText(const Verdict &verdict)
     switch (verdict.outcome) {
     case VerdictOutcome::Pass: return tx("PASS", "合格");
     case VerdictOutcome::Fail: return tx("FAIL", "不合格");
+    case VerdictOutcome::NotJudged: return tx("NOT JUDGED", "未判定");
     case VerdictOutcome::NoLimits: break;
     }
     return tx("NO LIMITS", "无限值");
@@ -140,13 +150,14 @@ QString VerdictProfileText(const Verdict &verdict)
 {
     if (!verdict.profileType.isEmpty())
         return verdict.profileType;
-    if (verdict.limitsFileDamaged)
-        return tx("default limits, the limits file is damaged", "默认限值，限值文件有误");
     return tx("default limits", "默认限值");
 }
 
 QString VerdictStatusText(const Verdict &verdict, int items)
 {
+    // No profile judged: there is none to name.
+    if (verdict.notJudged())
+        return VerdictBadgeText(verdict) + QStringLiteral(": ") + verdict.reason;
     const QString head =
         tx("%1 (%2)", "%1（%2）").arg(VerdictBadgeText(verdict), VerdictProfileText(verdict));
     if (verdict.outcome == VerdictOutcome::NoLimits)
@@ -165,6 +176,8 @@ QString VerdictStatusText(const Verdict &verdict, int items)
 
 QString VerdictStripText(const Verdict &verdict)
 {
+    if (verdict.notJudged())
+        return verdict.reason;
     const QString head = VerdictProfileText(verdict) + tx(": ", "：");
     if (verdict.outcome == VerdictOutcome::NoLimits)
         return head + tx("no limits apply to this test", "本次测试没有适用的限值");
@@ -195,6 +208,14 @@ QString HarmonicCheckNote()
 QString VerdictDetails(const Verdict &verdict)
 {
     QStringList lines;
+    if (verdict.notJudged()) {
+        lines
+            << VerdictStatusText(verdict)
+            << tx("The unit is neither passed nor failed until the limits file is mended or saved again in "
+                  "Edit > Acceptance Limits.",
+                  "在修正限值文件或在“编辑 > 验收限值...”中重新保存之前，被测件既不判为合格也不判为不合格。");
+        return lines.join('\n');
+    }
     lines << tx("%1, by the limits of %2", "%1，按“%2”的限值判定")
                  .arg(VerdictBadgeText(verdict), VerdictProfileText(verdict));
     for (const VerdictItem &item : verdict.failures)

@@ -44,18 +44,24 @@ enum class VerdictOutcome {
     NoLimits, // nothing the test measured has a limit in its profile
     Pass,
     Fail,
+    // The limits file is there but cannot be used: no profile is known to be the right one, so the
+    // unit is neither passed nor failed.
+    NotJudged,
 };
 
 // The verdict on one test, by the profile of the product's type. Other code shows, stores and
-// prints it as it is: `failed()` is a batch run's exit status 3, `summary()` a history row's text.
+// prints it as it is: `failed()` is a batch run's exit status 3, `notJudged()` its 4, `summary()` a
+// history row's text.
 struct Verdict {
     VerdictOutcome outcome = VerdictOutcome::NoLimits;
     // The type of the profile used; empty for the default profile.
     QString profileType;
-    // The default profile was used because the limits file could not be read.
-    bool limitsFileDamaged = false;
     // The hex SHA-256 of the limits file the verdict was judged by; empty when there was none.
     QString limitsSha256;
+    // Why the test was not judged, with the place of the fault in the limits file: in the running
+    // language, and in English for summary().
+    QString reason;
+    QString reasonInEnglish;
     // The limits of the profile that the test's sections gave values for.
     int limitsChecked = 0;
     HarmonicRange harmonics = HarmonicRange::NotChecked;
@@ -67,8 +73,10 @@ struct Verdict {
 
     bool passed() const { return outcome == VerdictOutcome::Pass; }
     bool failed() const { return outcome == VerdictOutcome::Fail; }
+    bool notJudged() const { return outcome == VerdictOutcome::NotJudged; }
     // The same in every language, for files: "PASS", "FAIL: PF 0.82 < 0.90; H3 34.1 % > 29.4 %"
-    // with every item, or empty when there were no limits.
+    // with every item, "NOT JUDGED: the limits file cannot be used: line 5, column 4: ...", or
+    // empty when there were no limits.
     QString summary() const;
 };
 
@@ -76,17 +84,19 @@ struct Verdict {
 // record is only read: a verdict never changes a measured value.
 Verdict Judge(const LimitProfile &profile, const TestRecord &record, std::uint8_t sections);
 
-// The verdict after a test: the profile of the product's type from the limits file (limitsStore()),
-// a damaged file having been reported once.
+// The verdict after a test: the profile of the product's type from the limits file (limitsStore()).
+// A file that is there but cannot be used judges nothing: the verdict is NotJudged with the file's
+// fault, which has been reported once in a box. Only a missing file means the built-in default.
 Verdict JudgeTest(const TestRecord &record, const QString &productType, std::uint8_t sections);
 
 // The texts in the running language.
-// "PASS", "FAIL", "NO LIMITS" / "合格", "不合格", "无限值".
+// "PASS", "FAIL", "NO LIMITS", "NOT JUDGED" / "合格", "不合格", "无限值", "未判定".
 QString VerdictBadgeText(const Verdict &verdict);
 // The profile as the operator reads it: its type, or "default limits" / "默认限值".
 QString VerdictProfileText(const Verdict &verdict);
 // The status bar's line, with the first `items` failing items:
-// "FAIL (T8-36W): PF 0.82 < 0.90; H3 34.1 % > 29.4 %".
+// "FAIL (T8-36W): PF 0.82 < 0.90; H3 34.1 % > 29.4 %", "NOT JUDGED: the limits file cannot be
+// used: line 5, column 4: ..." / "未判定: 限值文件无法使用：第 5 行第 4 列：...".
 QString VerdictStatusText(const Verdict &verdict, int items = 3);
 // The verdict strip's text beside its badge: the profile, then every failing item or what was met:
 // "T8-36W: PF 0.82 < 0.90; H3 34.1 % > 29.4 %", "T8-36W: 3 limits and the harmonic check met".

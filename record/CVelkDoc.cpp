@@ -30,6 +30,7 @@ bool CVelkDoc::OnNewDocument()
 {
     setPathName(QString());
     modified = false;
+    simulated = 0;
     ResetTestRecord(*test);
     return true;
 }
@@ -37,12 +38,24 @@ bool CVelkDoc::OnNewDocument()
 QByteArray CVelkDoc::SerializeStore()
 {
     test->sectionFlags &= std::uint8_t(~SectionInputStart);
+    simulated &= std::uint8_t(~SectionInputStart);
     return DocumentFile::write(*product, *test);
 }
 
 DocumentFile::ReadError CVelkDoc::SerializeLoad(const QByteArray &bytes)
 {
-    return DocumentFile::read(bytes, *product, *test);
+    const DocumentFile::ReadError error = DocumentFile::read(bytes, *product, *test);
+    if (error == DocumentFile::ReadError::None)
+        simulated = 0;
+    return error;
+}
+
+void CVelkDoc::setSectionSimulated(SectionFlags section, bool fromSimulator)
+{
+    if (fromSimulator)
+        simulated |= section;
+    else
+        simulated &= std::uint8_t(~section);
 }
 
 void CVelkDoc::OnNumberPlusOne()

@@ -40,8 +40,18 @@ public:
     // Ctrl+A; it neither marks the document modified nor repaints.
     void OnNumberPlusOne();
 
+    // The sections whose results came from the simulated mainframe, known in memory only (the file
+    // has no room for it): a test sets or clears its section's bit, New and Open clear them all
+    // (the document controller gives back those of a file this run saved).
+    std::uint8_t simulatedSections() const { return simulated; }
+    void setSectionSimulated(SectionFlags section, bool fromSimulator);
+    void setSimulatedSections(std::uint8_t sections) { simulated = sections; }
+    // Whether any result the document holds came from the simulated mainframe.
+    bool holdsSimulatedResults() const { return (simulated & test->sectionFlags) != 0; }
+
 private:
     bool modified = false;
+    std::uint8_t simulated = 0;
     QString path;
     QString docTitle;
     TestRecord *test = nullptr;

@@ -11,6 +11,15 @@
 
 namespace {
 
+// The key of a file in the list of those saved from simulated results: one file however its path
+// is spelt (a link, "..").
+QString fileKey(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
 void reportOpenFailure(const QString &path, const QString &reason)
 {
     showMessage(tx("Cannot open the document \"%1\".\n%2", "无法打开文档“%1”。\n%2")
@@ -92,6 +101,8 @@ bool DocumentController::openDocumentFile(const QString &path)
     // The same bytes that were just accepted; this cannot fail.
     doc.SerializeLoad(bytes);
     doc.setPathName(QFileInfo(path).absoluteFilePath());
+    const auto simulated = simulatedFiles.find(fileKey(doc.pathName()));
+    doc.setSimulatedSections(simulated == simulatedFiles.end() ? 0 : simulated->second);
     doc.setModifiedFlag(false);
     notifyTitle();
     notifyRecords();
@@ -150,6 +161,10 @@ bool DocumentController::saveTo(const QString &path)
     }
     ++saves;
     doc.setPathName(QFileInfo(path).absoluteFilePath());
+    if (doc.holdsSimulatedResults())
+        simulatedFiles[fileKey(doc.pathName())] = doc.simulatedSections() & doc.testRecord().sectionFlags;
+    else
+        simulatedFiles.erase(fileKey(doc.pathName()));
     doc.setModifiedFlag(false);
     notifyTitle();
     if (saved)

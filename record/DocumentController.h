@@ -3,7 +3,9 @@
 #include "record/ProductRecord.h"
 
 #include <QString>
+#include <cstdint>
 #include <functional>
+#include <map>
 
 // Where the controller asks for file names; the Qt implementation is DocumentFileDialogs in
 // record/ui/DocumentUi.h.
@@ -78,6 +80,9 @@ private:
     void notifyLeaving();
 
     CVelkDoc &doc;
+    // The files this run saved from results of the simulated mainframe, with those sections: opened
+    // again, their report still says so.
+    std::map<QString, std::uint8_t> simulatedFiles;
     FileDialogs &files;
     ProductRecordEditor &editor;
     int saves = 0;

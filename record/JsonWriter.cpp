@@ -1,7 +1,5 @@
 #include "record/JsonWriter.h"
 
-#include "record/FloatChars.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -55,18 +53,14 @@ char *writeNumber(char *p, T number)
         if (number == 0 && std::signbit(number))
             return std::copy_n("-0.0", 4, p);
     }
-    if constexpr (std::is_same_v<T, float>)
-        return WriteFloatChars(p, number);
-    else
-        return std::to_chars(p, p + kMaxNumberChars, number).ptr;
+    return std::to_chars(p, p + kMaxNumberChars, number).ptr;
 }
 
 } // namespace
 
 void AppendNumber(std::string &out, float value)
 {
-    char buffer[kFloatCharsRoom];
-    out.append(buffer, static_cast<std::size_t>(WriteFloatChars(buffer, value) - buffer));
+    appendChars(out, value);
 }
 
 void AppendNumber(std::string &out, double value)

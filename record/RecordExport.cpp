@@ -1,5 +1,6 @@
 #include "record/RecordExport.h"
 
+#include "record/CsvText.h"
 #include "record/RecordFields.h"
 
 #include <algorithm>
@@ -8,25 +9,10 @@
 
 namespace {
 
-void appendCsvText(std::string &out, std::string_view utf8)
-{
-    if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out += utf8;
-        return;
-    }
-    out += '"';
-    for (const char c : utf8) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    out += '"';
-}
-
 void appendCsvText(std::string &out, const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
-    appendCsvText(out, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    AppendCsvText(out, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }
 
 void appendCsvValue(std::string &out, const RecordField &field, const TestRecord &record, std::size_t index)

@@ -28,8 +28,9 @@ std::string DocumentJson(const ProductRecord &product, const TestRecord &record)
 // "product", then each present section. The product block and each section's scalars are lines
 // "name,value,unit" under that header; a section's arrays follow as columns under the header
 // "index,NAME..." and a line "unit,UNIT...", one line per index, a cell left empty where a
-// shorter array has ended. Texts are UTF-8, quoted when they hold a comma, a quote or a line
-// break; lines end with "\n".
+// shorter array has ended. Texts are UTF-8 cells by AppendCsvText (record/CsvText.h): one a
+// spreadsheet would take for a formula gets a leading apostrophe, one with a comma, a quote, a
+// line break or a blank at an end is quoted; lines end with "\n".
 std::string DocumentCsv(const ProductRecord &product, const TestRecord &record);
 
 enum class ExportFormat { Json, Csv };

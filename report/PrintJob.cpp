@@ -76,6 +76,8 @@ void DrawReportPage(Surface &dc, const ReportJob &job, int page, const QDate &to
 
     const ReportFrame frame = MakeReportFrame(dc.width(), dc.height());
     DrawTitleBand(dc, frame);
+    if (job.simulated)
+        DrawSimulatedMark(dc, frame);
     const ReportBodyRow *row = ReportPageBody(record.sectionFlags, page);
     if (row && row->draw) {
         // A body reads the cursor and changes nothing; its copy keeps the job as it was.
@@ -96,7 +98,9 @@ std::optional<ReportJob> OnPreparePrinting(ViewState &state, PrintHost &host)
         return std::nullopt;
     if (!host.preparePrinting(count))
         return std::nullopt;
-    return MakeReportJob(state);
+    ReportJob job = MakeReportJob(state);
+    job.simulated = host.resultsSimulated();
+    return job;
 }
 
 PrintingScope::PrintingScope(ViewState &state) : view(state), was(state.printing)

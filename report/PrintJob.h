@@ -36,6 +36,9 @@ struct ReportJob {
     ProductRecord product;
     int wideBand = 0;
     int cursorIndex = 0;
+    // The results came from the simulated mainframe: every page carries the mark, so that such a
+    // report never passes for one of a unit.
+    bool simulated = false;
 
     int pageCount() const { return ReportPageCount(record->sectionFlags); }
 };
@@ -46,7 +49,8 @@ ReportJob MakeReportJob(const ViewState &state);
 // One page of the job on a surface the size of the printable area: the title band, the page's
 // body and the footer, nothing for a record without sections. The page starts from a fresh
 // state (copy mode, black pen, opaque black text) whatever the page before it left, and leaves the
-// surface as it found it. `today` is the date the signature row prints.
+// surface as it found it. `today` is the date the signature row prints. A simulated job's pages
+// carry the mark of DrawSimulatedMark.
 void DrawReportPage(Surface &dc, const ReportJob &job, int page, const QDate &today);
 
 // What preparing a report asks of the window.
@@ -58,6 +62,8 @@ public:
     // The platform's preparation of the job with the page range 1..pageCount: the print dialog,
     // the preview's set-up or the choice of a file. False when the operator cancelled.
     virtual bool preparePrinting(int pageCount) = 0;
+    // Whether the results to print came from the simulated mainframe.
+    virtual bool resultsSimulated() { return false; }
 };
 
 // The product record dialog first, then the page count from the sections, then the platform's

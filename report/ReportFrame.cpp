@@ -108,6 +108,24 @@ void DrawTitleBand(Surface &dc, const ReportFrame &frame)
     dc.lineTo(frame.right, frame.top);
 }
 
+void DrawSimulatedMark(Surface &dc, const ReportFrame &frame)
+{
+    SurfaceStateScope keep(dc);
+    const FontMeasure t = UseFont(dc, frame.title);
+    const FontMeasure h = UseFont(dc, frame.heading);
+    const QString mark = tx("SIMULATED", "模拟");
+    const int width = dc.textWidth(mark);
+    // On the title's line, clear of the heavy rule under it.
+    const int bottom = frame.top - 3;
+    const int top = std::min(frame.top - t.L, bottom - h.L) - h.m / 2;
+    const int right = frame.right;
+    const int left = right - width - 2 * h.m;
+    dc.selectPen(ReportPen(3));
+    dc.rectangle(left, top, right, bottom);
+    dc.setBackgroundMode(BackgroundMode::Transparent);
+    dc.textOut(left + h.m, top + (bottom - top - h.L) / 2, mark);
+}
+
 void DrawFooter(Surface &dc, const ReportFrame &frame, const ProductRecord &product, const QDate &today)
 {
     SurfaceStateScope keep(dc);

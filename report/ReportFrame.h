@@ -75,6 +75,10 @@ FontMeasure DrawPageHeading(Surface &dc, const ReportFrame &frame, const QString
 // The report's title over the top margin and the heavy rule along it.
 void DrawTitleBand(Surface &dc, const ReportFrame &frame);
 
+// "SIMULATED" / "模拟" in a box at the right end of the title band, in the heading font: the
+// results of the page came from the simulated mainframe.
+void DrawSimulatedMark(Surface &dc, const ReportFrame &frame);
+
 // The product record in two columns under the rule at y = H, and the signature row: with
 // printNames 1 the two names and the given date after each, else blank date forms to fill in.
 void DrawFooter(Surface &dc, const ReportFrame &frame, const ProductRecord &product, const QDate &today);

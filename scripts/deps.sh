@@ -11,6 +11,7 @@ packages=(
   clang-format
   dpkg-dev file desktop-file-utils
   clang libclang-rt-dev
+  xvfb libxcb1-dev
 )
 missing=()
 for p in "${packages[@]}"; do

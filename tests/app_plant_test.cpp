@@ -127,10 +127,12 @@ TEST_F(Plant, AFreshServerReachesTwoBenchesAndADashboardByTheReadmesCommands)
     EXPECT_EQ(read("SELECT count(*) FROM results WHERE station = 'line3-bench7'").out, "1");
     EXPECT_EQ(read("SELECT count(*) FROM results WHERE station = bench").out, "1");
     EXPECT_EQ(read("SELECT sum(tested) FROM results_daily").out, "2");
-    EXPECT_EQ(read("SELECT count(*) FROM results WHERE program_version IS NOT NULL AND limits_profile = "
-                   "'default' AND passed IS NOT NULL AND pf > 0 AND serial IS NULL")
-                  .out,
-              "2");
+    EXPECT_EQ(
+        read(
+            "SELECT count(*) FROM results WHERE simulated = 1 AND program_version IS NOT NULL AND limits_profile = "
+            "'default' AND passed IS NOT NULL AND pf > 0 AND serial IS NULL")
+            .out,
+        "2");
     EXPECT_EQ(read("SELECT count(*) FROM results_failures").exitCode, 0);
     EXPECT_NE(read("INSERT INTO results (uid, recorded_at, kind) VALUES (gen_random_uuid(), now(), 'input')")
                   .exitCode,

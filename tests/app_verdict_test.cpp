@@ -12,6 +12,7 @@
 #include "platform/PortNames.h"
 #include "platform/TermiosSerialPort.h"
 #include "sim/PtyServer.h"
+#include "tests/support/HistoryBackend.h"
 #include "tests/support/MemorySettingsStore.h"
 #include "tests/support/RecordingMessageSink.h"
 #include "tests/support/TestSupport.h"
@@ -132,6 +133,68 @@ TEST(VerdictOnScreen, F3ShowsPassOrFailInTheStripAndTheStatusBar)
             ASSERT_TRUE(bench.frame().newDocument());
             EXPECT_FALSE(bench.strip().isVisible());
         }
+    }
+}
+
+TEST(VerdictOnScreen, ADamagedLimitsFileJudgesNoUnit)
+{
+    // The line's limits with one trailing comma: the unit (power factor 0.98) would fail them, and
+    // must not pass by the built-in default instead.
+    const QByteArray damaged = "{\n  \"profiles\": [\n    {\"type\": \"T8-36W\", \"limits\": {\"PF\": "
+                               "{\"min\": 0.99}}},\n  ]\n}\n";
+    for (int english : {0, 1}) {
+        SCOPED_TRACE(english);
+        // The window's history in a folder of this run's own.
+        QTemporaryDir data;
+        qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+        Bench bench(BallastKind::Healthy, english);
+        ASSERT_TRUE(bench.started);
+        ASSERT_TRUE(bench.ok);
+        ASSERT_TRUE(testsupport::writeFile(bench.limits.path(), damaged));
+        bench.view().state().product.type = QStringLiteral("T8-36W");
+        bench.frame().show();
+
+        for (int test = 0; test < 2; ++test) {
+            ASSERT_TRUE(bench.frame().commands().execute(Cmd::TestInput));
+            // The box says it once; the strip and the status bar at every test.
+            ASSERT_EQ(bench.sink.boxes.size(), 1u);
+            EXPECT_TRUE(
+                bench.sink.boxes[0].text.contains(english ? "NOT JUDGED" : QString::fromUtf8("未判定")));
+            ASSERT_TRUE(bench.strip().isVisible());
+            EXPECT_EQ(bench.strip().badge()->text(),
+                      english ? QString("NOT JUDGED") : QString::fromUtf8("未判定"));
+            EXPECT_TRUE(bench.strip().badge()->styleSheet().contains("#ffb000"));
+            EXPECT_TRUE(bench.strip().details()->text().contains(
+                english ? "line 4, column 4" : QString::fromUtf8("第 4 行第 4 列")));
+            const QString pane = bench.frame().messagePaneText();
+            EXPECT_TRUE(pane.startsWith(
+                english ? QString("NOT JUDGED: the limits file cannot be used: line 4, column 4: ")
+                        : QString::fromUtf8("未判定: 限值文件无法使用：第 4 行第 4 列：")))
+                << pane.toStdString();
+        }
+        EXPECT_TRUE(
+            bench.frame().grab().save(testsupport::outputDir() +
+                                      QStringLiteral("verdict_notjudged_%1.png").arg(english ? "en" : "zh")));
+        // The history keeps the one text of every language.
+        ResultsHistory &history = bench.frame().resultsHistory();
+        ASSERT_TRUE(history.waitUntilIdle(20000));
+        HistoryBackend probe;
+        probe.settings = history.settings();
+        const auto rows = probe.rows(QStringLiteral("SELECT verdict FROM results ORDER BY recorded_at"));
+        ASSERT_EQ(rows.size(), 2u);
+        for (const QVariantList &row : rows)
+            EXPECT_TRUE(row[0].toString().startsWith(
+                "NOT JUDGED: the limits file cannot be used: line 4, column 4: "))
+                << row[0].toString().toStdString();
+
+        // Mended, the unit is judged by its type's limits again.
+        ASSERT_TRUE(
+            testsupport::writeFile(bench.limits.path(), QByteArray(damaged).replace("}},\n", "}}\n")));
+        ASSERT_TRUE(bench.frame().commands().execute(Cmd::TestInput));
+        EXPECT_EQ(bench.strip().badge()->text(), english ? QString("FAIL") : QString::fromUtf8("不合格"));
+        EXPECT_TRUE(bench.frame().messagePaneText().contains("PF 0.98 < 0.99"))
+            << bench.frame().messagePaneText().toStdString();
+        qunsetenv("XDG_DATA_HOME");
     }
 }
 

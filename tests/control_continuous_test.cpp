@@ -384,6 +384,38 @@ TEST_F(ContinuousTest, HeldRepetitionResumesWithTheTestOfTheMode)
     EXPECT_EQ(host.operations(), kInputOutput);
 }
 
+TEST_F(ContinuousTest, HeldSaysWhichKeyGoesOnForEachMode)
+{
+    for (State s : {State::Off, State::Armed, State::Held}) {
+        enter(s);
+        EXPECT_EQ(ContinuousHeld(*host.view), s == State::Held) << Name(s);
+    }
+    // A test under way is no hold: the timer is only stopped while it runs.
+    host.view->testRunning = true;
+    EXPECT_FALSE(ContinuousHeld(*host.view));
+    host.view->testRunning = false;
+
+    const struct {
+        std::uint8_t mode;
+        const char *english;
+        const char *chinese;
+    } modes[] = {
+        {ModeInput, "Held: the last test failed; F3 to go on, F9 to stop",
+         "暂停：上次测试未通过；F3 继续，F9 停止"},
+        {ModeOutput, "Held: the last test failed; F5 to go on, F9 to stop",
+         "暂停：上次测试未通过；F5 继续，F9 停止"},
+        {ModeInputOutput, "Held: the last test failed; F6 to go on, F9 to stop",
+         "暂停：上次测试未通过；F6 继续，F9 停止"},
+    };
+    for (const auto &m : modes) {
+        host.view->continuous.continuousMode = m.mode;
+        g_english = 1;
+        EXPECT_EQ(HeldStatusText(host.view->continuous), QString::fromUtf8(m.english));
+        g_english = 0;
+        EXPECT_EQ(HeldStatusText(host.view->continuous), QString::fromUtf8(m.chinese));
+    }
+}
+
 TEST_F(ContinuousTest, F9DuringATestTakesEffectWhenItEnds)
 {
     for (std::uint8_t mode : {ModeInput, ModeOutput, ModeInputOutput}) {

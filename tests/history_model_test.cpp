@@ -288,6 +288,28 @@ TEST_P(HistoryModel, ExportWritesTheRowsShownWithTheStoredValues)
     EXPECT_EQ(HistoryCsv(model).toStdString(), (header + "\r\n" + line + "\r\n").toStdString());
 }
 
+TEST_P(HistoryModel, ExportedTextsRunNoFormulaInASpreadsheet)
+{
+    HistoryEntry e = entryOf({"r6", "2025-03-06 10:00:00", "input", "=cmd|' /C calc'!A0", 4, -1.5, ""});
+    e.row.manufacturer = QStringLiteral("@SUM(1+1)");
+    e.row.inspector = QStringLiteral("-2+3");
+    e.row.bench = QStringLiteral("-7");
+    {
+        HistoryDatabase db(backend.settings, "fill-formula");
+        ASSERT_TRUE(db.write({e}).ok);
+    }
+    HistoryTableModel model(backend.settings);
+    HistoryFilter f;
+    f.productType = e.row.productType;
+    QString error;
+    ASSERT_TRUE(search(model, f, &error)) << error.toStdString();
+    ASSERT_EQ(model.rowCount(), 1);
+    // The texts get their apostrophe; a text that is a plain number and the numbers stay as they are.
+    const QByteArray csv = HistoryCsv(model);
+    EXPECT_TRUE(csv.contains(",input,,,'=cmd|' /C calc'!A0,4,,'@SUM(1+1),'-2+3,,COM1,/dev/ttyS0,-7,,-1.5,"))
+        << csv.toStdString();
+}
+
 TEST(HistoryModelServer, AServerThatGoesAwayCostsTheWindowOneWaitAndIsSaidOnce)
 {
     HistoryBackend backend;
@@ -315,8 +337,8 @@ TEST(HistoryModelServer, AServerThatGoesAwayCostsTheWindowOneWaitAndIsSaidOnce)
     ASSERT_TRUE(backend.server->stop());
     for (int row = 100; row < 500; row += 7)
         EXPECT_EQ(cell(model, row, vrms), "");
-    // One page read, one asked for in vain, and no more.
-    EXPECT_EQ(model.pagesRead(), 2);
+    // The first page came with the search; one more asked for in vain, and no more.
+    EXPECT_EQ(model.pagesRead(), 1);
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return !failures.isEmpty(); }, 5000));
     testsupport::processEventsUntil([] { return false; }, 100);
     EXPECT_EQ(failures.size(), 1);

@@ -280,7 +280,7 @@ TEST_F(LimitsFiles, TheStoreFollowsTheFileAndReportsADamagedOneOnce)
     EXPECT_EQ(sink.boxes[0].icon, MsgIcon::Warning);
     EXPECT_TRUE(sink.boxes[0].text.contains(path())) << sink.boxes[0].text.toStdString();
     EXPECT_TRUE(sink.boxes[0].text.contains("PFx"));
-    EXPECT_TRUE(sink.boxes[0].text.contains(QString::fromUtf8("默认限值")));
+    EXPECT_TRUE(sink.boxes[0].text.contains(QString::fromUtf8("未判定")));
 
     // Damaged again in another way: said again.
     ASSERT_TRUE(testsupport::writeFile(path(), "{"));
@@ -311,14 +311,28 @@ TEST_F(LimitsFiles, TestsAreJudgedByTheInstalledStore)
     ASSERT_EQ(v.failures.size(), 1u);
     EXPECT_EQ(v.failures[0].text(), QStringLiteral("PF 0.80 < 0.95"));
 
-    ASSERT_TRUE(testsupport::writeFile(path(), "not json"));
+    // A file that is there but cannot be used judges nothing, not even by the default profile; the
+    // files get the reason in English whatever the running language.
+    ASSERT_TRUE(testsupport::writeFile(path(), "{\n  \"profiles\": [],\n}"));
     v = JudgeTest(r, QString::fromUtf8("T8-36W 电子镇流器"), SectionInput);
-    EXPECT_TRUE(v.passed());
-    EXPECT_TRUE(v.profileType.isEmpty());
-    EXPECT_TRUE(v.limitsFileDamaged);
+    EXPECT_TRUE(v.notJudged());
+    EXPECT_FALSE(v.passed());
+    EXPECT_FALSE(v.failed());
+    EXPECT_TRUE(v.failures.empty());
+    EXPECT_TRUE(v.reason.startsWith(QString::fromUtf8("限值文件无法使用：第 3 行第 2 列：")))
+        << v.reason.toStdString();
+    EXPECT_TRUE(v.summary().startsWith("NOT JUDGED: the limits file cannot be used: line 3, column 2: "))
+        << v.summary().toStdString();
+    EXPECT_FALSE(v.summary().contains(QString::fromUtf8("第")));
     EXPECT_EQ(sink.boxes.size(), 1u);
-    JudgeTest(r, QString(), SectionInput);
+    EXPECT_TRUE(sink.boxes[0].text.contains(QString::fromUtf8("未判定"))) << sink.boxes[0].text.toStdString();
+    EXPECT_TRUE(JudgeTest(r, QString(), SectionInput).notJudged());
     EXPECT_EQ(sink.boxes.size(), 1u);
+    // Mended, it judges again; removed, the built-in default does.
+    ASSERT_TRUE(testsupport::writeFile(path(), LimitsFileBytes(sampleProfiles())));
+    EXPECT_TRUE(JudgeTest(r, QString::fromUtf8("T8-36W 电子镇流器"), SectionInput).failed());
+    ASSERT_TRUE(QFile::remove(path()));
+    EXPECT_TRUE(JudgeTest(r, QString::fromUtf8("T8-36W 电子镇流器"), SectionInput).passed());
     setLimitsStore(nullptr);
 }
 

@@ -251,24 +251,32 @@ TEST(Verdict, StatusTextsInBothLanguages)
     Verdict pass;
     pass.outcome = VerdictOutcome::Pass;
     pass.harmonics = HarmonicRange::Above25Watts;
+    Verdict notJudged;
+    notJudged.outcome = VerdictOutcome::NotJudged;
+    notJudged.reasonInEnglish = QStringLiteral("the limits file cannot be used: line 5, column 4: x.");
     const struct {
         int english;
         const char *status;
         const char *noLimits;
-        const char *damaged;
+        const char *reason;
+        const char *notJudged;
     } languages[] = {
         {1, "PASS (default limits)", "NO LIMITS (default limits): no limits apply to this test",
-         "PASS (default limits, the limits file is damaged)"},
+         "the limits file cannot be used: line 5, column 4: x.",
+         "NOT JUDGED: the limits file cannot be used: line 5, column 4: x."},
         {0, "合格（默认限值）", "无限值（默认限值）：本次测试没有适用的限值",
-         "合格（默认限值，限值文件有误）"},
+         "限值文件无法使用：第 5 行第 4 列：x。", "未判定: 限值文件无法使用：第 5 行第 4 列：x。"},
     };
     for (const auto &l : languages) {
         EnglishScope language(l.english);
         EXPECT_EQ(VerdictStatusText(pass), QString::fromUtf8(l.status));
         EXPECT_EQ(VerdictStatusText(Verdict()), QString::fromUtf8(l.noLimits));
-        Verdict damaged = pass;
-        damaged.limitsFileDamaged = true;
-        EXPECT_EQ(VerdictStatusText(damaged), QString::fromUtf8(l.damaged));
+        // A test not judged names no profile: none was known to be the right one.
+        notJudged.reason = QString::fromUtf8(l.reason);
+        EXPECT_EQ(VerdictStatusText(notJudged), QString::fromUtf8(l.notJudged));
+        EXPECT_EQ(VerdictStripText(notJudged), QString::fromUtf8(l.reason));
+        EXPECT_TRUE(VerdictDetails(notJudged).startsWith(QString::fromUtf8(l.notJudged)));
+        EXPECT_EQ(notJudged.summary(), "NOT JUDGED: the limits file cannot be used: line 5, column 4: x.");
         // The details say that the harmonic check is only an indication.
         EXPECT_TRUE(VerdictDetails(pass).endsWith(HarmonicCheckNote()));
     }

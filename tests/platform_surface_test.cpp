@@ -1,7 +1,6 @@
 #include "platform/RecordingSurface.h"
 #include "platform/paint/Fonts.h"
 #include "platform/paint/QPainterSurface.h"
-#include "platform/paint/TextPictures.h"
 #include "platform/ui/Canvas.h"
 
 #include <QFontInfo>
@@ -10,7 +9,6 @@
 #include <QPainter>
 #include <climits>
 #include <gtest/gtest.h>
-#include <set>
 
 namespace {
 
@@ -426,13 +424,12 @@ TEST(QPainterSurface, ATextDrawnAgainKeepsItsFontsKindOfHeight)
     EXPECT_EQ(pixel(em, 2 + emWidth - 1, 3), kRed);
 }
 
-TEST(QPainterSurface, TextsDrawnGlyphByGlyphLookAsTheToolkitLaysThemOut)
+TEST(QPainterSurface, TextsLookAsTheToolkitDrawsThem)
 {
-    // Texts whose pairs the toolkit lays out side by side are drawn from their glyphs without
-    // laying them out; any text must still look exactly as the toolkit draws it (on a picture of
-    // the text's cell with a margin, copied over the surface), in every font the pages use, in
-    // both languages, opaque or not: plain numbers, kerned pairs, ligatures, shaped scripts, a
-    // lone character, fallback faces.
+    // A text is drawn on a picture of its cell with a margin and copied over the surface; it must
+    // look exactly as the toolkit draws it there, in every font the pages use, in both
+    // languages, opaque or not: plain numbers, kerned pairs, ligatures, shaped scripts, a lone
+    // character, fallback faces.
     const Font fonts[] = {
         QPainterSurface::defaultFont(),
         Font{QString(), 25, 700},
@@ -458,8 +455,6 @@ TEST(QPainterSurface, TextsDrawnGlyphByGlyphLookAsTheToolkitLaysThemOut)
         "100.0%",
     };
     constexpr Rgb kTeal{0, 128, 128};
-    // Which texts of the default face were drawn from their glyphs.
-    std::set<std::string> composed;
     for (const Font &font : fonts)
         for (const char *text : texts)
             for (const bool opaque : {false, true}) {
@@ -467,7 +462,6 @@ TEST(QPainterSurface, TextsDrawnGlyphByGlyphLookAsTheToolkitLaysThemOut)
                              (opaque ? " opaque" : " transparent"));
                 const QString s = QString::fromUtf8(text);
                 QPainterSurface::forgetDrawnTexts();
-                const long long before = TextPictures::composedCount();
                 QImage drawn(360, 40, QImage::Format_RGB32);
                 {
                     QPainterSurface dc(drawn);
@@ -478,8 +472,6 @@ TEST(QPainterSurface, TextsDrawnGlyphByGlyphLookAsTheToolkitLaysThemOut)
                     dc.setTextColor(kTeal);
                     dc.textOut(7, 5, s);
                 }
-                if (&font == &fonts[0] && TextPictures::composedCount() > before)
-                    composed.insert(text);
                 QImage expected(360, 40, QImage::Format_RGB32);
                 expected.fill(QColor(192, 192, 192));
                 {
@@ -502,11 +494,4 @@ TEST(QPainterSurface, TextsDrawnGlyphByGlyphLookAsTheToolkitLaysThemOut)
                 }
                 EXPECT_EQ(drawn, expected);
             }
-    // Values and their labels, with the fallback face's Chinese characters among them, are drawn
-    // from their glyphs; kerned pairs and scripts that are shaped are laid out.
-    for (const char *text :
-         {"220.1V", "  0.551A", "-12.75", "峰值:  311.5  伏", "格值:  50.00  伏/格", "100.0%", "K"})
-        EXPECT_EQ(composed.count(text), 1u) << text;
-    for (const char *text : {"AVAWAY Te.7,1 Yo", "Ωμ 10.0 ΩΩ"})
-        EXPECT_EQ(composed.count(text), 0u) << text;
 }

@@ -445,6 +445,43 @@ TEST_F(DocumentControllerTest, CancelledFileDialogsDoNothing)
     EXPECT_TRUE(sink.boxes.empty());
 }
 
+TEST_F(DocumentControllerTest, AFileSavedFromSimulatedResultsIsKnownAsSuchForTheRestOfTheRun)
+{
+    runSomeTests();
+    doc.setSectionSimulated(SectionInput, true);
+    doc.setSectionSimulated(SectionInputStart, true);
+    EXPECT_TRUE(doc.holdsSimulatedResults());
+    files.saveAnswer = path("sim.vlk");
+    ASSERT_TRUE(controller.fileSaveAs());
+    // The file keeps no input-start results, so neither does the mark.
+    EXPECT_EQ(doc.simulatedSections(), SectionInput);
+
+    // A new document and one of another program's have no simulated results.
+    ASSERT_TRUE(controller.fileNew());
+    EXPECT_EQ(doc.simulatedSections(), 0);
+    ASSERT_TRUE(testsupport::writeFile(path("other.vlk"), DocumentFile::write(product, *record)));
+    ASSERT_TRUE(controller.openDocumentFile(path("other.vlk")));
+    EXPECT_FALSE(doc.holdsSimulatedResults());
+
+    // Opened again, by any spelling of its path, it has them back.
+    ASSERT_TRUE(QFile::link(path("sim.vlk"), path("link.vlk")));
+    for (const char *name : {"sim.vlk", "link.vlk", "sub/../sim.vlk"}) {
+        SCOPED_TRACE(name);
+        QDir().mkpath(path("sub"));
+        ASSERT_TRUE(controller.openDocumentFile(path(name)));
+        EXPECT_EQ(doc.simulatedSections(), SectionInput);
+        EXPECT_TRUE(doc.holdsSimulatedResults());
+    }
+
+    // A real test of the same section replaces the simulated one; saved over, the file is a unit's.
+    doc.setSectionSimulated(SectionInput, false);
+    ASSERT_TRUE(controller.fileSave());
+    ASSERT_TRUE(controller.fileNew());
+    ASSERT_TRUE(controller.openDocumentFile(path("sim.vlk")));
+    EXPECT_FALSE(doc.holdsSimulatedResults());
+    EXPECT_TRUE(sink.boxes.empty());
+}
+
 TEST(DocumentExtension, AddedToANameTypedWithoutIt)
 {
     const std::pair<const char *, const char *> cases[] = {

@@ -11,6 +11,7 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QStringList>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -331,6 +332,45 @@ TEST(ReportPages, TitleAndFooterOnEveryPageAndNothingWithoutSections)
         DrawReportPage(dc, MakeReportJob(*record, product(), 0, 0), page, QDate(2026, 3, 9));
         EXPECT_TRUE(dc.findText(QStringLiteral("Electronic Ballast Test Report")).has_value()) << page;
         EXPECT_TRUE(dc.findText(QStringLiteral("Type:T8-36W")).has_value()) << page;
+    }
+}
+
+TEST(ReportPages, EveryPageOfASimulatedJobCarriesTheMarkInItsTitleBand)
+{
+    const auto record = recordWith(SectionInput | SectionOutput | SectionStart);
+    const ReportFrame frame = MakeReportFrame(kPageWidth, kPageHeight);
+    for (int english : {1, 0}) {
+        Language language(english);
+        const QString mark = english ? QStringLiteral("SIMULATED") : QString::fromUtf8("模拟");
+        ReportJob job = MakeReportJob(*record, product(), 0, 0);
+        for (int page = 1; page <= job.pageCount(); ++page) {
+            SCOPED_TRACE(page);
+            job.simulated = false;
+            RecordingSurface plain(kPageWidth, kPageHeight);
+            DrawReportPage(plain, job, page, QDate(2026, 3, 9));
+            EXPECT_FALSE(plain.findText(mark).has_value());
+
+            job.simulated = true;
+            RecordingSurface dc(kPageWidth, kPageHeight);
+            DrawReportPage(dc, job, page, QDate(2026, 3, 9));
+            const auto text = dc.findText(mark);
+            ASSERT_TRUE(text.has_value());
+            // In a box over the heavy rule, inside the right margin, in the heading's weight.
+            const auto box =
+                std::find_if(dc.calls().begin(), dc.calls().end(), [](const RecordingSurface::Call &c) {
+                    return c.op == RecordingSurface::Op::Rectangle;
+                });
+            ASSERT_NE(box, dc.calls().end());
+            EXPECT_LT(box->y2, frame.top);
+            EXPECT_GT(box->y, 0);
+            EXPECT_EQ(box->x2, frame.right);
+            EXPECT_GT(text->x, box->x);
+            EXPECT_LE(text->x + dc.textWidth(mark), box->x2);
+            EXPECT_GT(text->y, box->y);
+            EXPECT_EQ(text->font.weight, frame.heading.weight);
+            // Everything else of the page is as without the mark.
+            EXPECT_EQ(dc.texts().size(), plain.texts().size() + 1);
+        }
     }
 }
 

@@ -11,20 +11,44 @@
 
 namespace {
 
-constexpr VerdictOutcome kOutcomes[] = {VerdictOutcome::Pass, VerdictOutcome::Fail, VerdictOutcome::NoLimits};
+constexpr VerdictOutcome kOutcomes[] = {VerdictOutcome::Pass, VerdictOutcome::Fail, VerdictOutcome::NoLimits,
+                                        VerdictOutcome::NotJudged};
 
 int indexOf(VerdictOutcome outcome)
 {
-    return outcome == VerdictOutcome::Pass ? 0 : outcome == VerdictOutcome::Fail ? 1 : 2;
+    switch (outcome) {
+    case VerdictOutcome::Pass: return 0;
+    case VerdictOutcome::Fail: return 1;
+    case VerdictOutcome::NoLimits: return 2;
+    case VerdictOutcome::NotJudged: return 3;
+    }
+    return 2;
 }
 
-QString badgeStyle(VerdictOutcome outcome)
+QString badgeStyle(VerdictOutcome outcome, bool previous = false)
 {
-    const char *background = outcome == VerdictOutcome::Pass   ? "#008000"
-                             : outcome == VerdictOutcome::Fail ? "#d00000"
-                                                               : "#808080";
-    return QStringLiteral("QLabel { background: %1; color: white; font-weight: bold; padding: 0 6px; }")
-        .arg(QLatin1String(background));
+    // Amber for a unit that was not judged: neither the green of a pass nor the grey of a test
+    // without limits, and dark text, which reads on it.
+    const char *background = "#808080";
+    const char *text = "white";
+    switch (outcome) {
+    case VerdictOutcome::Pass: background = "#008000"; break;
+    case VerdictOutcome::Fail: background = "#d00000"; break;
+    case VerdictOutcome::NotJudged:
+        background = "#ffb000";
+        text = "black";
+        break;
+    case VerdictOutcome::NoLimits: break;
+    }
+    // The verdict of the unit before: only an outline in its colour, never the filled badge a
+    // verdict of the unit on the bench has.
+    if (previous)
+        return QStringLiteral(
+                   "QLabel { background: white; color: %1; border: 2px dashed %1; font-weight: bold; "
+                   "padding: 0 4px; }")
+            .arg(QLatin1String(outcome == VerdictOutcome::NotJudged ? "#a06000" : background));
+    return QStringLiteral("QLabel { background: %1; color: %2; font-weight: bold; padding: 0 6px; }")
+        .arg(QLatin1String(background), QLatin1String(text));
 }
 
 } // namespace
@@ -78,6 +102,8 @@ VerdictStrip::VerdictStrip(QWidget *view, std::function<QRect(const QSize &)> pl
 
 void VerdictStrip::showVerdict(const Verdict &verdict)
 {
+    setPrevious(false);
+    shownOutcome = verdict.outcome;
     QLabel *shown = badges[indexOf(verdict.outcome)];
     shown->setText(VerdictBadgeText(verdict));
     if (shown != badgeLabel)
@@ -105,8 +131,23 @@ void VerdictStrip::warmUp()
     clear();
 }
 
+void VerdictStrip::setPrevious(bool value)
+{
+    if (value == previous)
+        return;
+    previous = value;
+    badgeLabel->setStyleSheet(badgeStyle(shownOutcome, previous));
+    elideText();
+}
+
+QString VerdictStrip::shownText() const
+{
+    return previous ? tx("Previous unit: ", "上一件：") + fullText : fullText;
+}
+
 void VerdictStrip::clear()
 {
+    setPrevious(false);
     hide();
     fullText.clear();
     textLabel->clear();
@@ -135,5 +176,5 @@ void VerdictStrip::place()
 void VerdictStrip::elideText()
 {
     layout()->activate();
-    textLabel->setText(textLabel->fontMetrics().elidedText(fullText, Qt::ElideRight, textLabel->width()));
+    textLabel->setText(textLabel->fontMetrics().elidedText(shownText(), Qt::ElideRight, textLabel->width()));
 }

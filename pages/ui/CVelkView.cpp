@@ -18,6 +18,7 @@
 #include <QPaintEvent>
 #include <QTimerEvent>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -64,10 +65,25 @@ private:
 CVelkView::CVelkView(QWidget *parent) : QWidget(parent)
 {
     ReadSaveSettings(viewState);
+    ReadIniSettings(viewState);
     setFont(formFont());
-    createFormControls();
-    OnCreate();
-    OnActivateView();
+}
+
+void CVelkView::ensureControls() const
+{
+    if (!children.empty())
+        return;
+    // Lookups are const; making what they look up changes nothing they promise.
+    auto *self = const_cast<CVelkView *>(this);
+    self->createFormControls();
+    self->OnCreate();
+    self->OnActivateView();
+}
+
+const std::vector<ViewControl> &CVelkView::controls() const
+{
+    ensureControls();
+    return children;
 }
 
 CVelkView::~CVelkView()
@@ -101,11 +117,12 @@ void CVelkView::OnCreate()
             w->setFont(toQFont(CreatedCaptionFont()));
         children.push_back(ViewControl{d.id, d.kind, false, w});
     }
-    ReadIniSettings(viewState);
 }
 
 void CVelkView::OnActivateView()
 {
+    if (children.empty())
+        return;
     // The form controls come first among the children, in the form's order.
     std::size_t i = 0;
     for (const FormControlDef &d : FormControls()) {
@@ -117,6 +134,7 @@ void CVelkView::OnActivateView()
 
 Canvas *CVelkView::canvas(int id) const
 {
+    ensureControls();
     for (const ViewControl &c : children)
         if (c.id == id && !IsCaptioned(c.kind))
             return static_cast<Canvas *>(c.widget);
@@ -137,6 +155,7 @@ Caption *CVelkView::captionOf(int id)
 
 QWidget *CVelkView::captionControl(int id) const
 {
+    ensureControls();
     for (const ViewControl &c : children)
         if (c.id == id && IsCaptioned(c.kind))
             return c.widget;
@@ -148,6 +167,7 @@ void CVelkView::ShowPageControls(int page, bool show)
     const PageRow *row = FindPage(page);
     if (!row)
         return;
+    ensureControls();
     for (const ViewControl &c : children)
         if (std::find(row->controls.begin(), row->controls.end(), c.id) != row->controls.end())
             c.widget->setVisible(show);
@@ -184,23 +204,39 @@ void CVelkView::OnDraw()
     row->draw(areasOf(*row), PageContextOf(viewState));
 }
 
-void CVelkView::WarmUp()
+bool CVelkView::WarmUpStep(int step)
 {
-    for (const PageRow &row : PageTable()) {
-        if (!row.draw)
-            continue;
-        int cursor = viewState.cursorIndex;
-        row.draw(areasOf(row), PageContext{viewState.record, viewState.wideBand, viewState.showMAW, cursor});
+    std::vector<const PageRow *> written;
+    for (const PageRow &row : PageTable())
+        if (row.draw)
+            written.push_back(&row);
+    if (step == int(written.size())) {
+        // A measurement's numbers bring digits the record drawn so far may not have had.
+        QPainterSurface::warmUpTexts();
+        return true;
     }
-    // A measurement's numbers bring digits the record drawn here may not have had.
-    QPainterSurface::warmUpTexts();
-    // Each page's controls shown as the window will show them, rendered into a scratch picture.
+    if (step < 0 || step > int(written.size()))
+        return false;
+    const PageRow &row = *written[std::size_t(step)];
+    int cursor = viewState.cursorIndex;
+    row.draw(areasOf(row), PageContext{viewState.record, viewState.wideBand, viewState.showMAW, cursor});
+    if (row.page == viewState.displayPage)
+        return true;
+    // The page's controls shown as the window will show them, rendered into a scratch picture;
+    // the page on the screen gets its controls back, and its pictures where the two share some.
     QImage scratch(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    for (const PageRow &row : PageTable()) {
-        ShowPageControls(row.page, true);
-        render(&scratch);
-        ShowPageControls(row.page, false);
+    ShowPageControls(row.page, true);
+    render(&scratch);
+    ShowPageControls(row.page, false);
+    if (const PageRow *shown = FindPage(viewState.displayPage)) {
+        ShowPageControls(shown->page, true);
+        const bool shares = std::any_of(row.controls.begin(), row.controls.end(), [shown](int id) {
+            return std::find(shown->controls.begin(), shown->controls.end(), id) != shown->controls.end();
+        });
+        if (shares)
+            OnDraw();
     }
+    return true;
 }
 
 void CVelkView::PaintNow()

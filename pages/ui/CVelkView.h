@@ -49,14 +49,15 @@ public:
     void PaintNow();
     // Asks for the current page to be drawn again on the next repaint.
     void InvalidateView();
-    // Draws every page once into its hidden controls and renders each page's controls off
-    // screen, so that fonts, glyphs and styles are loaded before the window is shown and the
-    // first test's page comes up as fast as any later one. Changes no state; the pictures are
-    // drawn again whenever a page is shown.
-    void WarmUp();
+    // One step of readying what the first test's page uses for the first time, so that it comes
+    // up as fast as any later one; the window stays live between steps. Step i draws the i-th
+    // written page once into its controls and renders them off screen (fonts, glyphs, styles),
+    // the step after them readies the glyphs new values bring. The page shown stays as it is,
+    // and no state changes. False when there is no such step.
+    bool WarmUpStep(int step);
     // After a document was created or opened: the page its sections call for.
     void OnInitialUpdate();
-    // Puts the form controls at their places and has each repainted.
+    // Puts the form controls at their places and has each repainted (once they are made).
     void OnActivateView();
 
     // The canvas of a form control or of a created value box or plot window, by its tag; null
@@ -64,7 +65,7 @@ public:
     Canvas *canvas(int id) const;
     // A label or group box by its tag; the created label 124 (Vrms), not the lamp voltage box.
     QWidget *captionControl(int id) const;
-    const std::vector<ViewControl> &controls() const { return children; }
+    const std::vector<ViewControl> &controls() const;
 
     // The page chosen for a document with these section flags.
     static int PageForSections(std::uint8_t flags);
@@ -103,10 +104,13 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    // The pages' controls are made when first asked for (a page shown or drawn, a control looked
+    // up, the warm-up): the empty view of start-up shows none, and the window is up sooner.
+    void ensureControls() const;
     void createFormControls();
     // The canvases of a page's row, by their tags.
     PageAreas areasOf(const PageRow &row);
-    // The controls made with the window; the stored settings are read after them.
+    // The controls made in code, after the form's.
     void OnCreate();
 
     // The caption of a label or group box as its page sets it, made when first asked for.

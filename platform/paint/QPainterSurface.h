@@ -37,9 +37,9 @@ public:
     // Image surfaces keep the pictures of the texts they draw, to draw them again at once; this
     // forgets them (for measuring the first drawing of new texts).
     static void forgetDrawnTexts();
-    // Readies, in each font and colour image surfaces have drawn a text in, the characters and
-    // pairs a new measurement's values bring, so that the first measurement after start-up
-    // draws its texts as fast as later ones do (see TextPictures).
+    // Readies, in each font image surfaces have drawn a text in, the glyphs a new measurement's
+    // values bring, so that the first measurement after start-up draws its texts as fast as
+    // later ones do (see TextPictures).
     static void warmUpTexts();
 
 private:

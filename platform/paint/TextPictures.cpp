@@ -2,17 +2,12 @@
 
 #include <QCoreApplication>
 #include <QFontMetrics>
-#include <QFontMetricsF>
-#include <QGlyphRun>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
-#include <QRawFont>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -30,24 +25,12 @@ struct DrawnText {
     int height = 0;
 };
 
-// A character as the toolkit lays it out on its own: the font it comes from (the face or a
-// fallback), its glyph and its advance.
-struct Glyph {
-    QRawFont font;
-    quint32 index = 0;
-    qreal advance = 0;
-    bool alone = false; // laid out as one glyph of one font
-};
-
-// What is known of a font's characters and pairs.
+// A font texts are drawn in, with its measures.
 struct Face {
     QFont qfont;
     int margin = 0;
     int height = 0;
     int ascent = 0;
-    QHash<char16_t, Glyph> glyphs;
-    // By first << 16 | second: whether the pair is laid out as its two glyphs side by side.
-    QHash<quint32, bool> pairs;
     // Texts drawn in the face, for the warm-up (the first few hundred).
     QStringList drawn;
 };
@@ -57,7 +40,6 @@ struct Store {
     QHash<QString, DrawnText> texts;
     QHash<QString, std::shared_ptr<Face>> faces;
     qsizetype bytes = 0;
-    long long composed = 0;
 };
 
 Store &store()
@@ -83,79 +65,6 @@ QImage &scratchPicture(QSize size)
     return *scratch;
 }
 
-// Characters of scripts whose texts are drawn glyph after glyph: Latin letters, digits and
-// signs, the degree sign, Chinese characters and punctuation, full-width forms. Their pairs are
-// still checked.
-bool sitsAlone(char16_t c)
-{
-    return (c >= 0x20 && c < 0x7f) || c == 0xb0 || (c >= 0x3000 && c <= 0x303f) ||
-           (c >= 0x4e00 && c <= 0x9fff) || (c >= 0xff00 && c <= 0xffef);
-}
-
-QList<QGlyphRun> layOut(const QFont &qfont, const QString &text)
-{
-    QTextLayout layout(text, qfont);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    return layout.glyphRuns();
-}
-
-const Glyph &glyphOf(Face &face, char16_t c)
-{
-    const auto found = face.glyphs.constFind(c);
-    if (found != face.glyphs.constEnd())
-        return *found;
-    Glyph g;
-    const QList<QGlyphRun> runs = layOut(face.qfont, QString(QChar(c)));
-    if (runs.size() == 1 && runs.front().glyphIndexes().size() == 1 && runs.front().positions().size() == 1) {
-        g.font = runs.front().rawFont();
-        g.index = runs.front().glyphIndexes().front();
-        g.advance = QFontMetricsF(face.qfont).horizontalAdvance(QChar(c));
-        g.alone = true;
-    }
-    return *face.glyphs.insert(c, g);
-}
-
-bool pairSitsAlone(Face &face, char16_t first, char16_t second)
-{
-    const quint32 key = (quint32(first) << 16) | second;
-    const auto found = face.pairs.constFind(key);
-    if (found != face.pairs.constEnd())
-        return *found;
-    // Copies: looking the second up may move the first.
-    const Glyph a = glyphOf(face, first);
-    const Glyph b = glyphOf(face, second);
-    bool alone = a.alone && b.alone;
-    if (alone) {
-        // The pair's glyphs with their fonts, left to right (the runs of a fallback font may
-        // come first).
-        struct Placed {
-            qreal x;
-            quint32 index;
-            QRawFont font;
-        };
-        std::vector<Placed> placed;
-        for (const QGlyphRun &run : layOut(face.qfont, QString(QChar(first)) + QChar(second))) {
-            const QList<quint32> runIndexes = run.glyphIndexes();
-            const QList<QPointF> runPositions = run.positions();
-            for (qsizetype i = 0; i < runIndexes.size() && i < runPositions.size(); ++i)
-                placed.push_back({runPositions[i].x(), runIndexes[i], run.rawFont()});
-        }
-        std::sort(placed.begin(), placed.end(), [](const Placed &l, const Placed &r) { return l.x < r.x; });
-        alone = placed.size() == 2 && placed[0].index == a.index && placed[1].index == b.index &&
-                placed[0].font == a.font && placed[1].font == b.font && placed[0].x == 0 &&
-                placed[1].x == a.advance &&
-                QFontMetricsF(face.qfont).horizontalAdvance(QString(QChar(first)) + QChar(second)) ==
-                    a.advance + b.advance;
-    }
-    // Texts from documents can bring any pairs: what is known is bounded.
-    if (face.pairs.size() > 100000)
-        face.pairs.clear();
-    face.pairs.insert(key, alone);
-    return alone;
-}
-
 std::shared_ptr<Face> faceFor(const QString &fontKey, const QFont &qfont)
 {
     Store &s = store();
@@ -172,60 +81,6 @@ std::shared_ptr<Face> faceFor(const QString &fontKey, const QFont &qfont)
     return *s.faces.insert(fontKey, face);
 }
 
-// Whether the toolkit lays `text` out glyph after glyph: then its glyphs can be drawn without
-// laying it out, at the sums of the advances before them.
-bool composable(Face &face, const QString &text)
-{
-    for (const QChar c : text)
-        if (!sitsAlone(c.unicode()))
-            return false;
-    if (text.size() == 1)
-        return glyphOf(face, text.front().unicode()).alone;
-    for (qsizetype i = 0; i + 1 < text.size(); ++i)
-        if (!pairSitsAlone(face, text[i].unicode(), text[i + 1].unicode()))
-            return false;
-    return true;
-}
-
-// Draws the glyphs of a composable text with the pen at `origin`.
-void drawGlyphs(QPainter &painter, Face &face, QPointF origin, const QString &text)
-{
-    qreal pen = 0;
-    QList<quint32> indexes;
-    QList<QPointF> positions;
-    QRawFont font;
-    const auto flush = [&] {
-        if (indexes.isEmpty())
-            return;
-        QGlyphRun run;
-        run.setRawFont(font);
-        run.setGlyphIndexes(indexes);
-        run.setPositions(positions);
-        painter.drawGlyphRun(origin, run);
-        indexes.clear();
-        positions.clear();
-    };
-    for (const QChar c : text) {
-        const Glyph &g = glyphOf(face, c.unicode());
-        if (!(g.font == font)) {
-            flush();
-            font = g.font;
-        }
-        indexes.append(g.index);
-        positions.append(QPointF(pen, 0));
-        pen += g.advance;
-    }
-    flush();
-}
-
-qreal advanceOf(Face &face, const QString &text)
-{
-    qreal pen = 0;
-    for (const QChar c : text)
-        pen += glyphOf(face, c.unicode()).advance;
-    return pen;
-}
-
 const DrawnText &drawnText(Face &face, const QString &key, const QColor &colour, const QString &text)
 {
     Store &s = store();
@@ -238,12 +93,9 @@ const DrawnText &drawnText(Face &face, const QString &key, const QColor &colour,
         s.texts.clear();
         s.bytes = 0;
     }
-    const bool glyphByGlyph = composable(face, text);
     DrawnText t;
     t.margin = face.margin;
-    // As the toolkit measures a text: its advance rounded.
-    t.advance =
-        glyphByGlyph ? qRound(advanceOf(face, text)) : QFontMetrics(face.qfont).horizontalAdvance(text);
+    t.advance = QFontMetrics(face.qfont).horizontalAdvance(text);
     t.height = face.height;
     // Drawn on a picture kept for the purpose, whose paint engine is made once, and copied out.
     const QRect cell(0, 0, t.advance + 2 * t.margin, t.height + 2 * t.margin);
@@ -255,13 +107,8 @@ const DrawnText &drawnText(Face &face, const QString &key, const QColor &colour,
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.setClipRect(cell);
         painter.setPen(colour);
-        if (glyphByGlyph) {
-            drawGlyphs(painter, face, QPointF(t.margin, t.margin + face.ascent), text);
-            ++s.composed;
-        } else {
-            painter.setFont(face.qfont);
-            painter.drawText(t.margin, t.margin + face.ascent, text);
-        }
+        painter.setFont(face.qfont);
+        painter.drawText(t.margin, t.margin + face.ascent, text);
     }
     t.picture = scratch.copy(cell);
     s.bytes += t.picture.sizeInBytes();
@@ -294,11 +141,6 @@ void draw(QPainter &painter, const Font &font, const QFont &qfont, Rgb colour, i
     painter.drawImage(x - t.margin, y - t.margin, t.picture);
 }
 
-long long composedCount()
-{
-    return store().composed;
-}
-
 void forget()
 {
     Store &s = store();
@@ -309,46 +151,26 @@ void forget()
 void warmUp()
 {
     const Store &s = store();
-    // What changes from test to test: digits, the point, the sign and the blanks of padding.
-    const QString changing = QStringLiteral("0123456789 .-");
-    const QString numberCharacters = changing + QStringLiteral(",+eE%");
+    // What changes from test to test: digits, the point, the sign, the blanks of padding, and the
+    // characters of numbers in other forms.
+    const QString numberCharacters = QStringLiteral("0123456789 .-,+eE%");
     for (auto it = s.faces.constBegin(); it != s.faces.constEnd(); ++it) {
-        Face &face = **it;
-        const QStringList texts = face.drawn;
+        const Face &face = **it;
         QString characters = numberCharacters;
-        for (const QString &text : texts)
+        for (const QString &text : face.drawn)
             for (const QChar c : text)
-                if (sitsAlone(c.unicode()) && !characters.contains(c))
+                if (!characters.contains(c))
                     characters.append(c);
-        // The glyphs rendered at every sub-pixel position a pen can take.
-        {
-            const QFontMetrics fm(face.qfont);
-            QImage scratch(fm.horizontalAdvance(characters) + 2 * face.margin + 2,
-                           face.height + 2 * face.margin, QImage::Format_ARGB32_Premultiplied);
-            scratch.fill(Qt::transparent);
-            QPainter painter(&scratch);
-            painter.setFont(face.qfont);
-            for (int k = 0; k < 64; ++k)
-                painter.drawText(QPointF(face.margin + k / 64.0, face.margin + face.ascent), characters);
-        }
-        // The pairs a new value can make: among the changing characters, and with the
-        // characters that stand next to one in the texts drawn so far.
-        for (const QChar a : changing)
-            for (const QChar b : changing)
-                pairSitsAlone(face, a.unicode(), b.unicode());
-        for (const QString &text : texts)
-            for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-                const QChar a = text[i], b = text[i + 1];
-                if (!sitsAlone(a.unicode()) || !sitsAlone(b.unicode()))
-                    continue;
-                pairSitsAlone(face, a.unicode(), b.unicode());
-                if (changing.contains(a))
-                    for (const QChar d : changing)
-                        pairSitsAlone(face, d.unicode(), b.unicode());
-                if (changing.contains(b))
-                    for (const QChar d : changing)
-                        pairSitsAlone(face, a.unicode(), d.unicode());
-            }
+        // The glyphs rendered at every sub-pixel position a pen can take, so that a new text
+        // finds them in the toolkit's glyph cache.
+        const QFontMetrics fm(face.qfont);
+        QImage scratch(fm.horizontalAdvance(characters) + 2 * face.margin + 2, face.height + 2 * face.margin,
+                       QImage::Format_ARGB32_Premultiplied);
+        scratch.fill(Qt::transparent);
+        QPainter painter(&scratch);
+        painter.setFont(face.qfont);
+        for (int k = 0; k < 64; ++k)
+            painter.drawText(QPointF(face.margin + k / 64.0, face.margin + face.ascent), characters);
     }
 }
 

@@ -8,13 +8,7 @@ class QPainter;
 
 // The texts image surfaces draw, kept as pictures to draw them again at once. A page draws the
 // same texts on every repaint, and laying a text out and blending its glyphs costs some twenty
-// times more than copying its picture.
-//
-// A text seen for the first time (a new measurement's value) is not laid out where the toolkit
-// would set its characters side by side anyway: its glyphs are drawn at the sums of the advances
-// before them. Each pair of characters is checked for that once, against the toolkit's own
-// layout of the pair (the same glyphs of the same fonts, no kerning, no ligature); any other
-// text is laid out by the toolkit. The pictures are the same, pixel for pixel.
+// times more than copying its picture. A text seen for the first time is drawn by the toolkit.
 namespace TextPictures {
 
 // Draws `text` with the top left of its cell at (x, y), in the painter's current composition;
@@ -22,15 +16,12 @@ namespace TextPictures {
 void draw(QPainter &painter, const Font &font, const QFont &qfont, Rgb colour, int x, int y,
           const QString &text, const Rgb *background);
 
-// How many texts have been drawn from their glyphs, without laying them out, so far.
-long long composedCount();
-
 // Forgets the texts drawn (not what is known of the fonts and their characters): each is new.
 void forget();
 
 // Renders, in every font texts have been drawn in, the characters numbers bring and those of the
-// texts drawn so far at each sub-pixel position, and checks the pairs a changing number can form
-// with them: the first measurement after start-up then finds them ready, as later ones do.
+// texts drawn so far at each sub-pixel position: the first measurement after start-up then finds
+// its glyphs ready, as later ones do.
 void warmUp();
 
 } // namespace TextPictures

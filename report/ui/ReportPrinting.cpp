@@ -43,6 +43,7 @@ public:
     {}
     void editProductRecord() override { hooks.editProductRecord(); }
     bool preparePrinting(int pageCount) override { return prepare(pageCount); }
+    bool resultsSimulated() override { return hooks.resultsSimulated && hooks.resultsSimulated(); }
 
 private:
     const ReportPrinting::Hooks &hooks;

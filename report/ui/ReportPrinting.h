@@ -19,6 +19,8 @@ public:
         std::function<void()> editProductRecord;
         // Where Export PDF writes; empty when the operator cancelled.
         std::function<QString()> askPdfPath;
+        // Whether the results came from the simulated mainframe (the report then says so).
+        std::function<bool()> resultsSimulated;
     };
 
     ReportPrinting(QWidget *window, ViewState &state, Hooks hooks);
