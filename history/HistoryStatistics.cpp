@@ -4,6 +4,7 @@
 #include "history/HistoryRow.h"
 #include "limits/LimitProfile.h"
 #include "platform/Language.h"
+#include "record/CsvText.h"
 #include "record/JsonWriter.h"
 
 #include <QRegularExpression>
@@ -299,15 +300,22 @@ bool ComputeHistoryStatistics(HistoryDatabase &db, const StatisticsFilter &filte
     const QString low = counts.q.value(3).toString(), high = counts.q.value(4).toString();
     const QString judgedBy = low == high ? low : QString();
 
+    // SQLite gives the other columns of a MIN() group from the row of the minimum, which spares
+    // it the window's sort; PostgreSQL numbers each unit's tests.
+    const QString firstSql =
+        isPostgres(db)
+            ? QStringLiteral("SELECT SUM(CASE WHEN passed THEN 1 ELSE 0 END), "
+                             "SUM(CASE WHEN passed IS NOT NULL THEN 1 ELSE 0 END) FROM ("
+                             "SELECT passed, ROW_NUMBER() OVER (PARTITION BY %1 ORDER BY recorded_at, uid) "
+                             "AS k FROM results WHERE %2) AS units WHERE k = 1")
+                  .arg(QLatin1String(kUnit), where)
+            : QStringLiteral(
+                  "SELECT SUM(CASE WHEN passed THEN 1 ELSE 0 END), "
+                  "SUM(CASE WHEN passed IS NOT NULL THEN 1 ELSE 0 END) FROM ("
+                  "SELECT passed, MIN(recorded_at || uid) FROM results WHERE %2 GROUP BY %1) AS units")
+                  .arg(QLatin1String(kUnit), where);
     Statement first(db);
-    if (!first.run(
-            QStringLiteral("SELECT SUM(CASE WHEN passed THEN 1 ELSE 0 END), "
-                           "SUM(CASE WHEN passed IS NOT NULL THEN 1 ELSE 0 END) FROM ("
-                           "SELECT passed, ROW_NUMBER() OVER (PARTITION BY %1 ORDER BY recorded_at, uid) "
-                           "AS k FROM results WHERE %2) AS units WHERE k = 1")
-                .arg(QLatin1String(kUnit), where),
-            values, error) ||
-        !first.q.next()) {
+    if (!first.run(firstSql, values, error) || !first.q.next()) {
         if (error->isEmpty())
             *error = first.q.lastError().text().simplified();
         return false;
@@ -533,25 +541,6 @@ std::string StatisticsJson(const HistoryStatistics &s)
 
 namespace {
 
-// A field of the file: quoted when it holds a separator, a quote or a line end; a text a
-// spreadsheet would take for a formula gets a leading apostrophe.
-std::string csvField(const QString &text)
-{
-    std::string t = text.toStdString();
-    if (!t.empty() &&
-        (t[0] == '=' || t[0] == '+' || t[0] == '-' || t[0] == '@' || t[0] == '\t' || t[0] == '\r'))
-        t.insert(t.begin(), '\'');
-    if (t.find_first_of(",\"\r\n") == std::string::npos)
-        return t;
-    std::string quoted = "\"";
-    for (char c : t) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
-}
-
 std::string csvNumber(const std::optional<double> &v)
 {
     std::string out;
@@ -569,10 +558,10 @@ std::string StatisticsCsv(const HistoryStatistics &s)
         out += std::to_string(v) + ',';
     out += csvNumber(s.yield) + ',' + csvNumber(s.firstPassYield) + "\n\nitem,count\n";
     for (const FailureCount &f : s.failures)
-        out += csvField(f.item) + ',' + std::to_string(f.count) + '\n';
+        out += CsvText(f.item) + ',' + std::to_string(f.count) + '\n';
     out += "\nquantity,n,mean,sd,min,max,cp,cpk,lsl,usl\n";
     for (const QuantityFigures &q : s.quantities) {
-        out += csvField(q.name) + ',' + std::to_string(q.n);
+        out += CsvText(q.name) + ',' + std::to_string(q.n);
         for (const auto &v : {q.mean, q.sd, q.min, q.max, q.cp, q.cpk, q.lsl, q.usl})
             out += ',' + csvNumber(v);
         out += '\n';

@@ -21,8 +21,8 @@ protected:
         const QString config = dir.filePath(".config/Local AppWizard-Generated Applications");
         ASSERT_TRUE(QDir().mkpath(config));
         database = dir.filePath("plant.sqlite");
-        ASSERT_TRUE(testsupport::writeFile(config + "/Orvalt.ini",
-                                           "[History]\ndriver=QSQLITE\ndatabase=" + database.toUtf8() + "\n"));
+        ASSERT_TRUE(testsupport::writeFile(
+            config + "/Orvalt.ini", "[History]\ndriver=QSQLITE\ndatabase=" + database.toUtf8() + "\n"));
         LimitProfile t8;
         t8.type = QStringLiteral("T8*");
         t8.limit(LimitQuantity::InputVoltage) = {220.0, 240.0};
@@ -53,7 +53,8 @@ protected:
         for (const auto &r : rows) {
             HistoryEntry e;
             e.row.uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-            e.row.recordedAt = QDateTime(QDate(2026, 3, 2), QTime(7, minute++)).toUTC().toString(Qt::ISODateWithMs);
+            e.row.recordedAt =
+                QDateTime(QDate(2026, 3, 2), QTime(7, minute++)).toUTC().toString(Qt::ISODateWithMs);
             e.row.kind = QStringLiteral("input");
             e.row.productType = QLatin1String(r.type);
             e.row.serial = QLatin1String(r.serial);
@@ -73,7 +74,8 @@ protected:
         HistoryDatabase db(settings, QStringLiteral("stats-command-reader"));
         HistoryStatistics s;
         QString error;
-        EXPECT_TRUE(ComputeHistoryStatistics(db, filter, quantities, profiles, &s, &error)) << error.toStdString();
+        EXPECT_TRUE(ComputeHistoryStatistics(db, filter, quantities, profiles, &s, &error))
+            << error.toStdString();
         return StatisticsJson(s);
     }
 
@@ -101,8 +103,8 @@ TEST_F(StatsCommand, WritesTheFiguresTheWindowComputesWithTheNamedKeys)
     EXPECT_EQ(text.toStdString(), inProcess(filter, {}));
 
     const QJsonObject o = QJsonDocument::fromJson(text).object();
-    EXPECT_EQ(o.keys(), QStringList({"failed", "failures", "firstPassYield", "notJudged", "passed", "quantities",
-                                     "tested", "yield"}));
+    EXPECT_EQ(o.keys(), QStringList({"failed", "failures", "firstPassYield", "notJudged", "passed",
+                                     "quantities", "tested", "yield"}));
     EXPECT_EQ(o["tested"].toInt(), 3);
     EXPECT_DOUBLE_EQ(o["yield"].toDouble(), 2.0 / 3.0);
     EXPECT_DOUBLE_EQ(o["firstPassYield"].toDouble(), 0.5) << "S1 failed first, S2 passed";
