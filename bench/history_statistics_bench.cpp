@@ -37,8 +37,8 @@ double figuresFor(HistoryDatabase &db, const StatisticsFilter &filter, qint64 *t
     std::vector<qint64> bins;
     std::vector<RunPoint> run;
     const QuantityFigures &vrms = s.quantities.front();
-    if (!ComputeQuantityHistogram(db, filter, vrms.name, vrms.min.value_or(0), vrms.max.value_or(1), 30, &bins,
-                                  error) ||
+    if (!ComputeQuantityHistogram(db, filter, vrms.name, vrms.min.value_or(0), vrms.max.value_or(1), 30,
+                                  &bins, error) ||
         !FetchQuantityRun(db, filter, vrms.name, 500, &run, error))
         return -1;
     *tested = s.tested;
@@ -74,7 +74,7 @@ void runStatistics(benchmark::State &state, bool postgres)
         selections.push_back({name, f});
     }
     StatisticsFilter typed = selections.back().filter;
-    typed.typePattern = QStringLiteral("T8-1?");
+    typed.typePattern = QStringLiteral("T8-2?");
     typed.station = QStringLiteral("bench3");
     selections.push_back({"week_type_station", typed});
     selections.push_back({"all", StatisticsFilter()});

@@ -568,3 +568,43 @@ std::string StatisticsCsv(const HistoryStatistics &s)
     }
     return out;
 }
+
+std::vector<QTime> ParseShiftStarts(const QString &text)
+{
+    std::vector<QTime> starts;
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QTime t = QTime::fromString(part.trimmed(), QStringLiteral("HH:mm"));
+        if (t.isValid() && std::find(starts.begin(), starts.end(), t) == starts.end())
+            starts.push_back(t);
+    }
+    if (starts.empty() && text != QLatin1String(kDefaultShiftStarts))
+        return ParseShiftStarts(QLatin1String(kDefaultShiftStarts));
+    std::sort(starts.begin(), starts.end());
+    return starts;
+}
+
+std::pair<QDateTime, QDateTime> QuickRangeTimes(QuickRange range, const QDateTime &now,
+                                                const std::vector<QTime> &shiftStarts)
+{
+    const QDateTime local = now.toLocalTime();
+    const QDate today = local.date();
+    switch (range) {
+    case QuickRange::Today: return {today.startOfDay(), today.addDays(1).startOfDay()};
+    case QuickRange::LastSevenDays: return {local.addDays(-7), local};
+    case QuickRange::ThisShift: break;
+    }
+    if (shiftStarts.empty())
+        return {today.startOfDay(), today.addDays(1).startOfDay()};
+    // The last start at or before now (yesterday's last one before today's first), to the next.
+    QDateTime start, end;
+    for (int day = -1; day <= 1; ++day) {
+        for (const QTime &t : shiftStarts) {
+            const QDateTime at(today.addDays(day), t);
+            if (at <= local)
+                start = at;
+            else if (!end.isValid())
+                end = at;
+        }
+    }
+    return {start, end};
+}

@@ -108,3 +108,14 @@ bool FetchQuantityRun(HistoryDatabase &db, const StatisticsFilter &filter, const
 std::string StatisticsJson(const HistoryStatistics &statistics);
 // The figures as a CSV file: one line of counts, the failures, one line per quantity.
 std::string StatisticsCsv(const HistoryStatistics &statistics);
+
+// The quick ranges of the Statistics view.
+enum class QuickRange { ThisShift, Today, LastSevenDays };
+// The shifts' starts from their setting ("06:00,14:00,22:00", section "Statistics", key "shifts"),
+// sorted; the default ones when the text names none that can be read.
+std::vector<QTime> ParseShiftStarts(const QString &text);
+inline constexpr char kDefaultShiftStarts[] = "06:00,14:00,22:00";
+// The range at `now` (local time): the shift running (from its start to the next one's, across
+// midnight where it runs so), the calendar day, or the seven days up to now.
+std::pair<QDateTime, QDateTime> QuickRangeTimes(QuickRange range, const QDateTime &now,
+                                                const std::vector<QTime> &shiftStarts);

@@ -419,3 +419,37 @@ TEST(HistoryStatistics, TimesAreIsoOrRefused)
          {"", "yesterday", "2026-13-01", "2026-03-02T25:00", "1741000000", "2026-03-02T06:00Zjunk"})
         EXPECT_FALSE(ParseStatisticsTime(bad).isValid()) << bad;
 }
+
+TEST(HistoryStatistics, QuickRangesFollowTheShifts)
+{
+    const std::vector<QTime> shifts = ParseShiftStarts(QLatin1String(kDefaultShiftStarts));
+    ASSERT_EQ(shifts.size(), 3u);
+    const QDate d(2026, 3, 2);
+    const auto local = [&](int dayOffset, int h, int m = 0) {
+        return QDateTime(d.addDays(dayOffset), QTime(h, m));
+    };
+    const struct {
+        QDateTime now;
+        QDateTime since, until;
+    } cases[] = {
+        {local(0, 6), local(0, 6), local(0, 14)}, // a shift's first minute is its own
+        {local(0, 13, 59), local(0, 6), local(0, 14)},
+        {local(0, 23), local(0, 22), local(1, 6)}, // the night shift runs past midnight
+        {local(0, 3), local(-1, 22), local(0, 6)}, // and began yesterday
+    };
+    for (const auto &c : cases) {
+        const auto [since, until] = QuickRangeTimes(QuickRange::ThisShift, c.now, shifts);
+        EXPECT_EQ(since, c.since) << c.now.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(until, c.until) << c.now.toString(Qt::ISODate).toStdString();
+    }
+    EXPECT_EQ(QuickRangeTimes(QuickRange::Today, local(0, 3), shifts),
+              std::make_pair(local(0, 0), local(1, 0)));
+    EXPECT_EQ(QuickRangeTimes(QuickRange::LastSevenDays, local(0, 3), shifts),
+              std::make_pair(local(-7, 3), local(0, 3)));
+    // One shift a day runs from its start to the next day's.
+    EXPECT_EQ(QuickRangeTimes(QuickRange::ThisShift, local(0, 3), ParseShiftStarts("07:30")),
+              std::make_pair(local(-1, 7, 30), local(0, 7, 30)));
+    EXPECT_EQ(ParseShiftStarts("22:00, 06:00,junk,25:00,06:00"),
+              (std::vector<QTime>{QTime(6, 0), QTime(22, 0)}));
+    EXPECT_EQ(ParseShiftStarts("nothing"), shifts) << "a setting that names no shift gives the default ones";
+}
