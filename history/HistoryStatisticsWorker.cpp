@@ -11,8 +11,9 @@ HistoryStatisticsWorker::HistoryStatisticsWorker(const HistorySettings &s) : set
 
 HistoryStatisticsWorker::~HistoryStatisticsWorker() = default;
 
-void HistoryStatisticsWorker::compute(int generation, const StatisticsFilter &filter, const QStringList &quantities,
-                                      const LimitProfiles &profiles, const QString &chartQuantity,
+void HistoryStatisticsWorker::compute(int generation, const StatisticsFilter &filter,
+                                      const QStringList &quantities, const LimitProfiles &profiles,
+                                      const QString &chartQuantity,
                                       const std::function<void(int, const StatisticsResult &)> &answer)
 {
     StatisticsResult r;
@@ -34,15 +35,16 @@ void HistoryStatisticsWorker::compute(int generation, const StatisticsFilter &fi
             !one.quantities.empty()) {
             const QuantityFigures &q = one.quantities.front();
             const auto &listed = r.statistics.quantities;
-            if (std::none_of(listed.begin(), listed.end(), [&](const QuantityFigures &f) { return f.name == q.name; }))
+            if (std::none_of(listed.begin(), listed.end(),
+                             [&](const QuantityFigures &f) { return f.name == q.name; }))
                 r.statistics.quantities.push_back(q);
             // The bins reach the limits too, so that their lines fall inside the chart.
             r.low = std::min(q.min.value_or(0), q.lsl.value_or(q.min.value_or(0)));
             r.high = std::max(q.max.value_or(1), q.usl.value_or(q.max.value_or(1)));
             if (!(r.high > r.low))
                 r.high = r.low + 1;
-            if (!ComputeQuantityHistogram(*db, filter, chartQuantity, r.low, r.high, kHistogramBins, &r.histogram,
-                                          &error) ||
+            if (!ComputeQuantityHistogram(*db, filter, chartQuantity, r.low, r.high, kHistogramBins,
+                                          &r.histogram, &error) ||
                 !FetchQuantityRun(*db, filter, chartQuantity, kRunPoints, &r.run, &error))
                 r.error = error;
         } else if (!error.isEmpty()) {

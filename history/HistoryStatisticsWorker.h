@@ -1,6 +1,6 @@
 #pragma once
-#include "history/HistoryStatistics.h"
 #include "history/HistorySettings.h"
+#include "history/HistoryStatistics.h"
 #include "limits/LimitProfile.h"
 
 #include <QObject>

@@ -100,7 +100,8 @@ TEST_F(StatisticsTab, ShowsTheFiguresTheCommandLineWritesAndItsCharts)
     ASSERT_TRUE(ComputeHistoryStatistics(db, view.filter(), {}, profiles, &expected, &error));
     EXPECT_EQ(StatisticsJson(view.result().statistics), StatisticsJson(expected));
     EXPECT_EQ(expected.tested, 40);
-    EXPECT_TRUE(view.countsLabel()->text().startsWith("Tested 40, passed 39, failed 1, not judged 0; yield 97.5 %"))
+    EXPECT_TRUE(
+        view.countsLabel()->text().startsWith("Tested 40, passed 39, failed 1, not judged 0; yield 97.5 %"))
         << view.countsLabel()->text().toStdString();
     ASSERT_EQ(view.quantityTable()->rowCount(), 1) << "PF, the one quantity the profile limits";
     EXPECT_EQ(view.quantityTable()->item(0, 0)->text(), QStringLiteral("PF"));
@@ -145,7 +146,8 @@ TEST_F(StatisticsTab, AnAnswerToAReplacedQuestionIsNotShown)
     view.compute();
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return !view.computing(); }));
     EXPECT_EQ(view.result().statistics.tested, 0);
-    EXPECT_TRUE(view.countsLabel()->text().startsWith(QStringLiteral("测试 0，"))) << view.countsLabel()->text().toStdString();
+    EXPECT_TRUE(view.countsLabel()->text().startsWith(QStringLiteral("测试 0，")))
+        << view.countsLabel()->text().toStdString();
     view.kindBox()->setCurrentIndex(0);
     view.sinceEdit()->setDateTime(start.addSecs(3600));
     view.untilEdit()->setDateTime(start);

@@ -199,18 +199,18 @@ StatisticsView::StatisticsView(const HistorySettings &settings, QWidget *parent)
     layout->addWidget(splitter, 1);
 
     askPngPath = [this] {
-        const QString path = QFileDialog::getSaveFileName(this, tx("Export PNG", "导出 PNG"),
-                                                          QStringLiteral("statistics.png"),
-                                                          tx("PNG images (*.png)", "PNG 图像 (*.png)"));
+        const QString path =
+            QFileDialog::getSaveFileName(this, tx("Export PNG", "导出 PNG"), QStringLiteral("statistics.png"),
+                                         tx("PNG images (*.png)", "PNG 图像 (*.png)"));
         return path.isEmpty() || path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) ? path
-                                                                                          : path + ".png";
+                                                                                           : path + ".png";
     };
     askCsvPath = [this] {
         const QString path =
             QFileDialog::getSaveFileName(this, tx("Export CSV", "导出 CSV"), QStringLiteral("statistics.csv"),
                                          tx("CSV files (*.csv)", "CSV 文件 (*.csv)"));
         return path.isEmpty() || path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ? path
-                                                                                          : path + ".csv";
+                                                                                           : path + ".csv";
     };
     setQuickRange(QuickRange::ThisShift);
 }
@@ -280,21 +280,23 @@ void StatisticsView::show(int g, const StatisticsResult &r)
     shown = r;
     const HistoryStatistics &s = r.statistics;
     if (!r.error.isEmpty()) {
-        counts->setText(tx("The results history cannot be read: %1", "无法读取测试结果历史记录：%1").arg(r.error));
+        counts->setText(
+            tx("The results history cannot be read: %1", "无法读取测试结果历史记录：%1").arg(r.error));
     } else {
-        counts->setText(tx("Tested %1, passed %2, failed %3, not judged %4; yield %5, first-pass yield %6 (limits: %7)",
-                           "测试 %1，合格 %2，不合格 %3，未判定 %4；合格率 %5，一次合格率 %6（限值：%7）")
-                            .arg(s.tested)
-                            .arg(s.passed)
-                            .arg(s.failed)
-                            .arg(s.notJudged)
-                            .arg(percent(s.yield), percent(s.firstPassYield), s.profile));
+        counts->setText(
+            tx("Tested %1, passed %2, failed %3, not judged %4; yield %5, first-pass yield %6 (limits: %7)",
+               "测试 %1，合格 %2，不合格 %3，未判定 %4；合格率 %5，一次合格率 %6（限值：%7）")
+                .arg(s.tested)
+                .arg(s.passed)
+                .arg(s.failed)
+                .arg(s.notJudged)
+                .arg(percent(s.yield), percent(s.firstPassYield), s.profile));
     }
     std::vector<QuantityFigures> rows = s.quantities;
     table->setRowCount(int(rows.size()));
     for (int i = 0; i < int(rows.size()); ++i) {
         const QuantityFigures &q = rows[std::size_t(i)];
-        const QStringList cells = {q.name,        QString::number(q.n), number(q.mean), number(q.sd),
+        const QStringList cells = {q.name,        QString::number(q.n), number(q.mean),  number(q.sd),
                                    number(q.min), number(q.max),        number(q.cp, 3), number(q.cpk, 3),
                                    number(q.lsl), number(q.usl)};
         for (int c = 0; c < cells.size(); ++c)
@@ -336,8 +338,9 @@ void StatisticsView::drawPareto()
 void StatisticsView::drawHistogram()
 {
     clearChart(histogram);
-    histogram->setTitle(tx("Histogram", "直方图") + (shown.chartQuantity.isEmpty() ? QString()
-                                                                                 : QLatin1String(": ") + shown.chartQuantity));
+    histogram->setTitle(tx("Histogram", "直方图") + (shown.chartQuantity.isEmpty()
+                                                         ? QString()
+                                                         : QLatin1String(": ") + shown.chartQuantity));
     auto *x = new QValueAxis;
     auto *y = new QValueAxis;
     histogram->addAxis(x, Qt::AlignBottom);
@@ -440,9 +443,10 @@ bool StatisticsView::exportPng(const QString &path)
     charts->render(&picture);
     if (picture.save(&buffer, "PNG") && ReplaceFileSafely(path, bytes, &reason))
         return true;
-    showMessage(tx("Cannot write the file \"%1\": %2", "无法写入文件“%1”：%2")
-                    .arg(QDir::toNativeSeparators(path), reason.isEmpty() ? tx("no image", "没有图像") : reason),
-                QString(), MsgIcon::Error);
+    showMessage(
+        tx("Cannot write the file \"%1\": %2", "无法写入文件“%1”：%2")
+            .arg(QDir::toNativeSeparators(path), reason.isEmpty() ? tx("no image", "没有图像") : reason),
+        QString(), MsgIcon::Error);
     return false;
 }
 
@@ -451,7 +455,8 @@ bool StatisticsView::exportCsv(const QString &path)
     QString reason;
     if (ReplaceFileSafely(path, QByteArray::fromStdString(StatisticsCsv(shown.statistics)), &reason))
         return true;
-    showMessage(tx("Cannot write the file \"%1\": %2", "无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), reason),
+    showMessage(tx("Cannot write the file \"%1\": %2", "无法写入文件“%1”：%2")
+                    .arg(QDir::toNativeSeparators(path), reason),
                 QString(), MsgIcon::Error);
     return false;
 }
