@@ -2,7 +2,8 @@
 // SQLite file and on a PostgreSQL server of the benchmark's own: what the Statistics tab asks the
 // database for (the counts, the failures, Vrms and PF with their capability, Vrms's histogram and
 // run chart) over a shift, a day, a week, a week of a type pattern and a station, and the whole
-// table. Each figure is the seconds until every number is back and its ratio to the 1 s allowed.
+// table. Each figure is the seconds until every number is back and its ratio to the 1 s allowed;
+// `_figures_s` is the part before the charts' values.
 #include "bench/support/HistoryScaleRows.h"
 #include "history/HistoryDatabase.h"
 #include "history/HistoryStatistics.h"
@@ -27,13 +28,15 @@ LimitProfiles benchProfiles()
 }
 
 // Everything the Statistics tab shows for one selection.
-double figuresFor(HistoryDatabase &db, const StatisticsFilter &filter, qint64 *tested, QString *error)
+double figuresFor(HistoryDatabase &db, const StatisticsFilter &filter, qint64 *tested, double *figures,
+                  QString *error)
 {
     QElapsedTimer clock;
     clock.start();
     HistoryStatistics s;
     if (!ComputeHistoryStatistics(db, filter, {}, benchProfiles(), &s, error))
         return -1;
+    *figures = double(clock.nsecsElapsed()) * 1e-9;
     std::vector<qint64> bins;
     std::vector<RunPoint> run;
     const QuantityFigures &vrms = s.quantities.front();
@@ -83,7 +86,8 @@ void runStatistics(benchmark::State &state, bool postgres)
         double longest = 0;
         for (const Selection &s : selections) {
             qint64 tested = 0;
-            const double seconds = figuresFor(db, s.filter, &tested, &why);
+            double figures = 0;
+            const double seconds = figuresFor(db, s.filter, &tested, &figures, &why);
             if (seconds < 0) {
                 state.SkipWithError(why.toStdString().c_str());
                 return;
@@ -91,6 +95,8 @@ void runStatistics(benchmark::State &state, bool postgres)
             state.counters[std::string(s.name) + "_s"] = seconds;
             state.counters[std::string(s.name) + "_over_1s"] = seconds / 1.0;
             state.counters[std::string(s.name) + "_rows"] = double(tested);
+            // Of which the counts, the failures and the quantities' figures, before the charts' values.
+            state.counters[std::string(s.name) + "_figures_s"] = figures;
             if (std::string(s.name) != "all")
                 longest = std::max(longest, seconds);
         }

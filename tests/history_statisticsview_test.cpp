@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -126,6 +127,12 @@ TEST_F(StatisticsTab, ShowsTheFiguresTheCommandLineWritesAndItsCharts)
     ASSERT_EQ(outside->count(), 1);
     EXPECT_EQ(outside->at(0), QPointF(31, 0.50));
     EXPECT_EQ(view.paretoChart()->series().size(), 1);
+
+    window.resize(1280, 860);
+    window.tabWidget()->setCurrentIndex(1);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(window.grab().toImage().save(testsupport::outputDir() + "history_statistics_en.png"));
 
     const QString png = dir.filePath("statistics.png"), csv = dir.filePath("statistics.csv");
     ASSERT_TRUE(view.exportPng(png));

@@ -328,7 +328,12 @@ void StatisticsView::drawPareto()
     x->append(items.isEmpty() ? QStringList{QString()} : items);
     auto *y = new QValueAxis;
     y->setRange(0, double(std::max<qint64>(top, 1)));
-    y->setLabelFormat(QStringLiteral("%d"));
+    y->setLabelFormat(QStringLiteral("%.0f"));
+    // Whole counts: a tick for each up to ten, else the axis's own round steps.
+    if (top <= 10)
+        y->setTickCount(int(std::max<qint64>(top, 1)) + 1);
+    else
+        y->applyNiceNumbers();
     pareto->addAxis(x, Qt::AlignBottom);
     pareto->addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);
