@@ -3,7 +3,8 @@
 // itself, a plant's mix of types, stations and days. Reports, each over the 0.5 s allowed:
 // - open_s: from the command to the first rows painted (connection, first page); counted_s: to the
 //   count of the rows in the status line (not held to the limit: the window is live meanwhile);
-// - filter_s: a product type and a range of days, to the first rows painted;
+// - filter_s: a product type and a range of days, to the first rows painted; filter_number_s: a
+//   unit's number alone;
 // - sort_time_s: the newest first by time, ascending (the index's order);
 // - sort_vrms_s: by a value column that has no index, the slowest sort;
 // - scroll_s: a scroll to the end of the rows the view has, which brings the next page;
@@ -21,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -124,6 +126,12 @@ void runScale(benchmark::State &state, bool postgres)
         window.typeBox()->setCurrentText(QString());
         window.fromCheck()->setChecked(false);
         window.toCheck()->setChecked(false);
+        const double byNumber = painted(window, [&] {
+            window.numberEdit()->setText(QStringLiteral("123456"));
+            window.find();
+        });
+        window.model().waitUntilSearched(120000);
+        window.numberEdit()->clear();
         painted(window, [&] { window.find(); });
         window.model().waitUntilSearched(120000);
         const double sortTime = painted(window, [&] {
@@ -145,6 +153,7 @@ void runScale(benchmark::State &state, bool postgres)
         state.counters["open_s"] = open;
         state.counters["counted_s"] = counted;
         state.counters["filter_s"] = filter;
+        state.counters["filter_number_s"] = byNumber;
         state.counters["sort_time_s"] = sortTime;
         state.counters["sort_vrms_s"] = sortVrms;
         state.counters["scroll_s"] = scroll;

@@ -51,6 +51,9 @@ QStringList indexes()
         QStringLiteral("CREATE INDEX IF NOT EXISTS results_serial ON results (serial)"),
         QStringLiteral(
             "CREATE INDEX IF NOT EXISTS results_product ON results (product_type, product_number)"),
+        // The History window finds a unit by its number alone, newest first.
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS results_number_time ON results (product_number, recorded_at)"),
     };
 }
 

@@ -77,6 +77,7 @@ void HistoryTableModel::requery()
     const Qt::SortOrder o = order;
     QMetaObject::invokeMethod(
         r, [r, g, f, column, o] { r->search(g, f, column, o); }, Qt::QueuedConnection);
+    emit searchStarted();
 }
 
 void HistoryTableModel::select(const HistoryFilter &f)

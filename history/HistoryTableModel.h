@@ -63,6 +63,8 @@ public:
     int pagesRead() const { return reads; }
 
 signals:
+    // A search has started (a new filter, another order): its answer is awaited.
+    void searchStarted();
     // The search is answered: an empty error when the rows are counted.
     void searched(const QString &error);
     void typesRead(const QStringList &types);

@@ -134,6 +134,8 @@ TEST_F(HistoryWindowTest, AClickOnAHeaderSortsAndADoubleClickOpensTheSavedDocume
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(number) + 5, header->height() / 2));
     EXPECT_EQ(w.model().sortColumn(), number);
+    // The rows in the new order come from the reader; the window says it waits for them.
+    EXPECT_EQ(w.statusLabel()->text(), QStringLiteral("正在等待测试结果历史记录..."));
     if (w.model().sortOrder() == Qt::DescendingOrder)
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(number) + 5, header->height() / 2));

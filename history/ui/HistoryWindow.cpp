@@ -98,6 +98,11 @@ HistoryWindow::HistoryWindow(const HistorySettings &settings, std::function<bool
     status->setTextFormat(Qt::PlainText);
     connect(&rows, &HistoryTableModel::readFailed, this,
             [this](const QString &error) { status->setText(readError(error)); });
+    // A search, and a sort (which searches again in the new order), run on the reader's thread;
+    // the window says it waits until the answer comes.
+    connect(&rows, &HistoryTableModel::searchStarted, this, [this] {
+        status->setText(tx("Waiting for the results history...", "正在等待测试结果历史记录..."));
+    });
     connect(&rows, &HistoryTableModel::searched, this, [this](const QString &error) {
         status->setText(error.isEmpty() ? tx("%1 results", "共 %1 条结果").arg(rows.totalRows())
                                         : readError(error));
@@ -160,8 +165,6 @@ void HistoryWindow::find()
         filter.from = from->date();
     if (toOn->isChecked())
         filter.to = to->date();
-    // The search runs on the reader's thread; the window says it waits until the answer comes.
-    status->setText(tx("Waiting for the results history...", "正在等待测试结果历史记录..."));
     rows.select(filter);
 }
 
