@@ -1,5 +1,6 @@
 #include "app/AppOptions.h"
 
+#include "live/LiveWatch.h"
 #include "platform/Language.h"
 
 bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString *error)
@@ -22,11 +23,20 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
                 *error = tx("The option %1 takes nothing else.", "选项 %1 不能与其他参数同时使用。").arg(arg);
                 return false;
             }
+        } else if (!optionsEnded && arg == QLatin1String("--version")) {
+            parsed.version = true;
+            break;
         } else if (!optionsEnded && arg == QLatin1String("--export")) {
             ExportFormat format;
-            if (i + 1 >= arguments.size() || !ParseExportFormat(arguments[i + 1], &format)) {
-                *error = tx("The option --export needs a format: json or csv.",
-                            "选项 --export 需要一个格式：json 或 csv。");
+            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
+                *error = tx("The option --export needs a format: json, csv or csv-long.",
+                            "选项 --export 需要一个格式：json、csv 或 csv-long。");
+                return false;
+            }
+            if (!ParseExportFormat(arguments[i + 1], &format)) {
+                *error = tx("Unknown export format \"%1\": the formats are json, csv and csv-long.",
+                            "无法识别的导出格式“%1”：格式为 json、csv 和 csv-long。")
+                             .arg(arguments[i + 1]);
                 return false;
             }
             parsed.exportFormat = format;
@@ -43,10 +53,24 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
                    read != BatchOptions::NotBatch) {
             if (read == BatchOptions::Wrong)
                 return false;
+        } else if (!optionsEnded && arg == QLatin1String("--watch")) {
+            parsed.watch = QString();
+            if (i + 1 < arguments.size() && !arguments[i + 1].startsWith('-')) {
+                if (!IsWatchPattern(arguments[i + 1])) {
+                    *error =
+                        tx("The option --watch needs a topic pattern (+ and # each a whole level, # last): %1",
+                           "选项 --watch 需要一个主题模式（+ 和 # 各占一整级，# 只能在最后）：%1")
+                            .arg(arguments[i + 1]);
+                    return false;
+                }
+                parsed.watch = arguments[++i];
+            }
         } else if (!optionsEnded && arg == QLatin1String("--print")) {
             parsed.print = true;
         } else if (!optionsEnded && arg == QLatin1String("--simulate")) {
             parsed.simulate = true;
+        } else if (!optionsEnded && arg == QLatin1String("--station")) {
+            parsed.station = true;
         } else if (!optionsEnded && (arg == QLatin1String("--com1") || arg == QLatin1String("--com2"))) {
             if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
                 *error = tx("The option %1 needs a device name.", "选项 %1 需要一个设备名。").arg(arg);
@@ -66,8 +90,16 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
             parsed.documentPath = arg;
         }
     }
+    const bool endsAtOnce = parsed.help || parsed.version;
+    if (!endsAtOnce && parsed.watch &&
+        (batchOptions.given() || parsed.exportFormat || parsed.print || !parsed.pdfPath.isEmpty() ||
+         !parsed.documentPath.isEmpty())) {
+        *error = tx("The option --watch only watches: it takes no document and no other output.",
+                    "选项 --watch 只用于查看：不能同时给出文档或其他输出。");
+        return false;
+    }
     // A result of the simulator would pass for one of the device: one instrument for a run.
-    if (!parsed.help && parsed.simulate && (!parsed.com1.isEmpty() || !parsed.com2.isEmpty())) {
+    if (!endsAtOnce && parsed.simulate && (!parsed.com1.isEmpty() || !parsed.com2.isEmpty())) {
         *error = tx("The option --simulate cannot be combined with %1: the results would come from the "
                     "simulated mainframe, not from %2.",
                     "选项 --simulate 不能与 %1 同时使用：测试结果将来自模拟主机，而不是 %2。")
@@ -75,7 +107,7 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
                           parsed.com1.isEmpty() ? parsed.com2 : parsed.com1);
         return false;
     }
-    if (!parsed.help && batchOptions.given()) {
+    if (!endsAtOnce && batchOptions.given()) {
         if (parsed.exportFormat || parsed.print) {
             *error = tx("The option --batch cannot be combined with %1.", "选项 --batch 不能与 %1 同时使用。")
                          .arg(QLatin1String(parsed.exportFormat ? "--export" : "--print"));
@@ -88,10 +120,10 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
         }
         parsed.batch = batchOptions.request(parsed.pdfPath);
         parsed.pdfPath.clear();
-    } else if (!parsed.help && !batchOptions.firstOption().isEmpty()) {
+    } else if (!endsAtOnce && !batchOptions.firstOption().isEmpty()) {
         *error = tx("The option %1 needs --batch.", "选项 %1 需要 --batch。").arg(batchOptions.firstOption());
         return false;
-    } else if (!parsed.help) {
+    } else if (!endsAtOnce) {
         const int outputs =
             (parsed.exportFormat ? 1 : 0) + (parsed.pdfPath.isEmpty() ? 0 : 1) + (parsed.print ? 1 : 0);
         if (outputs > 1) {
@@ -129,8 +161,9 @@ bool IsHeadlessCommandLine(const QStringList &arguments)
         if (arg == QLatin1String("--"))
             return false;
         // A batch run's options without --batch are a wrong command line, said on standard error.
-        for (const char *option : {"--help", "-h", "--export", "--pdf", "--print", "--batch", "--save",
-                                   "--json", "--product", "--history-sql", "--history-upgrade", "--stats"}) {
+        for (const char *option :
+             {"--help", "-h", "--version", "--export", "--pdf", "--print", "--watch", "--batch", "--save",
+              "--json", "--product", "--history-sql", "--history-upgrade", "--stats"}) {
             if (arg == QLatin1String(option))
                 return true;
         }
@@ -160,9 +193,11 @@ QString CommandLineUsage()
         "  --simulate           talk to the built-in simulated mainframe on COM1\n"
         "  --com1 DEVICE        the serial device behind COM1 for this run (e.g. /dev/ttyUSB0)\n"
         "  --com2 DEVICE        the serial device behind COM2 for this run\n"
-        "  --export json|csv DOCUMENT.vlk\n"
-        "                       write the document's data to standard output as JSON or CSV,\n"
-        "                       without a window\n"
+        "  --station            start in station mode: scan a unit, it is tested, judged and\n"
+        "                       kept, with no dialog for each unit\n"
+        "  --export json|csv|csv-long DOCUMENT.vlk\n"
+        "                       write the document's data to standard output as JSON, as CSV\n"
+        "                       blocks or as one long CSV table, without a window\n"
         "  --pdf OUT.pdf DOCUMENT.vlk\n"
         "                       write the document's test report to the PDF file OUT.pdf,\n"
         "                       without a window\n"
@@ -193,7 +228,12 @@ QString CommandLineUsage()
         "                       FILE, or to standard output; PATTERN as in the limits file (* and\n"
         "                       ?), KIND one of input, output, start, input-start; exit status 0,\n"
         "                       1 when the history cannot be read, 2 for a wrong command line\n"
+        "  --watch [TOPIC-PATTERN]\n"
+        "                       print one line per bench state and result published to the\n"
+        "                       MQTT broker of the settings (default pattern orvalt/#), without\n"
+        "                       a window, until Ctrl+C\n"
         "  -h, --help           show this help and end\n"
+        "  --version            show the version and end\n"
         "  --                   what follows is the document, even if it starts with '-'\n"
         "\n"
         "Exit status of --batch: 0 when every test succeeded, 1 when a test failed (link,\n"
@@ -210,8 +250,9 @@ QString CommandLineUsage()
         "  --simulate           与内置的模拟主机通信（COM1）\n"
         "  --com1 设备          本次运行中 COM1 对应的串口设备（例如 /dev/ttyUSB0）\n"
         "  --com2 设备          本次运行中 COM2 对应的串口设备\n"
-        "  --export json|csv 文档.vlk\n"
-        "                       不打开窗口，把文档的数据以 JSON 或 CSV 格式写到标准输出\n"
+        "  --station            以工位模式启动：扫描产品编码即测试、判定并保存，每个产品无需对话框\n"
+        "  --export json|csv|csv-long 文档.vlk\n"
+        "                       不打开窗口，把文档的数据以 JSON、分块 CSV 或一张长 CSV 表格式写到标准输出\n"
         "  --pdf 输出.pdf 文档.vlk\n"
         "                       不打开窗口，把文档的测试报告写入 PDF 文件 输出.pdf\n"
         "  --print 文档.vlk     不打开窗口，在默认打印机上打印文档的测试报告\n"
@@ -237,7 +278,11 @@ QString CommandLineUsage()
         "                       Cp 和 Cpk 以 JSON 格式写入 文件，或写到标准输出；模式同限值文件（* 和 ?），\n"
         "                       类型为 input、output、start、input-start 之一；退出状态 0，\n"
         "                       无法读取历史记录时为 1，命令行有误时为 2\n"
+        "  --watch [主题模式]\n"
+        "                       不打开窗口，为设置中 MQTT 服务器上发布的每个测试台状态和结果各显示\n"
+        "                       一行（默认模式 orvalt/#），直到按 Ctrl+C\n"
         "  -h, --help           显示本帮助并退出\n"
+        "  --version            显示版本并退出\n"
         "  --                   其后是文档名，即使它以“-”开头\n"
         "\n"
         "--batch 的退出状态：0 表示所有测试成功，1 表示有测试失败（通讯、采集、分析）或文件无法写入，\n"

@@ -14,6 +14,8 @@ struct AppOptions {
     QString com2;          // --com2 DEVICE: the device behind "COM2"
     QString documentPath;  // at most one document to open at start-up
     bool help = false;     // --help, -h: print the usage and end
+    bool version = false;  // --version: print the version and end
+    bool station = false;  // --station: start in station mode
     // --export json|csv: write the document's data to standard output instead of opening a window.
     std::optional<ExportFormat> exportFormat;
     // --pdf OUT.pdf: write the document's report to a PDF file instead of opening a window.
@@ -26,16 +28,20 @@ struct AppOptions {
     // --history-sql: print the results history's schema; --history-upgrade: apply or upgrade it.
     enum class HistoryAdmin { None, Sql, Upgrade };
     HistoryAdmin historyAdmin = HistoryAdmin::None;
+    // --watch [TOPIC-PATTERN]: print the benches' states and results from the broker, no window;
+    // an empty pattern means the default one.
+    std::optional<QString> watch;
 };
 
 // Parses the arguments after the program name. On failure returns false and puts the message to
-// show (in the running language) into *error. --help ends the parsing: what follows is not read.
+// show (in the running language) into *error. --help and --version end the parsing: what follows
+// is not read.
 bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString *error);
 
-// Whether the arguments ask for a run without a window (--help, --export, --pdf, --print, --batch,
-// --history-sql, --history-upgrade or an option of --batch before any "--", or --simulate with
-// --com1 or --com2, which is refused there), so that the program can decide before it connects to
-// a display.
+// Whether the arguments ask for a run without a window (--help, --version, --export, --pdf,
+// --print, --watch, --batch, --history-sql, --history-upgrade, --stats or an option of --batch
+// before any "--", or --simulate with --com1 or --com2, which is refused there), so that the
+// program can decide before it connects to a display.
 bool IsHeadlessCommandLine(const QStringList &arguments);
 // Whether such a run draws a report (--pdf or --print, also a batch run's --pdf), which needs the
 // fonts of a GUI application.

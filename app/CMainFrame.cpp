@@ -11,6 +11,7 @@
 #include "control/CommandIds.h"
 #include "control/ContinuousTesting.h"
 #include "control/DocumentCommands.h"
+#include "control/TestCommands.h"
 #include "history/ui/HistoryWindow.h"
 #include "limits/Verdict.h"
 #include "limits/ui/LimitsDialog.h"
@@ -31,6 +32,7 @@
 #include "record/TestRecord.h"
 #include "record/ui/DocumentUi.h"
 #include "report/ui/ReportPrinting.h"
+#include "station/ui/StationMode.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -119,7 +121,10 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
         link->keepLive(findChild<QToolBar *>()->widgetForAction(stop));
     connect(link, &QtLinkUi::closeRequested, this, [this] { closePending = true; });
     // During a test the tool bar offers what can be used meanwhile: the stop button only.
-    connect(link, &QtLinkUi::transferStarted, this, [this] { refreshActions(toolActions, false); });
+    connect(link, &QtLinkUi::transferStarted, this, [this] {
+        refreshActions(toolActions, false);
+        publishBenchState();
+    });
 
     defineCommands();
     commandTable.setAfterCommand([this] {
@@ -127,6 +132,7 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
         refreshProductPane();
         updateTitle();
         followHeldState();
+        publishBenchState();
     });
 
     idleTimer = new QTimer(this);
@@ -136,6 +142,7 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
         refreshProductPane();
         // The port dialog may have moved the port off the simulator, or onto it.
         updateTitle();
+        publishBenchState();
     });
     idleTimer->start(kIdleRefreshMs);
 
@@ -146,7 +153,18 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
 
 CMainFrame::~CMainFrame()
 {
+    // The station's panel lives on the view and its rows go into the history: it goes first.
+    stationMode.reset();
     recordPendingRows();
+    // The last results go out before the bench says it is offline.
+    live.reset();
+}
+
+bool CMainFrame::enterStationMode(bool remember)
+{
+    const bool entered = stationMode->enter(remember);
+    refreshCommandUi();
+    return entered;
 }
 
 void CMainFrame::buildMenus()
@@ -280,6 +298,16 @@ void CMainFrame::defineCommands()
     historyOptions.settings = ReadHistorySettings(settings());
     history = std::make_unique<ResultsHistory>(historyOptions);
     history->setNotices(this);
+    if (const LiveSettings liveSettings = ReadLiveSettings(settings()); liveSettings.enabled) {
+        LivePublisher::Options liveOptions;
+        liveOptions.settings = liveSettings;
+        // Said from the publisher's thread; shown by the window's, if the window is still there.
+        liveOptions.notice = [this](const QString &text) {
+            QMetaObject::invokeMethod(
+                this, [this, text] { setMessagePaneText(text); }, Qt::QueuedConnection);
+        };
+        live = std::make_unique<LivePublisher>(liveOptions);
+    }
     velkView->setTestCompletedHandler([this](SectionFlags section) {
         const ViewState &state = velkView->state();
         doc.setSectionSimulated(section, portDeviceSource(state.commPort) == PortSource::Simulator);
@@ -293,17 +321,42 @@ void CMainFrame::defineCommands()
         recordPendingRows();
         history->documentSaved(path);
     };
+    doc.modifiedChanged = [this](bool modified) { setWindowModified(modified); };
+    documents->controller().statusNote = [this](const QString &text) { setMessagePaneText(text); };
     documents->controller().recordsReplaced = [this] {
         recordPendingRows();
         history->documentReplaced();
         markPreviousUnit(false);
         if (verdict)
             verdict->clear();
+        // The verdict in the status bar belonged to the records that are gone.
+        setMessagePaneText(ReadyText());
         velkView->OnInitialUpdate();
         refreshCommandUi();
         refreshProductPane();
     };
     t.define(Cmd::ViewHistory, [this] { showHistoryWindow(); });
+    StationMode::Hooks stationHooks;
+    stationHooks.newDocument = [this] { documents->controller().startNewDocument(); };
+    stationHooks.saveModified = [this] { return documents->controller().saveModified(); };
+    stationHooks.history = [this]() -> ResultsHistory & { return resultsHistory(); };
+    stationHooks.saved = [this](const QString &path) { documents->controller().saved(path); };
+    stationHooks.titleChanged = [this] { documents->controller().titleChanged(); };
+    stationHooks.refresh = [this] {
+        refreshCommandUi();
+        refreshProductPane();
+    };
+    stationMode =
+        std::make_unique<StationMode>(this, velkView, velkView->testHost(), doc, std::move(stationHooks));
+    t.define(
+        Cmd::StationMode,
+        [this] {
+            if (stationMode->active())
+                stationMode->leave(true);
+            else
+                stationMode->enter(true);
+        },
+        [this] { return TestCommandsEnabled(velkView->state()); }, [this] { return stationMode->active(); });
     // A new or opened document starts without a repetition that would measure into it.
     documents->controller().leavingDocument = [this] {
         OnStopContinuous(velkView->testHost());
@@ -376,10 +429,19 @@ void CMainFrame::recordPendingRows()
     // Taken out first: judging a test may read the limits file, and nothing must run twice.
     std::vector<PendingRow> rows;
     rows.swap(pendingRows);
-    for (const PendingRow &r : rows)
-        history->recordTest(r.section, r.record, r.product, r.port,
-                            HistoryJudgementOf(JudgeTest(r.record, r.product.type, r.section)),
-                            r.completedAt);
+    for (const PendingRow &r : rows) {
+        const Verdict v = JudgeTest(r.record, r.product.type, r.section);
+        const QString uid =
+            history->recordTest(r.section, r.record, r.product, r.port, HistoryJudgementOf(v), r.completedAt);
+        if (live)
+            live->publishTest(MakeLiveTest(r.section, r.record, r.product, r.port, v, uid, r.completedAt));
+    }
+}
+
+void CMainFrame::publishBenchState()
+{
+    if (live)
+        live->setState(BenchStateOf(velkView->state()));
 }
 
 void CMainFrame::refreshActions(const std::multimap<int, QAction *> &actions, bool withChecks)
@@ -544,12 +606,14 @@ void CMainFrame::showHistoryWindow()
 
 void CMainFrame::updateTitle()
 {
-    // While the port tests on the simulated mainframe, no result on the screen is a unit's.
+    // While the port tests on the simulated mainframe, no result on the screen is a unit's. "[*]" is
+    // where the toolkit shows the modified mark.
     const bool simulator = portDeviceSource(velkView->state().commPort) == PortSource::Simulator;
-    const QString title = doc.displayTitle() + QStringLiteral(" - Orvalt") +
+    const QString title = doc.displayTitle() + QStringLiteral("[*] - Orvalt") +
                           (simulator ? tx(" - SIMULATED mainframe", " - 模拟主机") : QString());
     if (windowTitle() != title)
         setWindowTitle(title);
+    setWindowModified(doc.isModified());
 }
 
 bool CMainFrame::newDocument()

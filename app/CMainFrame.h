@@ -2,6 +2,7 @@
 #include "control/CommandTable.h"
 #include "history/ResultsHistory.h"
 #include "history/ui/HistoryWindow.h"
+#include "live/LivePublisher.h"
 #include "record/CVelkDoc.h"
 #include "record/ProductRecord.h"
 #include "record/TestRecord.h"
@@ -21,6 +22,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class ReportPrinting;
+class StationMode;
 class QShortcut;
 class QTimer;
 class PreviousUnitMark;
@@ -65,6 +67,9 @@ public:
         recordPendingRows();
         return *history;
     }
+    // The publisher of the results and the bench's state to the plant's broker; null without a
+    // "Mqtt" section in the settings.
+    LivePublisher *livePublisher() const { return live.get(); }
     // The History window (View menu), made when it is first asked for; null before.
     HistoryWindow *historyWindow() const { return historyView; }
     void showHistoryWindow();
@@ -93,6 +98,9 @@ public:
     VerdictStrip *verdictStrip();
     // Over the page while continuous testing is held: the results shown are the unit before's.
     PreviousUnitMark *previousUnitMark() const { return previousMark; }
+    // Station mode (View menu, orvalt --station); `remember` keeps it on for the next start.
+    bool enterStationMode(bool remember);
+    StationMode &station() { return *stationMode; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -124,11 +132,14 @@ private:
     // what a test uses for the first time: its page, the verdict strip, the wait cursor, the
     // progress bar. Start-up shows the window first; the first test finds them ready.
     void warmUpStep();
+    // Tells the broker what the bench does now (testing, held, idle); nothing when unchanged.
+    void publishBenchState();
 
     CommandTable commandTable;
     CVelkDoc doc;
     std::unique_ptr<DocumentSession> documents;
     std::unique_ptr<ResultsHistory> history;
+    std::unique_ptr<LivePublisher> live;
     QPointer<HistoryWindow> historyView;
     CVelkView *velkView = nullptr;
     QProgressBar *progress = nullptr;
@@ -145,6 +156,7 @@ private:
     QLabel *indicators[3] = {};
     std::unique_ptr<LockKeyReader> lockKeys;
     std::unique_ptr<ReportPrinting> printing;
+    std::unique_ptr<StationMode> stationMode;
     QTimer *idleTimer = nullptr;
     QTimer *historyRelease = nullptr;
     // A completed test's results, as they were when it completed: its row (its verdict, the

@@ -10,6 +10,7 @@
 #include "batch/StatisticsCommand.h"
 #include "control/Options.h"
 #include "control/ViewState.h"
+#include "live/LiveWatch.h"
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
 #include "platform/PortNames.h"
@@ -18,6 +19,9 @@
 #include "record/RecordExport.h"
 #include "report/ui/DefaultPrinter.h"
 #include "sim/EmbeddedSimulator.h"
+#include "station/StationSettings.h"
+
+#include "Version.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,7 +39,21 @@ const char kEnglishModule[] = "Orvalt_En.qm";
 // Exit statuses of a run without a window: the work failed, or the command line was wrong.
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+
+QtMessageHandler g_toolkitMessages = nullptr;
+
+// The toolkit warns on standard error when the session has no runtime folder, and then uses one
+// of its own: nothing the user must act on, and nothing the program keeps there.
+void withoutRuntimeFolderWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    if (g_toolkitMessages)
+        g_toolkitMessages(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
 }
+} // namespace
 
 CVelkApp::CVelkApp(const QString &programPath)
 {
@@ -128,6 +146,9 @@ bool CVelkApp::InitInstance(const QStringList &arguments, QLocale::Language lang
     }
     frame->show();
     frame->repaint();
+    // Station mode asks the operator's name once the window is there to ask it over.
+    if (options.station || ReadStationSettings().enabled)
+        frame->enterStationMode(false);
     return true;
 }
 
@@ -155,6 +176,7 @@ int CVelkApp::runHeadless(const QStringList &arguments)
 {
     g_appDir = programDirectory(QCoreApplication::applicationFilePath());
     g_english = ChooseEnglishFlag(ReadLanguageChoice(), systemLanguage());
+    setWindowlessRun(true);
     // The window's name, which places the data a run keeps (the results history) where the window
     // keeps it.
     QCoreApplication::setApplicationName(QStringLiteral("Orvalt"));
@@ -182,9 +204,17 @@ int CVelkApp::runHeadless(const QStringList &arguments)
         return RunBatchCommandLine(*options.batch, {options.simulate, options.com1, options.com2});
     if (options.historyAdmin != AppOptions::HistoryAdmin::None)
         return RunHistoryAdmin(options.historyAdmin == AppOptions::HistoryAdmin::Sql);
+    if (options.watch) {
+        IniSettingsStore store(IniSettingsStore::defaultPath());
+        const LiveSettings live = ReadLiveSettings(store);
+        return RunLiveWatch(live, options.watch->isEmpty() ? DefaultWatchPattern(live) : *options.watch,
+                            stdout);
+    }
     std::string out;
     if (options.help) {
         out = CommandLineUsage().toStdString();
+    } else if (options.version) {
+        out = "orvalt " ORVALT_VERSION "\n";
     } else {
         ProductRecord product;
         auto record = std::make_unique<TestRecord>();
@@ -216,12 +246,15 @@ int CVelkApp::runHeadless(const QStringList &arguments)
 int CVelkApp::reportHeadless(const AppOptions &options, const ProductRecord &product,
                              const TestRecord &record)
 {
-    // The report by the stored THD method, as the window prints it.
+    // The report by the stored THD method, as the window prints it, with the station's name of the
+    // settings in the PDF's document information.
     IniSettingsStore store(IniSettingsStore::defaultPath());
     setSettingsStore(&store);
+    struct Uninstall {
+        ~Uninstall() { setSettingsStore(nullptr); }
+    } uninstall;
     auto state = std::make_unique<ViewState>();
     ReadSaveSettings(*state);
-    setSettingsStore(nullptr);
 
     QString reason;
     if (!options.pdfPath.isEmpty()) {
@@ -240,6 +273,7 @@ int CVelkApp::reportHeadless(const AppOptions &options, const ProductRecord &pro
 
 int CVelkApp::run(int argc, char **argv)
 {
+    g_toolkitMessages = qInstallMessageHandler(withoutRuntimeFolderWarning);
     {
         // --help, --export, --pdf and --print need no display, so they are settled before any
         // window system is reached; a report needs the fonts, which the offscreen platform has.
@@ -251,13 +285,19 @@ int CVelkApp::run(int argc, char **argv)
             QGuiApplication app(argc, argv);
             return runHeadless(arguments);
         }
-        if (IsHeadlessCommandLine(arguments)) {
+        // A wrong command line is said on standard error with or without a display, never in a
+        // box.
+        AppOptions probe;
+        QString error;
+        if (IsHeadlessCommandLine(arguments) || !ParseCommandLine(arguments, &probe, &error)) {
             QCoreApplication app(argc, argv);
             return runHeadless(arguments);
         }
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvalt"));
+    // Wayland matches the window to its desktop entry, orvalt.desktop, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("orvalt"));
     QApplication::setWindowIcon(AppIcon());
     GuiMessageSink sink;
     ScopedMessageSink boxes(&sink);

@@ -62,6 +62,8 @@ const MenuEntry kMenu[] = {
     {K::Item, Cmd::WideBand, QT_TRANSLATE_NOOP("Menu", "宽频(K)")},
     {K::Separator, 0, nullptr},
     {K::Item, Cmd::ViewHistory, QT_TRANSLATE_NOOP("Menu", "历史记录...")},
+    {K::Separator, 0, nullptr},
+    {K::Item, Cmd::StationMode, QT_TRANSLATE_NOOP("Menu", "工位模式")},
     {K::End, 0, nullptr},
 
     {K::Popup, 0, QT_TRANSLATE_NOOP("Menu", "编辑(&E)")},
@@ -73,6 +75,8 @@ const MenuEntry kMenu[] = {
     {K::End, 0, nullptr},
 
     {K::Popup, 0, QT_TRANSLATE_NOOP("Menu", "帮助(&H)")},
+    {K::Item, Cmd::Help, QT_TRANSLATE_NOOP("Menu", "帮助主题(&H)\tF1")},
+    {K::Separator, 0, nullptr},
     {K::Item, Cmd::LangChinese, QT_TRANSLATE_NOOP("Menu", "中文版")},
     {K::Item, Cmd::LangEnglish, QT_TRANSLATE_NOOP("Menu", "英文版")},
     {K::Separator, 0, nullptr},
@@ -134,6 +138,7 @@ const Prompt kPrompts[] = {
     {Cmd::AppAbout, QT_TRANSLATE_NOOP("Strings", "显示程序信息、版本号与版权\n关于")},
     {Cmd::AppExit, QT_TRANSLATE_NOOP("Strings", "退出应用程序\n退出")},
     {Cmd::ContextHelp, QT_TRANSLATE_NOOP("Strings", "选择要寻求帮助的对象")},
+    {Cmd::Help, QT_TRANSLATE_NOOP("Strings", "显示本程序的帮助页\n帮助主题")},
     {Cmd::LangChinese, QT_TRANSLATE_NOOP("Strings", "中文版，需要重新启动软件")},
     {Cmd::LangEnglish, QT_TRANSLATE_NOOP("Strings", "英文版，需要重新启动软件")},
     {Cmd::TestInput, QT_TRANSLATE_NOOP("Strings", "仅测试输入特性\n输入测试")},
@@ -162,6 +167,7 @@ const Prompt kPrompts[] = {
     {Cmd::ProductRecord, QT_TRANSLATE_NOOP("Strings", "记录产品的型号、编号、厂商等\n记录产品特征")},
     {Cmd::NumberPlusOne, QT_TRANSLATE_NOOP("Strings", "产品编号加一\n产品编号加一")},
     {Cmd::AcceptanceLimits, QT_TRANSLATE_NOOP("Strings", "为每种产品型号设置验收限值和谐波预检\n验收限值")},
+    {Cmd::StationMode, QT_TRANSLATE_NOOP("Strings", "扫描产品编码即测试、判定并保存，每个产品无需对话框\n工位模式")},
 };
 // clang-format on
 } // namespace

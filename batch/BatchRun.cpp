@@ -10,6 +10,7 @@
 #include "history/ResultsHistory.h"
 #include "link/LinkRunner.h"
 #include "link/LinkUi.h"
+#include "live/LivePublisher.h"
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
 #include "platform/PortNames.h"
@@ -22,6 +23,7 @@
 #include "record/RecordFields.h"
 #include "sim/EmbeddedSimulator.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -339,9 +341,14 @@ public:
         if (current)
             current->sections |= section;
         const ViewState &s = *run.view;
-        if (run.history)
-            run.history->recordTest(section, s.record, s.product, s.commPort,
-                                    HistoryJudgementOf(JudgeTest(s.record, s.product.type, section)));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const Verdict verdict = JudgeTest(s.record, s.product.type, section);
+        const QString uid = run.history ? run.history->recordTest(section, s.record, s.product, s.commPort,
+                                                                  HistoryJudgementOf(verdict), now)
+                                        : QString();
+        if (run.live)
+            run.live->publishTest(MakeLiveTest(section, s.record, s.product, s.commPort, verdict, uid, now,
+                                               current ? current->messages : QStringList()));
     }
     void showVerdict(const Verdict &verdict) override
     {
@@ -529,7 +536,7 @@ bool BatchRun::writeJson(int exitStatus)
         return false;
     }
     QString reason;
-    if (ReplaceFileSafely(request.jsonPath, QByteArray::fromStdString(text), &reason))
+    if (WriteOutputFile(request.jsonPath, QByteArray::fromStdString(text), &reason))
         return true;
     printLine(tx("Cannot write \"%1\".\n%2", "无法写入“%1”。\n%2")
                   .arg(QDir::toNativeSeparators(request.jsonPath), reason));
@@ -617,9 +624,19 @@ int RunBatchCommandLine(const BatchRequest &request, const BatchPorts &options)
         // Waits for the writer when it goes, so every completed test is in the history or its queue.
         ResultsHistory history(historyOptions);
         history.setNotices(&notices);
+        // Goes after the history: the results of the run go out, then the bench says offline.
+        std::unique_ptr<LivePublisher> live;
+        if (const LiveSettings liveSettings = ReadLiveSettings(store); liveSettings.enabled) {
+            LivePublisher::Options liveOptions;
+            liveOptions.settings = liveSettings;
+            liveOptions.notice = [](const QString &text) { printLine(text); };
+            live = std::make_unique<LivePublisher>(liveOptions);
+            live->setState(BenchState::Testing);
+        }
         StopSignals stopSignals;
         BatchRun run(request, port, &history);
         run.setCancelCheck(&StopSignals::requested);
+        run.setLivePublisher(live.get());
         status = run.run();
     }
     stopEmbeddedSimulator();

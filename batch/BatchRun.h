@@ -12,6 +12,7 @@
 #include <vector>
 
 class CommandTable;
+class LivePublisher;
 class ResultsHistory;
 
 // A production line's run without a window: `orvalt --batch input,output --save unit.vlk`. The
@@ -115,6 +116,8 @@ public:
     // Asked between two tests and by the link while a test waits: true ends the run as cancelled.
     // May be called from any thread.
     void setCancelCheck(bool (*cancelled)()) { cancelCheck = cancelled; }
+    // Every completed test is published there too, with the history row's uid; null publishes none.
+    void setLivePublisher(LivePublisher *publisher) { live = publisher; }
 
     const ViewState &state() const { return *view; }
     const std::vector<BatchTestResult> &results() const { return tests; }
@@ -136,6 +139,7 @@ private:
 
     BatchRequest request;
     ResultsHistory *history;
+    LivePublisher *live = nullptr;
     std::unique_ptr<ViewState> view;
     std::vector<BatchTestResult> tests;
     QString documentWritten;

@@ -55,5 +55,7 @@ enum : int {
     ViewHistory = 32820,
     // The acceptance limits of each product type.
     AcceptanceLimits = 32825,
+    // Station mode: scan, test, verdict, next unit.
+    StationMode = 32841,
 };
 }

@@ -9,6 +9,11 @@
 // limits files as the dialog writes them, by hand, damaged and with extreme numbers.
 // OUTDIR/history: queue files as the writer appends them (rows of every kind, a document's path,
 // values that are not finite), with a torn last line, foreign lines and a line without its end.
+// OUTDIR/live:
+// queue files as the publisher writes them and torn by a crash, each with a state or a result
+// message after its NUL.
+// OUTDIR/station: scan patterns, types and codes as a station meets them, climbing out of the
+// folder and refused.
 #include "analysis/CInStartchar.h"
 #include "analysis/InputAnalyzer.h"
 #include "analysis/OutputAnalyzer.h"
@@ -17,6 +22,8 @@
 #include "history/HistoryRow.h"
 #include "limits/LimitProfile.h"
 #include "limits/LimitsFile.h"
+#include "limits/Verdict.h"
+#include "live/LiveMessages.h"
 #include "platform/Language.h"
 #include "platform/TextCodec.h"
 #include "record/DocumentFile.h"
@@ -27,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -299,6 +307,49 @@ void history()
             queue.left(queue.indexOf('\n')));
 }
 
+void station()
+{
+    const QByteArray pattern = "^(?:(?<type>[^;]+);)?(?<number>[0-9]{1,9})$\n";
+    put("station", QStringLiteral("typed"), pattern + "T5-14W\nT8-36W;1042");
+    put("station", QStringLiteral("bare"), pattern + "T5-14W\n1042");
+    put("station", QStringLiteral("climbing"), pattern + "T5\n../../etc;7");
+    put("station", QStringLiteral("dots"), pattern + "..\n7");
+    put("station", QStringLiteral("control"), pattern + "T5\na/b\\c\x01\x7f;999999999");
+    put("station", QStringLiteral("own"), "^U(?<number>\\d+)(?<type>[A-Z]*)$\n\nU77KX");
+    put("station", QStringLiteral("broken"), "(?<number>[0-9]+\nT8\n12");
+    put("station", QStringLiteral("backtracking"), "^(?<number>(1+)+)$\nT8\n1111111111111111111111112");
+}
+
+void live()
+{
+    TestRecord record;
+    record.Vrms = 220.1f;
+    record.inputCurrentWave[7] = -0.25f;
+    ProductRecord product;
+    product.type = QStringLiteral("T8-36W");
+    Verdict verdict;
+    verdict.outcome = VerdictOutcome::Fail;
+    const std::string result = LiveResultJson(
+        MakeLiveTest(SectionInput, record, product, QStringLiteral("COM1"), verdict, QStringLiteral("u-1"),
+                     QDateTime(QDate(2027, 1, 3), QTime(23, 50), Qt::UTC)),
+        QStringLiteral("bench7"));
+    const std::string state = LiveStateJson(BenchState::Testing, QStringLiteral("2027-01-03T23:50:00.000Z"),
+                                            QStringLiteral("FAIL: PF 0.60 < 0.90"));
+    // A queue line as the publisher writes it: the uid and the message as a JSON string.
+    const auto line = [](const char *uid, const std::string &payload) {
+        QJsonObject o;
+        o.insert(QStringLiteral("uid"), QLatin1String(uid));
+        o.insert(QStringLiteral("payload"), QString::fromStdString(payload));
+        return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+    };
+    const QByteArray queue = line("u-1", result) + line("u-2", state) + line("u-1", "{}");
+    put("live", QStringLiteral("result.bin"),
+        queue + QByteArray(1, '\0') + "orvalt/bench7/result\n" + QByteArray::fromStdString(result));
+    put("live", QStringLiteral("state.bin"),
+        queue.left(queue.size() / 2) + QByteArray(1, '\0') + "orvalt/bench7\n" +
+            QByteArray::fromStdString(state));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -317,5 +368,7 @@ int main(int argc, char **argv)
     language();
     limits();
     history();
+    live();
+    station();
     return 0;
 }

@@ -150,6 +150,19 @@ QString HistoryKindText(const QString &name)
     return name;
 }
 
+QString HistoryVerdictText(const QString &stored)
+{
+    if (stored == QLatin1String("PASS"))
+        return tx("PASS", "合格");
+    const QLatin1String fail("FAIL: ");
+    if (!stored.startsWith(fail))
+        return stored;
+    QString items = stored.mid(fail.size());
+    if (!g_english)
+        items.replace(QStringLiteral("; "), QStringLiteral("；"));
+    return tx("FAIL: ", "不合格：") + items;
+}
+
 QString HistoryColumn::header() const
 {
     return english ? tx(english, chinese) : QString::fromLatin1(name);

@@ -17,6 +17,10 @@ struct ProductRecord;
 QString HistoryKindName(SectionFlags section);
 // The kind in the running language, for the History window.
 QString HistoryKindText(const QString &name);
+// A stored verdict ("PASS", "FAIL: PF 0.60 < 0.90; H3 90.4 % > 18.1 %") in the running language,
+// as the status bar words it ("合格", "不合格：PF 0.60 < 0.90；H3 90.4 % > 18.1 %"); the items stay
+// as they are, and a text of another form is shown as stored.
+QString HistoryVerdictText(const QString &stored);
 
 // Boolean, Timestamp and Uuid are PostgreSQL's own types there; SQLite keeps 1/0, the ISO text and
 // the uid's text.
@@ -80,7 +84,7 @@ struct HistoryRow {
     QString limitsSha256;
     QString programVersion;
     // The station's name (settings section "Station", key name; the computer's name by default)
-    // and the unit's scanned identity, empty when none was scanned.
+    // and the unit's code as a station scanned it, empty for a test not run by a station.
     QString station;
     QString serial;
     // The input test's power factor, NaN for the other tests.

@@ -266,6 +266,8 @@ QVariant HistoryTableModel::data(const QModelIndex &index, int role) const
     }
     if (name == QLatin1String("kind"))
         return HistoryKindText(v.toString());
+    if (name == QLatin1String("verdict") && role == Qt::DisplayRole)
+        return HistoryVerdictText(v.toString());
     if (name == QLatin1String("document_path"))
         return QDir::toNativeSeparators(v.toString());
     if (column.type == HistoryColumnType::Real)

@@ -348,6 +348,7 @@ QString ResultsHistory::recordTest(SectionFlags section, const TestRecord &recor
     entry.row.limitsSha256 = judgement.limitsSha256;
     if (!options.settings.station.isEmpty())
         entry.row.station = options.settings.station;
+    entry.row.serial = unitSerial;
     // The files are read by the writer a moment later: the same files, unless they are edited in
     // that millisecond.
     entry.calibrationFolder = g_appDir;

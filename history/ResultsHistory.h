@@ -59,6 +59,10 @@ public:
     // Hands a row to the writer; returns at once.
     void append(const HistoryRow &row);
 
+    // The code of the unit a station is testing: the rows recorded from now on carry it as their
+    // serial, until it is set to another (empty: no station test).
+    void setUnitSerial(const QString &serial) { unitSerial = serial; }
+
     // The open document was replaced (New, Open): rows recorded before belong to another document.
     void documentReplaced();
     // The open document was written to `path`: the rows whose results it holds (the last test of
@@ -99,6 +103,7 @@ private:
     std::unique_ptr<Shared> shared;
     std::unique_ptr<QObject> receiver;
     HistoryNotices *noticeSink = nullptr;
+    QString unitSerial;
     std::map<SectionFlags, QString> documentRows;
     std::thread writer;
 };

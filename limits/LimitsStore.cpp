@@ -48,6 +48,12 @@ void LimitsStore::refresh()
 
 QString LimitsStore::problemMessage() const
 {
+    // A run without a window has no menu to point at.
+    if (windowlessRun())
+        return tx("The limits file \"%1\" cannot be used: %2\nNo test is judged (NOT JUDGED) until the file "
+                  "is mended.",
+                  "限值文件“%1”无法使用：%2\n在修正该文件之前，所有测试都不作判定（未判定）。")
+            .arg(QDir::toNativeSeparators(filePath), fileProblem);
     return tx("The limits file \"%1\" cannot be used: %2\nNo test is judged (NOT JUDGED) until the file "
               "is mended or saved again in Edit > Acceptance Limits.",
               "限值文件“%1”无法使用：%2\n在修正该文件或在“编辑 > 验收限值...”中重新保存之前，"

@@ -207,6 +207,15 @@ QString HarmonicCheckNote()
 
 QString VerdictDetails(const Verdict &verdict)
 {
+    // The profile's limits fail first, then the harmonic check's items; each group says how many
+    // failed, so a tip never reads "0 limits checked" above a list of failing harmonics.
+    std::vector<const VerdictItem *> limitFailures, harmonicFailures;
+    for (const VerdictItem &item : verdict.failures) {
+        bool isLimit = false;
+        for (const LimitQuantityInfo &q : LimitQuantities())
+            isLimit = isLimit || item.name == QLatin1String(q.key);
+        (isLimit ? limitFailures : harmonicFailures).push_back(&item);
+    }
     QStringList lines;
     if (verdict.notJudged()) {
         lines
@@ -218,9 +227,14 @@ QString VerdictDetails(const Verdict &verdict)
     }
     lines << tx("%1, by the limits of %2", "%1，按“%2”的限值判定")
                  .arg(VerdictBadgeText(verdict), VerdictProfileText(verdict));
-    for (const VerdictItem &item : verdict.failures)
-        lines << QStringLiteral("  ") + item.text();
-    lines << tx("Limits checked: %1", "检查的限值：%1 项").arg(verdict.limitsChecked);
+    if (limitFailures.empty())
+        lines << tx("Limits checked: %1, all met", "检查的限值：%1 项，全部符合").arg(verdict.limitsChecked);
+    else
+        lines << tx("Limits checked: %1, failed: %2", "检查的限值：%1 项，不符合：%2 项")
+                     .arg(verdict.limitsChecked)
+                     .arg(limitFailures.size());
+    for (const VerdictItem *item : limitFailures)
+        lines << QStringLiteral("  ") + item->text();
     switch (verdict.harmonics) {
     case HarmonicRange::NotChecked: break;
     case HarmonicRange::BelowFiveWatts:
@@ -240,6 +254,11 @@ QString VerdictDetails(const Verdict &verdict)
         lines << tx("Harmonic check, above 25 W: percentages of the fundamental.",
                     "谐波预检（25 W 以上）：相对基波的百分比。");
         break;
+    }
+    if (!harmonicFailures.empty()) {
+        lines << tx("Harmonic items failed: %1", "谐波预检不符合：%1 项").arg(harmonicFailures.size());
+        for (const VerdictItem *item : harmonicFailures)
+            lines << QStringLiteral("  ") + item->text();
     }
     if (verdict.harmonics != HarmonicRange::NotChecked)
         lines << HarmonicCheckNote();

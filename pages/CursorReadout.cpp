@@ -70,8 +70,11 @@ bool dragOnStartPage(const PageAreas &plots, const PageContext &context, int x)
             dc.moveTo(cx, H - 1);
             dc.lineTo(cx, StartValueY(H, t.samples[i], t.fullScale) + 2);
         };
-        // An old cursor past the samples (left by an input-start test) was never drawn here.
-        if (old >= 0 && old < kStartSamples)
+        // The old cursor's strip comes back from the page's picture: inverting it again would
+        // wipe the trace under it, which the page drew before the cursor in its own colours. The
+        // page drew a cursor past the samples (left by an input-start test) on the last one.
+        const int oldX = StartSampleX(ClampIndex(old, kStartSamples), q);
+        if (!plots[areaIds[k]].restorePicture(oldX - 2, 0, oldX + 3, H) && old >= 0 && old < kStartSamples)
             cursor(old);
         cursor(now);
         // The texts go into the page's value box, wherever the page put it.

@@ -45,7 +45,7 @@ int StartValueY(int H, float value, float fullScale)
 
 namespace {
 
-void drawPlot(Surface &dc, const StartTrace &t, int c)
+void drawPlot(DrawArea &area, Surface &dc, const StartTrace &t, int c)
 {
     const int W = dc.width();
     const int H = dc.height();
@@ -58,6 +58,8 @@ void drawPlot(Surface &dc, const StartTrace &t, int c)
     for (int j = 1; j < kStartSamples; ++j)
         dc.lineTo(StartSampleX(j, q), StartValueY(H, t.samples[j], t.fullScale));
 
+    // A drag of the cursor puts back what the cursor covered from this picture.
+    area.keepPicture();
     dc.selectPen(kCursorPen);
     const int cx = StartSampleX(c, q);
     dc.moveTo(cx, H - 1);
@@ -110,7 +112,7 @@ void DrawStartPage(const PageAreas &areas, const PageContext &context)
     const int plots[] = {101, 102, 103, 104};
     for (int k = 0; k < 4; ++k) {
         AreaScope scope(areas[plots[k]]);
-        drawPlot(scope.surface(), StartTraceOf(r, k), c);
+        drawPlot(areas[plots[k]], scope.surface(), StartTraceOf(r, k), c);
     }
 
     const char *timeDivisionZh = "灵  敏  度：      %3d  毫秒/格";

@@ -5,6 +5,7 @@
 namespace {
 PrintingMessageSink g_printingSink;
 MessageSink *g_sink = &g_printingSink;
+bool g_windowless = false;
 
 } // namespace
 
@@ -36,9 +37,22 @@ MsgResult showMessage(const QString &text, const QString &caption, MsgIcon icon,
 
 MsgResult PrintingMessageSink::show(const QString &text, const QString &caption, MsgIcon, MsgButtons buttons)
 {
-    const QString title = caption.isEmpty() ? QStringLiteral("Orvalt") : caption;
-    std::fprintf(stderr, "%s: %s\n", title.toLocal8Bit().constData(), text.toLocal8Bit().constData());
+    // Every line on standard error starts with the program's name, as the command line's own
+    // messages do; a caption of its own (a test's name) follows it.
+    const QString title =
+        caption.isEmpty() || caption == QLatin1String("Orvalt") ? QString() : caption + ": ";
+    std::fprintf(stderr, "orvalt: %s%s\n", title.toLocal8Bit().constData(), text.toLocal8Bit().constData());
     return DefaultAnswer(buttons);
+}
+
+bool windowlessRun()
+{
+    return g_windowless;
+}
+
+void setWindowlessRun(bool windowless)
+{
+    g_windowless = windowless;
 }
 
 ScopedMessageSink::ScopedMessageSink(MessageSink *sink) : previous(&messages())

@@ -30,6 +30,11 @@ public:
     MsgResult show(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons) override;
 };
 
+// Whether the run has no window (a batch run, an export, a report from the command line): a text
+// that would send the user to the window's menus or dialogs names the command line's way instead.
+bool windowlessRun();
+void setWindowlessRun(bool windowless);
+
 // Installs a sink for one scope and puts the previous one back.
 class ScopedMessageSink {
 public:

@@ -1,6 +1,7 @@
 #include "platform/PortDiagnosis.h"
 
 #include "platform/Language.h"
+#include "platform/MessageSink.h"
 
 #include <QDir>
 #include <QFile>
@@ -239,6 +240,12 @@ PortOpenResult portOpenFailure(const QString &devicePath, int error)
     case ENODEV:
     case EIO: {
         const QString words = error == ENOENT ? QString() : QStringLiteral(" (%1)").arg(systemWords(error));
+        if (windowlessRun())
+            return {PortFailure::NoSuchDevice,
+                    tx("%1: no such device%2. Check the cable and the adapter, or give another device "
+                       "with --com1 or --com2.",
+                       "%1：没有这个设备%2。请检查通讯线和串口适配器，或用 --com1 或 --com2 指定其它设备。")
+                        .arg(devicePath, words)};
         return {
             PortFailure::NoSuchDevice,
             tx("%1: no such device%2. Check the cable and the adapter, or choose another device in the "

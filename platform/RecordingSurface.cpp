@@ -194,6 +194,8 @@ std::optional<RecordingSurface::Text> RecordingSurface::findText(const QString &
 
 Surface &RecordingArea::begin()
 {
+    kept = false;
+    restoredRects.clear();
     dc.reset();
     dc.erase(bg);
     open = true;
@@ -202,6 +204,7 @@ Surface &RecordingArea::begin()
 
 Surface &RecordingArea::beginOverlay()
 {
+    restoredRects.clear();
     dc.reset();
     ++overlaid;
     open = true;

@@ -112,8 +112,27 @@ public:
         open = false;
     }
 
+    void keepPicture() override
+    {
+        kept = true;
+        ++keptCount;
+    }
+    bool restorePicture(int left, int top, int right, int bottom) override
+    {
+        if (kept)
+            restoredRects.push_back({left, top, right, bottom});
+        return kept;
+    }
+
     RecordingSurface &surface() { return dc; }
     const RecordingSurface &surface() const { return dc; }
+    // The rectangles put back from the kept copy since the area was last opened.
+    struct Rect {
+        int left, top, right, bottom;
+        bool operator==(const Rect &) const = default;
+    };
+    const std::vector<Rect> &restored() const { return restoredRects; }
+    int timesKept() const { return keptCount; }
     int timesShown() const { return shown; }
     int timesOverlaid() const { return overlaid; }
     bool isOpen() const { return open; }
@@ -121,6 +140,9 @@ public:
 private:
     RecordingSurface dc;
     Rgb bg;
+    bool kept = false;
+    int keptCount = 0;
+    std::vector<Rect> restoredRects;
     int shown = 0;
     int overlaid = 0;
     bool open = false;

@@ -1,6 +1,7 @@
 #include "platform/SafeFile.h"
 
 #include "platform/Language.h"
+#include "platform/MessageSink.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,6 +48,12 @@ QString unsuitableTarget(const QFileInfo &target)
 
 QString folderForbidsNewFiles()
 {
+    if (windowlessRun())
+        return tx("The folder does not allow new files. A document is replaced only through a new file "
+                  "beside it, so that a failure cannot destroy the old one. Name a file in another "
+                  "folder, or allow new files in this folder.",
+                  "该文件夹不允许新建文件。为防止保存失败毁坏原文档，文档只能通过其旁边的新文件来替换。"
+                  "请指定其他文件夹中的文件，或允许在此文件夹中新建文件。");
     return tx("The folder does not allow new files. A document is replaced only through a new file "
               "beside it, so that a failure cannot destroy the old one. Save it into another folder "
               "with Save As, or allow new files in this folder.",
@@ -187,4 +194,28 @@ bool ReplaceFileSafely(const QString &path, const QByteArray &bytes, QString *re
     syncFolder(targetInfo.absolutePath());
     reason->clear();
     return true;
+}
+
+bool WriteOutputFile(const QString &path, const QByteArray &bytes, QString *reason)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat target;
+    if (::stat(name.constData(), &target) != 0 || !(S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode)))
+        return ReplaceFileSafely(path, bytes, reason);
+    const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *reason = SystemErrorText(errno);
+        return false;
+    }
+    // Open without waiting for a reader, then write as to any file.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const bool written = WriteAllBytes(fd, bytes);
+    const int error = errno;
+    if (::close(fd) != 0 && written) {
+        *reason = SystemErrorText(errno);
+        return false;
+    }
+    if (!written)
+        *reason = SystemErrorText(error);
+    return written;
 }

@@ -46,3 +46,9 @@ private:
 // On failure returns false with the reason in the system's words ("No space left on device") or,
 // where the system gives none, a sentence of ours; no new file is left behind.
 bool ReplaceFileSafely(const QString &path, const QByteArray &bytes, QString *reason);
+
+// Writes an output of a run (a JSON file, a report): a plain file, or a new one, is replaced as
+// ReplaceFileSafely replaces it; a device or a pipe that can be written (/dev/null, a FIFO with a
+// reader, /dev/stdout) is written into as it is, since it cannot be replaced. A pipe without a
+// reader is refused at once rather than waited for. False with the reason.
+bool WriteOutputFile(const QString &path, const QByteArray &bytes, QString *reason);

@@ -87,6 +87,17 @@ public:
     // mode); closed with end() like begin().
     virtual Surface &beginOverlay() = 0;
     virtual void end() = 0;
+    // While the area is open: keeps a copy of it as drawn so far (a plot before its cursor), until
+    // the area is next begun afresh.
+    virtual void keepPicture() {}
+    // On an overlay: puts the kept copy back in the rectangle (right and bottom exclusive), so
+    // that what a moved cursor covered comes back as the page drew it. False, changing nothing,
+    // when no copy is kept.
+    virtual bool restorePicture(int left, int top, int right, int bottom)
+    {
+        (void)left, (void)top, (void)right, (void)bottom;
+        return false;
+    }
 };
 
 // Opens an area for the length of a scope.

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/Language.h"
+#include "platform/PrintfFormat.h"
 #include "platform/Surface.h"
 #include "record/TestRecord.h"
 
@@ -22,12 +23,13 @@ struct PageContext {
     int &cursorIndex;
 };
 
-// A text with its values put in by a printf format, the same in both languages ("%5.1fV").
+// A text with its values put in by a printf format, the same in both languages ("%5.1fV"), exactly
+// as C's printf writes it in the C locale.
 template <typename Value, typename... More>
 QString FormatValue(const char *format, Value value, More... more)
 {
     static_assert((std::is_arithmetic_v<Value> && ... && std::is_arithmetic_v<More>), "numbers only");
-    return QString::asprintf(format, value, more...);
+    return FormatPrintf(format, value, more...);
 }
 
 // A text in the running language with its values put in by the format of that language.

@@ -29,7 +29,7 @@ void CVelkDoc::setRecords(TestRecord *testRecord, ProductRecord *productRecord)
 bool CVelkDoc::OnNewDocument()
 {
     setPathName(QString());
-    modified = false;
+    setModifiedFlag(false);
     simulated = 0;
     ResetTestRecord(*test);
     return true;
@@ -58,7 +58,7 @@ void CVelkDoc::setSectionSimulated(SectionFlags section, bool fromSimulator)
         simulated &= std::uint8_t(~section);
 }
 
-void CVelkDoc::OnNumberPlusOne()
+NumberStep CVelkDoc::OnNumberPlusOne()
 {
-    ProductNumberPlusOne(*product);
+    return ProductNumberPlusOne(*product);
 }

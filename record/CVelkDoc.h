@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 // The document: it holds no data of its own (the view owns the records); it knows its file,
 // its title and whether it has changed since it was last saved or opened, and it serializes the
@@ -12,7 +13,15 @@
 class CVelkDoc {
 public:
     bool isModified() const { return modified; }
-    void setModifiedFlag(bool value = true) { modified = value; }
+    void setModifiedFlag(bool value = true)
+    {
+        const bool changed = value != modified;
+        modified = value;
+        if (changed && modifiedChanged)
+            modifiedChanged(value);
+    }
+    // Called when the modified flag changes (the window marks its title).
+    std::function<void(bool modified)> modifiedChanged;
     // Full path of the file, empty for a document never saved.
     const QString &pathName() const { return path; }
     void setPathName(const QString &value);
@@ -38,7 +47,7 @@ public:
     // Loading: replaces the records from the bytes, or leaves them untouched on failure.
     DocumentFile::ReadError SerializeLoad(const QByteArray &bytes);
     // Ctrl+A; it neither marks the document modified nor repaints.
-    void OnNumberPlusOne();
+    NumberStep OnNumberPlusOne();
 
     // The sections whose results came from the simulated mainframe, known in memory only (the file
     // has no room for it): a test sets or clears its section's bit, New and Open clear them all

@@ -204,5 +204,6 @@ bool DocumentController::canEditProductRecord() const
 
 void DocumentController::numberPlusOne()
 {
-    doc.OnNumberPlusOne();
+    if (doc.OnNumberPlusOne() == NumberStep::AtLimit && statusNote)
+        statusNote(NumberAtLimitText());
 }

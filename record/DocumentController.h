@@ -45,6 +45,8 @@ public:
     // New or Open is about to ask its questions and replace the records: nothing may measure
     // into them any more (continuous testing stops).
     std::function<void()> leavingDocument;
+    // A short note for the status bar (the product number that stays at its limit).
+    std::function<void(const QString &text)> statusNote;
 
     CVelkDoc &document() { return doc; }
 

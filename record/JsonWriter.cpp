@@ -60,11 +60,20 @@ char *writeNumber(char *p, T number)
 
 void AppendNumber(std::string &out, float value)
 {
+    // A NaN's sign bit means nothing to a reader: every NaN is "nan".
+    if (std::isnan(value)) {
+        out += "nan";
+        return;
+    }
     appendChars(out, value);
 }
 
 void AppendNumber(std::string &out, double value)
 {
+    if (std::isnan(value)) {
+        out += "nan";
+        return;
+    }
     appendChars(out, value);
 }
 

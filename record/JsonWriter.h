@@ -11,7 +11,8 @@
 // Numbers as text that reads back as the very same value: the shortest decimal form that parses
 // to it (std::to_chars), with a decimal point whatever the locale. A float comes out in the form
 // that reads back as that float, so "0.1" rather than the double's "0.10000000149011612".
-// Infinities and NaN come out as "inf", "-inf" and "nan", which std::from_chars reads back.
+// Infinities and NaN come out as "inf", "-inf" and "nan" (a NaN whatever its sign bit), which
+// std::from_chars reads back.
 void AppendNumber(std::string &out, float value);
 void AppendNumber(std::string &out, double value);
 void AppendNumber(std::string &out, std::int64_t value);

@@ -40,7 +40,7 @@ bool SameProductFields(const ProductRecord &a, const ProductRecord &b)
            a.checker == b.checker && a.printNames == b.printNames;
 }
 
-void ProductNumberPlusOne(ProductRecord &product)
+NumberStep ProductNumberPlusOne(ProductRecord &product)
 {
     // INT_MAX can only come from the settings or a document; stepping past it would overflow, so it
     // is treated like the reset number.
@@ -50,9 +50,19 @@ void ProductNumberPlusOne(ProductRecord &product)
                        "产品编号已溢出！\n\n编号将自动变为１，\n\n修改请选择编辑菜单下的\"产品记录\"。"),
                     tx("Note", "提醒！"), MsgIcon::Warning, MsgButtons::Ok);
         product.number = 1;
-        return;
+        return NumberStep::Restarted;
     }
+    if (product.number == ProductNumberMax)
+        return NumberStep::AtLimit;
     ++product.number;
+    return NumberStep::Stepped;
+}
+
+QString NumberAtLimitText()
+{
+    return tx("The product number stays at %1, the largest the product record takes.",
+              "产品编号已是产品记录允许的最大值 %1，不再增加。")
+        .arg(ProductNumberMax);
 }
 
 namespace {
@@ -64,17 +74,28 @@ QString tooLongMessage()
 
 } // namespace
 
+int CharacterCount(const QString &text)
+{
+    int count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        ++count;
+    }
+    return count;
+}
+
 ProductRecordCheck CheckProductRecordTexts(const ProductRecordTexts &texts)
 {
     ProductRecordCheck check;
     // Manufacturer, humidity, temperature, type and the check box accept anything, so between the
     // two names and the number nothing can fail.
-    if (texts.checker.size() > ProductNameMaxChars) {
+    if (CharacterCount(texts.checker) > ProductNameMaxChars) {
         check.control = ControlChecker;
         check.message = tooLongMessage();
         return check;
     }
-    if (texts.inspector.size() > ProductNameMaxChars) {
+    if (CharacterCount(texts.inspector) > ProductNameMaxChars) {
         check.control = ControlInspector;
         check.message = tooLongMessage();
         return check;

@@ -38,6 +38,9 @@ constexpr int ProductNumberMin = 1;
 constexpr int ProductNumberMax = 999999999;
 // The most characters the dialog accepts for the inspector's and the checker's names.
 constexpr int ProductNameMaxChars = 10;
+// The characters of a text as the name rule counts them: a character outside the basic plane
+// (a rare ideograph written as two UTF-16 units) is one.
+int CharacterCount(const QString &text);
 
 // The stored fields of section "INI", read when the view's window is created and written when it
 // is destroyed, in the order Manufacturer, Type, Number, Operator, Temperature, Humidity (they
@@ -45,8 +48,15 @@ constexpr int ProductNameMaxChars = 10;
 void ReadProductSettings(ProductRecord &product);
 void WriteProductSettings(const ProductRecord &product);
 
+// What stepping the number did.
+enum class NumberStep { Stepped, Restarted, AtLimit };
 // Steps the product number to the next product; at the reset number it warns and starts at 1.
-void ProductNumberPlusOne(ProductRecord &product);
+// At the largest number the product record dialog accepts it does not step: a number the dialog
+// would then refuse before every save helps nobody. (A larger one can only come from a document
+// or the settings; it steps on towards the reset number.)
+NumberStep ProductNumberPlusOne(ProductRecord &product);
+// What the status bar says when the number stays at the limit.
+QString NumberAtLimitText();
 
 // The dialog's controls as typed, checked when OK is pressed.
 struct ProductRecordTexts {

@@ -4,6 +4,7 @@
 #include "record/RecordFields.h"
 
 #include <algorithm>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -101,6 +102,21 @@ void sectionCsv(std::string &out, const TestRecord &record, const RecordSection 
     }
 }
 
+// A spectrum's entries are harmonic orders; a waveform's are samples.
+bool isSpectrum(const RecordField &field)
+{
+    const std::string_view name(field.name);
+    return name.size() > 9 && name.substr(name.size() - 9) == "Harmonics";
+}
+
+void longLine(std::string &out, const char *section, const char *quantity)
+{
+    out += section;
+    out += ',';
+    out += quantity;
+    out += ',';
+}
+
 } // namespace
 
 void WriteProductJson(JsonWriter &json, const ProductRecord &p)
@@ -166,12 +182,65 @@ std::string DocumentCsv(const ProductRecord &product, const TestRecord &record)
     return out;
 }
 
+std::string DocumentCsvLong(const ProductRecord &product, const TestRecord &record)
+{
+    std::string out;
+    out.reserve(256 * 1024);
+    out += "section,quantity,index,order,value,unit\n";
+    auto text = [&](const char *quantity, const QString &value, const char *unit) {
+        longLine(out, "product", quantity);
+        out += ",,";
+        appendCsvText(out, value);
+        out += ',';
+        out += unit;
+        out += '\n';
+    };
+    auto integer = [&](const char *quantity, int value) {
+        longLine(out, "product", quantity);
+        out += ",,";
+        AppendNumber(out, static_cast<std::int64_t>(value));
+        out += ",\n";
+    };
+    text("type", product.type, "");
+    integer("number", product.number);
+    text("manufacturer", product.manufacturer, "");
+    text("temperature", product.temperature, "°C");
+    text("humidity", product.humidity, "%");
+    text("inspector", product.inspector, "");
+    text("checker", product.checker, "");
+    integer("printNames", product.printNames);
+    for (const RecordSection &s : RecordSections()) {
+        if (!(record.sectionFlags & s.flag))
+            continue;
+        for (const RecordField &f : SectionFields(s.flag)) {
+            const std::size_t length = f.isArray ? fieldLength(f, record) : 1;
+            const bool spectrum = isSpectrum(f);
+            for (std::size_t i = 0; i < length; ++i) {
+                longLine(out, s.name, f.name);
+                if (f.isArray)
+                    AppendNumber(out, static_cast<std::int64_t>(i));
+                out += ',';
+                if (spectrum && i > 0)
+                    AppendNumber(out, static_cast<std::int64_t>(i) - 1);
+                out += ',';
+                appendCsvValue(out, f, record, i);
+                out += ',';
+                out += f.unit;
+                out += '\n';
+            }
+        }
+    }
+    return out;
+}
+
 bool ParseExportFormat(const QString &text, ExportFormat *format)
 {
     if (text == QLatin1String("json"))
         *format = ExportFormat::Json;
     else if (text == QLatin1String("csv"))
         *format = ExportFormat::Csv;
+    else if (text == QLatin1String("csv-long"))
+        *format = ExportFormat::CsvLong;
     else
         return false;
     return true;
@@ -188,5 +257,10 @@ std::optional<ExportFormat> ExportFormatOfPath(const QString &path)
 
 std::string ExportDocument(ExportFormat format, const ProductRecord &product, const TestRecord &record)
 {
-    return format == ExportFormat::Json ? DocumentJson(product, record) : DocumentCsv(product, record);
+    switch (format) {
+    case ExportFormat::Json: return DocumentJson(product, record);
+    case ExportFormat::Csv: return DocumentCsv(product, record);
+    case ExportFormat::CsvLong: return DocumentCsvLong(product, record);
+    }
+    return {};
 }

@@ -33,8 +33,16 @@ std::string DocumentJson(const ProductRecord &product, const TestRecord &record)
 // line break or a blank at an end is quoted; lines end with "\n".
 std::string DocumentCsv(const ProductRecord &product, const TestRecord &record);
 
-enum class ExportFormat { Json, Csv };
-// "json" or "csv", as the command line and the file names spell them; false for anything else.
+// The same data as one table that any CSV reader loads whole: the header
+// "section,quantity,index,order,value,unit", then one line per value. The product's fields come
+// first (section "product"), then each present section's scalars and arrays in the record's order.
+// `index` is the entry of an array (empty for a scalar), `order` the harmonic order of a
+// spectrum's entry (entry k is order k - 1; empty for entry 0, which holds none, and for anything
+// that is no spectrum).
+std::string DocumentCsvLong(const ProductRecord &product, const TestRecord &record);
+
+enum class ExportFormat { Json, Csv, CsvLong };
+// "json", "csv" or "csv-long", as the command line spells them; false for anything else.
 bool ParseExportFormat(const QString &text, ExportFormat *format);
 // The format a file name asks for by its suffix (".json", ".csv", in any case), if any.
 std::optional<ExportFormat> ExportFormatOfPath(const QString &path);

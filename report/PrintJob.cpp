@@ -1,6 +1,7 @@
 #include "report/PrintJob.h"
 
 #include "control/ViewState.h"
+#include "platform/Language.h"
 #include "report/InputOutputSummary.h"
 #include "report/InputReport1.h"
 #include "report/InputReport2.h"

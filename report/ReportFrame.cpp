@@ -27,6 +27,33 @@ QString footerDate(const QDate &date)
                      : QString::asprintf("%d年 %02d月 %02d日", date.year(), date.month(), date.day());
 }
 
+// The label, the value and what follows it, the value cut short with an ellipsis where the whole
+// would reach past `limit`; a label that fills the room alone keeps nothing of the value.
+QString fitted(const Surface &dc, int x, int limit, const QString &label, const QString &value,
+               const QString &suffix = QString())
+{
+    const int room = limit - x;
+    const QString whole = label + value + suffix;
+    if (dc.textWidth(whole) <= room)
+        return whole;
+    const QString ellipsis = QStringLiteral("\u2026");
+    // The longest start of the value, in whole characters, that fits with the ellipsis.
+    const QList<uint> characters = value.toUcs4();
+    qsizetype fits = 0, tooMany = characters.size();
+    while (tooMany - fits > 1) {
+        const qsizetype middle = fits + (tooMany - fits) / 2;
+        if (dc.textWidth(
+                label +
+                QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()), middle) +
+                ellipsis + suffix) <= room)
+            fits = middle;
+        else
+            tooMany = middle;
+    }
+    return label + QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()), fits) +
+           ellipsis + suffix;
+}
+
 } // namespace
 
 ReportFrame MakeReportFrame(int width, int height)
@@ -137,22 +164,30 @@ void DrawFooter(Surface &dc, const ReportFrame &frame, const ProductRecord &prod
     // The number is the record's signed 32-bit value.
     const QString number = QString::number(product.number);
 
+    // Each field keeps to its column: the first ends a blank before the second, which ends at
+    // the right margin; a row with nothing in the second column has the whole width.
+    const int column1 = x2 - f.m;
+    const int wide = frame.right;
+    auto field = [&](int x, int y, int limit, const char *label, const QString &value,
+                     const QString &suffix = {}) {
+        dc.textOut(x, y, fitted(dc, x, limit, QString::fromUtf8(label), value, suffix));
+    };
     if (g_english) {
-        dc.textOut(x1, row(0), QStringLiteral("Test Instrument:Kestrum Orvalt System"));
-        dc.textOut(x1, row(1), QStringLiteral("Manufacturer:") + product.manufacturer);
-        dc.textOut(x1, row(2), QStringLiteral("Type:") + product.type);
-        dc.textOut(x2, row(2), QStringLiteral("Number:") + number);
-        dc.textOut(x1, row(3), QStringLiteral("Temperature:") + product.temperature + QStringLiteral("deg"));
-        dc.textOut(x2, row(3), QStringLiteral("Humidity:") + product.humidity + QStringLiteral("%"));
+        field(x1, row(0), wide, "Test Instrument:Kestrum Orvalt System", QString());
+        field(x1, row(1), wide, "Manufacturer:", product.manufacturer);
+        field(x1, row(2), column1, "Type:", product.type);
+        field(x2, row(2), wide, "Number:", number);
+        field(x1, row(3), column1, "Temperature:", product.temperature, QStringLiteral("deg"));
+        field(x2, row(3), wide, "Humidity:", product.humidity, QStringLiteral("%"));
         dc.textOut(x1, row(4), QStringLiteral("Operater:"));
         dc.textOut(x2, row(4), QStringLiteral("Inspector:"));
     } else {
-        dc.textOut(x1, row(0), QStringLiteral("产品型号:") + product.type);
-        dc.textOut(x2, row(0), QStringLiteral("产品编号:") + number);
-        dc.textOut(x1, row(1), QStringLiteral("制造厂商:") + product.manufacturer);
-        dc.textOut(x1, row(2), QStringLiteral("环境温度:") + product.temperature + QStringLiteral("℃"));
-        dc.textOut(x2, row(2), QStringLiteral("环境湿度:") + product.humidity + QStringLiteral("%"));
-        dc.textOut(x1, row(3), QStringLiteral("测试仪器:KestrumOrvalt系统"));
+        field(x1, row(0), column1, "产品型号:", product.type);
+        field(x2, row(0), wide, "产品编号:", number);
+        field(x1, row(1), wide, "制造厂商:", product.manufacturer);
+        field(x1, row(2), column1, "环境温度:", product.temperature, QStringLiteral("℃"));
+        field(x2, row(2), wide, "环境湿度:", product.humidity, QStringLiteral("%"));
+        field(x1, row(3), wide, "测试仪器:KestrumOrvalt系统", QString());
         dc.textOut(x1, row(4), QStringLiteral("检 定 员:"));
         dc.textOut(x2, row(4), QStringLiteral("核 验 员:"));
     }
@@ -160,15 +195,19 @@ void DrawFooter(Surface &dc, const ReportFrame &frame, const ProductRecord &prod
     const int y4 = row(4);
     if (product.printNames == 1) {
         const QString date = footerDate(today);
-        // A name too wide for its place pushes its date to the right, one blank after it.
-        auto signature = [&](int nameX, int dateX, const QString &name) {
-            dc.textOut(nameX, y4, name);
-            if (!name.isEmpty())
-                dateX = std::max(dateX, nameX + dc.textWidth(name) + f.m);
+        const int dateWidth = dc.textWidth(date);
+        // A name too wide for its place pushes its date to the right, one blank after it; the
+        // name is cut short where the date would leave its column.
+        auto signature = [&](int nameX, int dateX, int limit, const QString &name) {
+            const QString shown =
+                name.isEmpty() ? name : fitted(dc, nameX, limit - dateWidth - f.m, QString(), name);
+            dc.textOut(nameX, y4, shown);
+            if (!shown.isEmpty())
+                dateX = std::max(dateX, nameX + dc.textWidth(shown) + f.m);
             dc.textOut(dateX, y4, date);
         };
-        signature(frame.left + 14 * f.m, frame.left + 21 * f.m, product.inspector);
-        signature(x2 + 10 * f.m, x2 + 17 * f.m, product.checker);
+        signature(frame.left + 14 * f.m, frame.left + 21 * f.m, column1, product.inspector);
+        signature(x2 + 10 * f.m, x2 + 17 * f.m, wide, product.checker);
     } else {
         const QString blank = tx("y    m    d", "年    月    日");
         dc.textOut(frame.left + 24 * f.m, y4, blank);

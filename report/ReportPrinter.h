@@ -1,4 +1,5 @@
 #pragma once
+#include "report/PdfFile.h"
 #include "report/PrintJob.h"
 
 #include <QDate>
@@ -10,6 +11,10 @@ class QPagedPaintDevice;
 
 // The report's title, with the product type when there is one: the PDF's title, the print job's name.
 QString ReportTitle(const ReportJob &job);
+// What the job's PDF file says about itself: the report's title, the station (settings section
+// "Station", key "name"; the computer's name when none is set), the product's type and number,
+// and the verdict of the product type's limits on the results.
+PdfInfo ReportPdfInfo(const ReportJob &job);
 // Why a job without pages is not printed, in the running language.
 QString NothingToPrintReason();
 
@@ -35,3 +40,8 @@ QPageLayout DefaultReportPageLayout();
 // fonts, so a run without a display can call it.
 bool WriteReportPdf(const QString &path, const ReportJob &job, const QPageLayout &layout, const QDate &today,
                     QString *reason);
+
+// Gives a PDF file that a printer of the toolkit wrote (the print dialog's printing to a file)
+// what WriteReportPdf gives its files: text that extracts as printed, and the job's document
+// information. False with the reason when the file cannot be read or written back.
+bool FinishPrintedPdf(const QString &path, const ReportJob &job, QString *reason);

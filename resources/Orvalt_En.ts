@@ -124,6 +124,14 @@
 <context>
     <name>HelpPage</name>
     <message>
+        <source>工位模式</source>
+        <translation>Station mode</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;“观看”菜单的“工位模式”（或启动时加 --station）用于生产线：先输入一次操作员姓名，它作为每个产品记录的检定员显示在状态栏上，单击即可更换。之后扫描（或输入后按回车）产品编码，例如 T8-36W;1042，或只有编号 1042（沿用当前型号）：程序设定型号和编号，运行设置中 Station 一节 tests 列出的测试（默认 input），在页面上方以大字显示合格（绿色）、不合格（红色，并列出超出限值的项目）或未判定（琥珀色），不合格时响一声。结果不经任何对话框保存到 folder 中的 型号/日期/编号.vlk，同一产品再测时保存为 编号-2.vlk，不覆盖以前的文件；pdf=1 时在旁边写入报告的 PDF 文件，print=1 时打印报告。再次扫描测过的产品时，判定上方显示上次的判定和时间。&lt;/p&gt;&lt;p&gt;编码不符合 scanPattern 时以红色显示原因并响一声，不作测试。通讯失败时显示“未测试”和原因，不保存任何文件；文档、报告或打印失败时以红色显示原因，按“确定，继续”之后才能扫描下一个产品。再选一次“工位模式”回到普通窗口。&lt;/p&gt;</source>
+        <translation>&lt;p&gt;The View menu&apos;s Station mode (or --station at start-up) is for a production line: the operator&apos;s name is asked once; it is every unit&apos;s inspector and shows in the status bar, where one click changes it. Then scan (or type and press Enter) a unit&apos;s code, such as T8-36W;1042, or the number 1042 alone (the current type stays): the program sets the type and number, runs the tests listed under tests in the settings&apos; Station section (input by default) and shows the verdict in large letters over the pages: PASS (green), FAIL (red, with the items outside their limits) or NOT JUDGED (amber), with a short sound for FAIL. The unit is saved without a dialog in folder as TYPE/DATE/NUMBER.vlk; a unit tested again gets NUMBER-2.vlk, and no earlier file is overwritten; with pdf=1 its report is written beside it as a PDF file, with print=1 it is printed. A unit scanned again shows its last verdict and its time above the new one.&lt;/p&gt;&lt;p&gt;A code that does not fit scanPattern is refused in red with a sound, and nothing is tested. A failed transfer shows NOT TESTED with the reason and keeps no file; a document, report or print that fails is shown in red, and the next unit can be scanned only after OK, go on. Choosing Station mode again gives the ordinary window back.&lt;/p&gt;</translation>
+    </message>
+    <message>
         <source>输入测试</source>
         <translation>Input test</translation>
     </message>
@@ -216,8 +224,8 @@
         <translation>Acceptance Limits</translation>
     </message>
     <message>
-        <source>&lt;p&gt;每次测试后，页面下方的判定条显示合格（绿色）或不合格（红色），并列出超出限值的项目及其数值和限值，例如“PF 0.82 &amp;lt; 0.90”；状态栏显示同样的判定。测试按当前产品型号的限值判定；没有该型号的限值时按默认限值判定，默认限值最初只作谐波预检。&lt;/p&gt;&lt;p&gt;“编辑”菜单的“验收限值...”为每种产品型号设置限值：每项限值可以只设最小值、只设最大值或两者都设，空白表示无此限值；型号中的“*”代表任意多个字符，“?”代表一个字符。限值保存在设置文件旁的 Orvalt-limits.json 中。&lt;/p&gt;&lt;p&gt;谐波预检按照明设备的谐波限值检查输入电流：25 W 以上按相对基波的百分比，5 W 至 25 W 按每瓦限值，或按 3 次、5 次谐波与电流脉冲相位，5 W 以下不适用。它只是根据一帧测量数据所作的参考判断，不是符合性测量。判定不改变任何测量值、文档和打印的报告。&lt;/p&gt;</source>
-        <translation>&lt;p&gt;After every test the verdict strip under the page shows PASS (green) or FAIL (red) and the items outside their limits, each with its value and limit, such as &quot;PF 0.82 &amp;lt; 0.90&quot;; the status bar says the same. A test is judged by the limits of the current product type; a type without limits of its own is judged by the default limits, which at first hold only the harmonic check.&lt;/p&gt;&lt;p&gt;Edit &amp;gt; Acceptance Limits... sets the limits of each product type: every limit may have a minimum, a maximum or both, and a blank box sets none; in a type, &quot;*&quot; stands for any characters and &quot;?&quot; for one. The limits are kept in Orvalt-limits.json beside the settings file.&lt;/p&gt;&lt;p&gt;The harmonic check applies the harmonic limits of lighting equipment to the input current: above 25 W as percentages of the fundamental, from 5 W to 25 W as the per-watt limits or as the 3rd and 5th harmonics with the current pulse&apos;s phases, and not at all below 5 W. It is an indication from one frame, not a compliance measurement. A verdict changes no measured value, no document and no printed report.&lt;/p&gt;</translation>
+        <source>&lt;p&gt;每次测试后，页面下方的判定条显示合格（绿色）或不合格（红色），并列出超出限值的项目及其数值和限值，例如“PF 0.82 &amp;lt; 0.90”；状态栏显示同样的判定。测试按当前产品型号的限值判定；没有该型号的限值时按默认限值判定，默认限值最初只作谐波预检。限值文件存在但有误（例如多了一个逗号）时不作任何判定：判定条以琥珀色显示“未判定”和文件出错的位置，直到修正该文件。&lt;/p&gt;&lt;p&gt;“编辑”菜单的“验收限值...”为每种产品型号设置限值：每项限值可以只设最小值、只设最大值或两者都设，空白表示无此限值；型号中的“*”代表任意多个字符，“?”代表一个字符。限值保存在设置文件旁的 Orvalt-limits.json 中。&lt;/p&gt;&lt;p&gt;谐波预检按照明设备的谐波限值检查输入电流：25 W 以上按相对基波的百分比，5 W 至 25 W 按每瓦限值，或按 3 次、5 次谐波与电流脉冲相位，5 W 以下不适用。它只是根据一帧测量数据所作的参考判断，不是符合性测量。判定不改变任何测量值、文档和打印的报告。&lt;/p&gt;</source>
+        <translation>&lt;p&gt;After every test the verdict strip under the page shows PASS (green) or FAIL (red) and the items outside their limits, each with its value and limit, such as &quot;PF 0.82 &amp;lt; 0.90&quot;; the status bar says the same. A test is judged by the limits of the current product type; a type without limits of its own is judged by the default limits, which at first hold only the harmonic check. When the limits file is there but cannot be used (one comma too many, say), no test is judged: the strip shows NOT JUDGED in amber with the place of the fault until the file is mended.&lt;/p&gt;&lt;p&gt;Edit &amp;gt; Acceptance Limits... sets the limits of each product type: every limit may have a minimum, a maximum or both, and a blank box sets none; in a type, &quot;*&quot; stands for any characters and &quot;?&quot; for one. The limits are kept in Orvalt-limits.json beside the settings file.&lt;/p&gt;&lt;p&gt;The harmonic check applies the harmonic limits of lighting equipment to the input current: above 25 W as percentages of the fundamental, from 5 W to 25 W as the per-watt limits or as the 3rd and 5th harmonics with the current pulse&apos;s phases, and not at all below 5 W. It is an indication from one frame, not a compliance measurement. A verdict changes no measured value, no document and no printed report.&lt;/p&gt;</translation>
     </message>
     <message>
         <source>打印报告</source>
@@ -232,8 +240,8 @@
         <translation>Batch runs</translation>
     </message>
     <message>
-        <source>&lt;p&gt;生产线上可以不打开窗口测试：orvalt --batch input,output --com1 /dev/ttyUSB0 --product type=T8-36W number=17 --save 产品.vlk --pdf 产品.pdf --json 产品.json 依次运行列出的测试（input、output、start、input-start、io、full），把提示和消息写到标准错误输出，测试前的询问一律回答“是”；启动测试时按提示熄灭再点亮灯。产品记录取自设置，--product 改动其中的字段。每项完成的测试都记入历史记录。退出状态：0 表示全部成功，1 表示有测试失败，2 表示命令行有误，3 表示有测试不符合验收限值。orvalt --help 列出全部选项。&lt;/p&gt;</source>
-        <translation>&lt;p&gt;A production line can test without a window: orvalt --batch input,output --com1 /dev/ttyUSB0 --product type=T8-36W number=17 --save UNIT.vlk --pdf UNIT.pdf --json UNIT.json runs the tests listed (input, output, start, input-start, io, full) one after the other, writes the prompts and messages to standard error and answers yes to the questions before a test; for a start test, switch the lamp off and on as prompted. The product record comes from the settings, and --product changes its fields. Every completed test goes into the results history. Exit status: 0 when every test succeeded, 1 when a test failed, 2 for a wrong command line, 3 when a test failed its acceptance limits. orvalt --help lists every option.&lt;/p&gt;</translation>
+        <source>&lt;p&gt;生产线上可以不打开窗口测试：orvalt --batch input,output --com1 /dev/ttyUSB0 --product type=T8-36W number=17 --save 产品.vlk --pdf 产品.pdf --json 产品.json 依次运行列出的测试（input、output、start、input-start、io、full），把提示和消息写到标准错误输出，测试前的询问一律回答“是”；启动测试时按提示熄灭再点亮灯。产品记录取自设置，--product 改动其中的字段。每项完成的测试都记入历史记录。退出状态：0 表示全部成功，1 表示有测试失败，2 表示命令行有误，3 表示有测试不符合验收限值，4 表示限值文件有误、测试未判定。orvalt --help 列出全部选项。&lt;/p&gt;</source>
+        <translation>&lt;p&gt;A production line can test without a window: orvalt --batch input,output --com1 /dev/ttyUSB0 --product type=T8-36W number=17 --save UNIT.vlk --pdf UNIT.pdf --json UNIT.json runs the tests listed (input, output, start, input-start, io, full) one after the other, writes the prompts and messages to standard error and answers yes to the questions before a test; for a start test, switch the lamp off and on as prompted. The product record comes from the settings, and --product changes its fields. Every completed test goes into the results history. Exit status: 0 when every test succeeded, 1 when a test failed, 2 for a wrong command line, 3 when a test failed its acceptance limits, 4 when a test was not judged as the limits file cannot be used. orvalt --help lists every option.&lt;/p&gt;</translation>
     </message>
 </context>
 <context>
@@ -391,6 +399,10 @@
         <translation>Histor&amp;y...</translation>
     </message>
     <message>
+        <source>工位模式</source>
+        <translation>Station &amp;mode</translation>
+    </message>
+    <message>
         <source>编辑(&amp;E)</source>
         <translation>&amp;Edit</translation>
     </message>
@@ -405,6 +417,10 @@
     <message>
         <source>帮助(&amp;H)</source>
         <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>帮助主题(&amp;H)	F1</source>
+        <translation>&amp;Help Topics	F1</translation>
     </message>
     <message>
         <source>中文版</source>
@@ -488,6 +504,12 @@ About</translation>
 退出</source>
         <translation>Quit the application
 Exit</translation>
+    </message>
+    <message>
+        <source>显示本程序的帮助页
+帮助主题</source>
+        <translation>Show the program&apos;s help page
+Help Topics</translation>
     </message>
     <message>
         <source>选择要寻求帮助的对象</source>
@@ -644,6 +666,12 @@ Next Number</translation>
 验收限值</source>
         <translation>Set the acceptance limits of each product type and the harmonic check
 Acceptance Limits</translation>
+    </message>
+    <message>
+        <source>扫描产品编码即测试、判定并保存，每个产品无需对话框
+工位模式</source>
+        <translation>Scan a unit&apos;s code to test, judge and keep it, with no dialog for each unit
+Station mode</translation>
     </message>
     <message>
         <source>把当前文档的测试报告存为 PDF 文件

@@ -6,12 +6,13 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   qt6-translations-l10n libgl-dev qt6-charts-dev libqt6charts6 libqt6opengl6-dev
   libqt6sql6-sqlite libqt6sql6-psql postgresql
+  libmosquitto-dev mosquitto openssl
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-noto-cjk fonts-liberation poppler-utils
+  fonts-noto-cjk fonts-liberation poppler-utils locales python3
   clang-format
-  dpkg-dev file desktop-file-utils
+  dpkg-dev file desktop-file-utils lintian man-db
   clang libclang-rt-dev
-  xvfb libxcb1-dev
+  xvfb libxcb1-dev xdotool imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do

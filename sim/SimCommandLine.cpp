@@ -6,11 +6,9 @@ namespace {
 
 void addOptions(QCommandLineParser &parser)
 {
-    parser.setApplicationDescription(QStringLiteral(
-        "Simulated Orvalt mainframe on a pseudo-terminal. Prints the device path and serves until "
-        "stopped (Ctrl+C). Press Enter to switch the lamp or the load at once during a start test."));
-    parser.addHelpOption();
     parser.addOptions({
+        {{QStringLiteral("h"), QStringLiteral("help")}, QString()},
+        {QStringLiteral("version"), QString()},
         {QStringLiteral("scenario"), QStringLiteral("Ballast on the bench: healthy or poor."),
          QStringLiteral("name"), QStringLiteral("healthy")},
         {QStringLiteral("fast"), QStringLiteral("Send as fast as possible instead of at 19200 baud.")},
@@ -46,13 +44,17 @@ bool ParseSimCommandLine(const QStringList &arguments, SimCommandLine *commandLi
     QCommandLineParser parser;
     addOptions(parser);
     if (!parser.parse(QStringList{QStringLiteral("orvalt-sim")} + arguments))
-        return refuse(error, status, 1, parser.errorText());
+        return refuse(error, status, 2, parser.errorText());
     SimCommandLine parsed;
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
-        parsed.help = true;
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version"))) {
+        parsed.help = parser.isSet(QStringLiteral("help"));
+        parsed.version = !parsed.help;
         *commandLine = parsed;
         return true;
     }
+    if (!parser.positionalArguments().isEmpty())
+        return refuse(error, status, 2,
+                      QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
 
     const QString ballast = parser.value(QStringLiteral("scenario"));
     if (ballast == QLatin1String("healthy"))
@@ -83,7 +85,25 @@ bool ParseSimCommandLine(const QStringList &arguments, SimCommandLine *commandLi
 
 QString SimUsage()
 {
-    QCommandLineParser parser;
-    addOptions(parser);
-    return parser.helpText();
+    return QStringLiteral(
+        "Usage: orvalt-sim [OPTION]...\n"
+        "Runs a simulated Orvalt mainframe on a pseudo-terminal: prints the device's path and serves\n"
+        "until stopped (Ctrl+C). Enter switches the lamp or the load at once during a start test.\n"
+        "\n"
+        "  --scenario healthy|poor  the ballast on the bench (default healthy)\n"
+        "  --fast                   send as fast as possible instead of at 19200 baud\n"
+        "  --fault NAME             the fault to show: none (the default), no-answer,\n"
+        "                           wrong-answer, second-try, no-ack, wrong-ack, data-stops,\n"
+        "                           noise, no-marker, removed\n"
+        "  --stop-after BYTES       data bytes sent before data-stops or removed cuts a frame\n"
+        "                           (default 1000)\n"
+        "  --marker-delay MS        the operator's switching time before each marker (default 1500)\n"
+        "  --manual                 each marker waits for Enter instead of the delay\n"
+        "  --variation N            the start value of the per-frame variation (default 20261222)\n"
+        "  --link PATH              also make a symbolic link to the device at PATH\n"
+        "  -h, --help               show this help and end\n"
+        "  --version                show the version and end\n"
+        "\n"
+        "Exit status: 0 once stopped, 1 when the pseudo-terminal cannot be made, 2 for a wrong\n"
+        "command line.\n");
 }

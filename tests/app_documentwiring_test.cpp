@@ -63,7 +63,7 @@ TEST(DocumentWiring, CommandLineDocumentOpensAndDrivesTitleCommandsAndPage)
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(sink.boxes.empty());
 
-    EXPECT_EQ(frame->windowTitle(), QStringLiteral("bench.vlk - Orvalt"));
+    EXPECT_EQ(testsupport::shownTitle(*frame), QStringLiteral("bench.vlk - Orvalt"));
     EXPECT_EQ(frame->view().state().product.type, QStringLiteral("型号A"));
     EXPECT_EQ(frame->view().state().record.Vrms, 230.0f);
     EXPECT_EQ(frame->view().state().displayPage, PageInput);
@@ -80,7 +80,7 @@ TEST(DocumentWiring, CommandLineDocumentOpensAndDrivesTitleCommandsAndPage)
 
     // New keeps the product and clears the results; Ctrl+M then has nothing to describe.
     EXPECT_TRUE(frame->commands().execute(Cmd::FileNew));
-    EXPECT_EQ(frame->windowTitle(), QStringLiteral("无标题 - Orvalt"));
+    EXPECT_EQ(testsupport::shownTitle(*frame), QStringLiteral("无标题 - Orvalt"));
     EXPECT_EQ(frame->view().state().product.type, QStringLiteral("型号A"));
     EXPECT_EQ(frame->view().state().record.sectionFlags, 0);
     EXPECT_EQ(frame->view().state().displayPage, PageNone);
@@ -137,7 +137,7 @@ TEST(DocumentWiring, ClosingAModifiedDocumentAsksFirst)
     QCoreApplication::sendEvent(frame, &drop);
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(sink.boxes.size(), 2u);
-    EXPECT_EQ(frame->windowTitle(), QStringLiteral("dropped.vlk - Orvalt"));
+    EXPECT_EQ(testsupport::shownTitle(*frame), QStringLiteral("dropped.vlk - Orvalt"));
     EXPECT_EQ(frame->view().state().product.number, 3);
     EXPECT_EQ(frame->view().state().displayPage, PageOutput);
 
@@ -294,6 +294,19 @@ TEST(DocumentWiring, TheStatusBarShowsTheProductsTypeAndNumber)
 
         frame.commands().execute(Cmd::NumberPlusOne);
         EXPECT_EQ(pane->text(), shows("型号A", 42));
+        // At the largest number the dialog takes, the number stays and the status bar says so.
+        frame.view().state().product.number = ProductNumberMax;
+        const std::size_t boxes = sink.boxes.size();
+        frame.commands().execute(Cmd::NumberPlusOne);
+        EXPECT_EQ(frame.view().state().product.number, ProductNumberMax);
+        EXPECT_EQ(pane->text(), shows("型号A", ProductNumberMax));
+        EXPECT_EQ(frame.messagePaneText(),
+                  english ? QStringLiteral("The product number stays at 999999999, the "
+                                           "largest the product record takes.")
+                          : QStringLiteral("产品编号已是产品记录允许的最大值 999999999，不再增加。"));
+        EXPECT_EQ(sink.boxes.size(), boxes);
+        frame.view().state().product.number = 41;
+        frame.commands().execute(Cmd::NumberPlusOne);
         EXPECT_TRUE(withProductDialog(frame, Cmd::ProductRecord, [](CProductRecordDialog &d) {
             edit(d, ControlType)->setText(QStringLiteral("T5-28W"));
             edit(d, ControlNumber)->setText(QStringLiteral("77"));
@@ -352,7 +365,7 @@ TEST(DocumentWiring, FileDialogsStartInTheFolderLastUsedOrTheDocumentsFolder)
         d.selectFile(bench.filePath("bench.vlk"));
         static_cast<QDialog &>(d).accept();
     }));
-    EXPECT_EQ(frame.windowTitle(), QStringLiteral("bench.vlk - Orvalt"));
+    EXPECT_EQ(testsupport::shownTitle(frame), QStringLiteral("bench.vlk - Orvalt"));
 
     // An untitled document is saved in the folder last used: the file dialog comes first, then
     // the product record dialog.

@@ -3,8 +3,12 @@
 #include "tests/app_process.h"
 #include "tests/support/TestSupport.h"
 
+#include "Version.h"
+
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -50,6 +54,34 @@ TEST_F(Headless, ExportWritesTheDocumentToStandardOutputWithoutAWindow)
     }
 }
 
+TEST_F(Headless, CsvLongLoadsAsOneTableInAnyCsvReader)
+{
+    const QString out = dir.filePath("long.csv");
+    const Outcome r = orvalt({"--export", "csv-long", path}, "C", out);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    // Python's own reader: one header, every row of its six columns, the values where they belong.
+    QProcess python;
+    python.start("python3",
+                 {"-c",
+                  "import csv, sys\n"
+                  "rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))\n"
+                  "assert rows[0] == ['section','quantity','index','order','value','unit'], rows[0]\n"
+                  "assert all(len(r) == 6 for r in rows), [r for r in rows if len(r) != 6][:3]\n"
+                  "d = {(r[0], r[1], r[2]): r for r in rows[1:]}\n"
+                  "assert d[('product', 'type', '')][4] == 'YZ36RR, \"T8\"'\n"
+                  "assert d[('product', 'inspector', '')][4] == '张三'\n"
+                  "assert d[('input', 'Vrms', '')][4:] == ['219.9', 'V']\n"
+                  "assert d[('input', 'inputCurrentWave', '7')][4] == '-0.0123'\n"
+                  "assert d[('input', 'inputCurrentHarmonics', '2')][3] == '1'\n"
+                  "assert d[('start', 'startAlWave', '499')][4] == '0.3'\n"
+                  "print(len(rows) - 1)\n",
+                  out});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    EXPECT_GT(QString::fromUtf8(python.readAllStandardOutput()).trimmed().toInt(), 1000);
+}
+
 TEST_F(Headless, HelpShowsEveryOptionInTheRunningLanguage)
 {
     for (const char *lang : {"C", "zh_CN.UTF-8"}) {
@@ -77,8 +109,14 @@ TEST_F(Headless, WrongArgumentsAndBadDocumentsSayWhyOnStandardError)
         QString says;
     };
     const Case cases[] = {
-        {{"--export"}, 2, "--export needs a format: json or csv"},
-        {{"--export", "xml", path}, 2, "--export needs a format: json or csv"},
+        {{"--export"}, 2, "--export needs a format: json, csv or csv-long."},
+        {{"--export", "xml", path},
+         2,
+         "Unknown export format \"xml\": the formats are json, csv and csv-long."},
+        {{"--export=json", path},
+         2,
+         "orvalt: Unknown command-line option: --export=json\nTry 'orvalt --help'.\n"},
+        {{"--fullscreen", path}, 2, "orvalt: Unknown command-line option: --fullscreen\n"},
         {{"--export", "json"}, 2, "--export needs a document"},
         {{"--export", "csv", path, path}, 2, "Only one document can be opened"},
         {{"--export", "json", "--fax", path}, 2, "Unknown command-line option: --fax"},
@@ -95,6 +133,89 @@ TEST_F(Headless, WrongArgumentsAndBadDocumentsSayWhyOnStandardError)
     }
     EXPECT_TRUE(orvalt({"--export", "json"}, "zh_CN.UTF-8")
                     .err.contains(QStringLiteral("选项 --export 需要一个文档。")));
+}
+
+TEST_F(Headless, AWrongCommandLineNeverOpensAWindowOrABox)
+{
+    // With a display too: the message is on standard error and the run ends at once with 2.
+    QProcessEnvironment display = appprocess::HeadlessEnvironment();
+    display.insert("QT_QPA_PLATFORM", "offscreen");
+    for (const QStringList &args : {QStringList{"--bogus"}, QStringList{"--export=json", path},
+                                    QStringList{"--simulate", "--export", "xml", path}}) {
+        const Outcome r = appprocess::RunOrvalt(args, display);
+        EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.startsWith("orvalt: ")) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
+
+TEST(CommandLine, TheThreeProgramsShareVersionHelpAndRefusals)
+{
+    QProcessEnvironment env = appprocess::HeadlessEnvironment();
+    // No runtime folder: the toolkit's warning about it is not shown either.
+    env.remove("XDG_RUNTIME_DIR");
+    auto run = [&](const QString &program, const QStringList &args) {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(testsupport::binDir() + program, args);
+        EXPECT_TRUE(process.waitForFinished(20000));
+        Outcome r;
+        r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        r.out = process.readAllStandardOutput();
+        r.err = QString::fromUtf8(process.readAllStandardError());
+        return r;
+    };
+    for (const QString program : {"orvalt", "orvalt-sim", "orvalt-analyze"}) {
+        SCOPED_TRACE(program.toStdString());
+        const Outcome version = run(program, {"--version"});
+        EXPECT_EQ(version.exitCode, 0);
+        EXPECT_EQ(QString::fromUtf8(version.out), program + " " ORVALT_VERSION "\n");
+        EXPECT_TRUE(version.err.isEmpty()) << version.err.toStdString();
+
+        const Outcome help = run(program, {"--help"});
+        EXPECT_EQ(help.exitCode, 0);
+        const QString usage = QString::fromUtf8(help.out);
+        EXPECT_TRUE(usage.startsWith("Usage: " + program + " ")) << usage.toStdString();
+        for (const char *line : {"\n  -h, --help ", "\n  --version ", "\nExit status"})
+            EXPECT_TRUE(usage.contains(QLatin1String(line))) << line;
+        EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
+
+        const Outcome wrong = run(program, {"--bogus", "input", "frame"});
+        EXPECT_EQ(wrong.exitCode, 2);
+        EXPECT_TRUE(wrong.out.isEmpty());
+        EXPECT_TRUE(wrong.err.startsWith(program + ": ")) << wrong.err.toStdString();
+        EXPECT_TRUE(wrong.err.contains("bogus")) << wrong.err.toStdString();
+        EXPECT_TRUE(wrong.err.endsWith("Try '" + program + " --help'.\n")) << wrong.err.toStdString();
+    }
+}
+
+TEST_F(Headless, AReportRunSaysNothingAboutTheRuntimeFolder)
+{
+    QProcessEnvironment env = appprocess::HeadlessEnvironment();
+    env.remove("XDG_RUNTIME_DIR");
+    const Outcome r = appprocess::RunOrvalt({"--pdf", dir.filePath("report.pdf"), path}, env);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+}
+
+TEST_F(Headless, TheReportNamesTheStationOfTheSettings)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(QDir(config.path()).mkpath("Local AppWizard-Generated Applications"));
+    ASSERT_TRUE(testsupport::writeFile(config.filePath("Local AppWizard-Generated Applications/Orvalt.ini"),
+                                       "[Station]\nname=Line 3 bench 7\n"));
+    QProcessEnvironment env = appprocess::HeadlessEnvironment();
+    env.insert("XDG_CONFIG_HOME", config.path());
+    const QString pdf = dir.filePath("station.pdf");
+    const Outcome r = appprocess::RunOrvalt({"--pdf", pdf, path}, env);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    ASSERT_TRUE(info.waitForFinished(20000));
+    const QString shown = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(shown.contains(QRegularExpression("Author:\\s+Line 3 bench 7\n"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QRegularExpression("Subject:\\s+Type: YZ36RR, \"T8\"  Number: 1\n")))
+        << shown.toStdString();
 }
 
 TEST_F(Headless, AFullDiskBehindStandardOutputIsAFailure)

@@ -114,7 +114,7 @@ TEST_P(LanguageChoice, FlagResourceSetAndMark)
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->menuBar()->actions().first()->text(),
               c.english ? QStringLiteral("&File") : QStringLiteral("文件(&F)"));
-    EXPECT_EQ(frame->windowTitle(),
+    EXPECT_EQ(testsupport::shownTitle(*frame),
               c.english ? QStringLiteral("Untitled - Orvalt") : QStringLiteral("无标题 - Orvalt"));
     const int other = c.markedItem == Cmd::LangChinese ? Cmd::LangEnglish : Cmd::LangChinese;
     EXPECT_TRUE(helpItem(frame, c.markedItem)->isChecked());

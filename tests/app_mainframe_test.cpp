@@ -185,6 +185,8 @@ const char kChineseMenu[] = "文件(&F)\n"
                             "  宽频(K)\n"
                             "  -\n"
                             "  历史记录...\n"
+                            "  -\n"
+                            "  工位模式\n"
                             "编辑(&E)\n"
                             "  产品记录(&M)\tCTRL+M\n"
                             "  -\n"
@@ -192,6 +194,8 @@ const char kChineseMenu[] = "文件(&F)\n"
                             "  -\n"
                             "  验收限值...\n"
                             "帮助(&H)\n"
+                            "  帮助主题(&H)\tF1\n"
+                            "  -\n"
                             "  中文版\n"
                             "  英文版\n"
                             "  -\n"
@@ -243,6 +247,8 @@ const char kEnglishMenu[] = "&File\n"
                             "  Wide &Band\n"
                             "  -\n"
                             "  Histor&y...\n"
+                            "  -\n"
+                            "  Station &mode\n"
                             "&Edit\n"
                             "  &Mark Product...\tCtrl+M\n"
                             "  -\n"
@@ -250,6 +256,8 @@ const char kEnglishMenu[] = "&File\n"
                             "  -\n"
                             "  Acceptance &Limits...\n"
                             "&Help\n"
+                            "  &Help Topics\tF1\n"
+                            "  -\n"
                             "  &Chinese (中文版)\n"
                             "  &English\n"
                             "  -\n"
@@ -335,12 +343,12 @@ TEST_F(AppFrame, FixedSizeAtTheTopLeftWithoutMaximize)
 TEST_F(AppFrame, TitleFollowsTheDocument)
 {
     CMainFrame &f = make();
-    EXPECT_EQ(f.windowTitle(), QStringLiteral("无标题 - Orvalt"));
+    EXPECT_EQ(testsupport::shownTitle(f), QStringLiteral("无标题 - Orvalt"));
     f.document().setPathName(QStringLiteral("/data/镇流器 7.vlk"));
     f.updateTitle();
-    EXPECT_EQ(f.windowTitle(), QStringLiteral("镇流器 7.vlk - Orvalt"));
+    EXPECT_EQ(testsupport::shownTitle(f), QStringLiteral("镇流器 7.vlk - Orvalt"));
     frame.reset();
-    EXPECT_EQ(make(true).windowTitle(), QStringLiteral("Untitled - Orvalt"));
+    EXPECT_EQ(testsupport::shownTitle(make(true)), QStringLiteral("Untitled - Orvalt"));
 }
 
 TEST_F(AppFrame, EveryAcceleratorReachesItsCommand)

@@ -90,8 +90,14 @@ TEST(AppCommandLineParsing, RejectedFormsSayWhyInTheRunningLanguage)
         {{"a.vlk", "b.vlk"}, "Only one document can be opened: b.vlk", "只能打开一个文档：b.vlk"},
         {{""}, "The document name is empty.", "文档名为空。"},
         {{"--export", "pdf", "a.vlk"},
-         "The option --export needs a format: json or csv.",
-         "选项 --export 需要一个格式：json 或 csv。"},
+         "Unknown export format \"pdf\": the formats are json, csv and csv-long.",
+         "无法识别的导出格式“pdf”：格式为 json、csv 和 csv-long。"},
+        {{"--export"},
+         "The option --export needs a format: json, csv or csv-long.",
+         "选项 --export 需要一个格式：json、csv 或 csv-long。"},
+        {{"--export=json", "a.vlk"},
+         "Unknown command-line option: --export=json",
+         "无法识别的命令行选项：--export=json"},
         {{"--export", "json"}, "The option --export needs a document.", "选项 --export 需要一个文档。"},
     };
     for (int english : {0, 1}) {
@@ -236,3 +242,44 @@ TEST(AppCommandLineParsing, BatchRunRefusalsSayWhyInTheRunningLanguage)
 }
 
 } // namespace
+
+TEST(AppCommandLineParsing, WatchTakesAPatternAndNothingElse)
+{
+    struct Accepted {
+        QStringList args;
+        const char *pattern;
+    } accepted[] = {
+        {{"--watch"}, ""},
+        {{"--watch", "orvalt/+/result"}, "orvalt/+/result"},
+        {{"--watch", "--com1", "/dev/ttyUSB0"}, ""},
+    };
+    for (const Accepted &c : accepted) {
+        AppOptions o;
+        QString error;
+        ASSERT_TRUE(ParseCommandLine(c.args, &o, &error)) << error.toStdString();
+        ASSERT_TRUE(o.watch.has_value());
+        EXPECT_EQ(*o.watch, QString::fromUtf8(c.pattern));
+        EXPECT_TRUE(IsHeadlessCommandLine(c.args));
+    }
+    g_english = 1;
+    for (const QStringList &args :
+         {QStringList{"--watch", "orvalt/#/state"}, QStringList{"--watch", "a+b"}}) {
+        AppOptions o;
+        QString error;
+        EXPECT_FALSE(ParseCommandLine(args, &o, &error));
+        EXPECT_EQ(error,
+                  QStringLiteral(
+                      "The option --watch needs a topic pattern (+ and # each a whole level, # last): ") +
+                      args[1]);
+    }
+    for (const QStringList &args :
+         {QStringList{"--watch", "orvalt/#", "a.vlk"}, QStringList{"--watch", "--batch", "input"},
+          QStringList{"--watch", "--export", "json", "a.vlk"}}) {
+        AppOptions o;
+        QString error;
+        EXPECT_FALSE(ParseCommandLine(args, &o, &error)) << args.join(' ').toStdString();
+        EXPECT_EQ(error, QStringLiteral(
+                             "The option --watch only watches: it takes no document and no other output."));
+    }
+    g_english = 0;
+}

@@ -12,12 +12,15 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -164,6 +167,61 @@ TEST_F(PrintCommands, ThePreviewShowsEveryPage)
     EXPECT_EQ(seen, (std::vector<std::string>{"product record", "preview"}));
     EXPECT_EQ(pages, 4);
     EXPECT_TRUE(sink.boxes.empty());
+}
+
+TEST_F(PrintCommands, PageSetupOpensWithTheReportsPaperAndOkKeepsIt)
+{
+    // No printer here: the report's A4, portrait, as the exported PDF has it.
+    QPageSize::PageSizeId opened = QPageSize::Custom;
+    QPageLayout::Orientation orientation = QPageLayout::Landscape;
+    answerNext<QPageSetupDialog>(seen, "page setup", [&](QPageSetupDialog &d) {
+        opened = d.printer()->pageLayout().pageSize().id();
+        orientation = d.printer()->pageLayout().orientation();
+        static_cast<QDialog &>(d).accept();
+    });
+    frame->commands().execute(Cmd::FilePrintSetup);
+    EXPECT_EQ(seen, (std::vector<std::string>{"page setup"}));
+    EXPECT_EQ(opened, QPageSize::A4);
+    EXPECT_EQ(orientation, QPageLayout::Portrait);
+
+    const QString pdf = dir.filePath("setup.pdf");
+    confirmProductRecord(QStringLiteral("T8-36W"), [&] {
+        answerNext<QFileDialog>(seen, "file", [&](QFileDialog &d) {
+            d.selectFile(pdf);
+            static_cast<QDialog &>(d).accept();
+        });
+    });
+    frame->commands().execute(Cmd::FileExportPdf);
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(info.waitForFinished(20000));
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains("(A4)"));
+}
+
+TEST_F(PrintCommands, PrintingIntoAFileSaysWhereTheFileWent)
+{
+    const QString pdf = dir.filePath("printed.pdf");
+    confirmProductRecord(QStringLiteral("T8-36W"), [&] {
+        answerNext<QPrintDialog>(seen, "print", [&](QPrintDialog &d) {
+            d.printer()->setOutputFormat(QPrinter::PdfFormat);
+            d.printer()->setOutputFileName(pdf);
+            // Accepted as it is: the dialog's own accept would put its form's choices back.
+            static_cast<QDialog &>(d).done(QDialog::Accepted);
+        });
+    });
+    frame->commands().execute(Cmd::FilePrint);
+    EXPECT_EQ(seen, (std::vector<std::string>{"product record", "print"}));
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_EQ(sink.boxes[0].icon, MsgIcon::Information);
+    EXPECT_EQ(sink.boxes[0].text,
+              QStringLiteral("报告已打印到文件“%1”中。").arg(QDir::toNativeSeparators(pdf)));
+    // The file is a report like an exported one: its text and its document information.
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(info.waitForFinished(20000));
+    EXPECT_TRUE(
+        QString::fromUtf8(info.readAllStandardOutput()).contains(QString::fromUtf8("型号：T8-36W  编号：")));
 }
 
 } // namespace

@@ -369,7 +369,7 @@ TEST(Reliability, TheWindowOnTheSimulatorSaysSoInItsTitleAndOnEveryReportPage)
     CVelkApp app(testsupport::binDir() + "orvalt");
     ASSERT_TRUE(app.InitInstance({"--simulate"}, QLocale::Chinese, &store));
     CMainFrame &frame = *app.mainFrame();
-    EXPECT_EQ(frame.windowTitle(), QString::fromUtf8("无标题 - Orvalt - 模拟主机"));
+    EXPECT_EQ(testsupport::shownTitle(frame), QString::fromUtf8("无标题 - Orvalt - 模拟主机"));
 
     DialogAnswers answers;
     ASSERT_TRUE(frame.commands().execute(Cmd::TestInput));
@@ -398,8 +398,8 @@ TEST(Reliability, TheWindowOnTheSimulatorSaysSoInItsTitleAndOnEveryReportPage)
     // The port moved to a device of the bench: the title says no more, at once.
     choosePortDevice(QStringLiteral("COM1"), QStringLiteral("/dev/ttyS0"));
     EXPECT_TRUE(testsupport::processEventsUntil(
-        [&] { return frame.windowTitle() == QString::fromUtf8("sim.vlk - Orvalt"); }, 5000))
-        << frame.windowTitle().toStdString();
+        [&] { return testsupport::shownTitle(frame) == QString::fromUtf8("sim.vlk - Orvalt"); }, 5000))
+        << testsupport::shownTitle(frame).toStdString();
     app.ExitInstance(0);
     clearPortOverrides();
     qunsetenv("XDG_DATA_HOME");

@@ -129,9 +129,18 @@ TEST(VerdictOnScreen, F3ShowsPassOrFailInTheStripAndTheStatusBar)
                 QStringLiteral("verdict_%1_%2.png")
                     .arg(ballast == BallastKind::Healthy ? "pass" : "fail", english ? "en" : "zh")));
 
-            // A new document leaves the last product's verdict behind.
+            // The measured document shows its modified mark in the title.
+            EXPECT_TRUE(testsupport::shownTitle(bench.frame()).contains("* - Orvalt"))
+                << testsupport::shownTitle(bench.frame()).toStdString();
+
+            // A new document leaves the last product's verdict behind, in the strip and the
+            // status bar.
+            bench.sink.answers = {MsgResult::No};
             ASSERT_TRUE(bench.frame().newDocument());
             EXPECT_FALSE(bench.strip().isVisible());
+            EXPECT_EQ(bench.frame().messagePaneText(),
+                      english ? QString("Ready") : QString::fromUtf8("就绪"));
+            EXPECT_FALSE(testsupport::shownTitle(bench.frame()).contains("*"));
         }
     }
 }

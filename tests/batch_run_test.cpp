@@ -642,14 +642,14 @@ TEST(BatchCommandLine, ExitStatusAndMessageOfEachOutcome)
          {"--fault", "no-answer"},
          {"--batch", "input,output"},
          1,
-         {"Test Input Characteristics: Can't get touch with Orvalt mainframe! Please Check:\n",
+         {"orvalt: Test Input Characteristics: Can't get touch with Orvalt mainframe! Please Check:\n",
           "orvalt: input: the test failed.\n",
           "orvalt: output: not run, as a test before it did not complete.\n"}},
         {"acquisition failure",
          {"--fault", "wrong-ack"},
          {"--batch", "output", "--save", user.path("x.vlk")},
          1,
-         {"Orvalt: Communication Failure! Please check:\n", "orvalt: output: the test failed.\n",
+         {"orvalt: Communication Failure! Please check:\n", "orvalt: output: the test failed.\n",
           "was not written, as a test did not complete.\n"}},
         {"limits",
          {"--scenario", "poor"},
@@ -692,6 +692,23 @@ TEST(BatchCommandLine, ExitStatusAndMessageOfEachOutcome)
     }
     EXPECT_FALSE(QFileInfo::exists(user.path("x.vlk")));
 
+    // A device that takes the JSON as it is, and a port box that names the command line's way to
+    // another device, not the window's menu.
+    {
+        Simulator sim(QStringList{});
+        const appprocess::Outcome json = appprocess::RunOrvalt(
+            {"--batch", "input", "--json", "/dev/null", "--com1", sim.device, "--product", "type=T8-36W"},
+            user.env);
+        EXPECT_EQ(json.exitCode, 0) << json.err.toStdString();
+        const appprocess::Outcome missing =
+            appprocess::RunOrvalt({"--batch", "input", "--com2", user.path("ttyUSB9")}, user.env);
+        EXPECT_EQ(missing.exitCode, 1) << missing.err.toStdString();
+        EXPECT_TRUE(missing.err.contains("ttyUSB9: no such device. Check the cable and the adapter, or give "
+                                         "another device with --com1 or --com2.\n"))
+            << missing.err.toStdString();
+        EXPECT_FALSE(missing.err.contains("menu")) << missing.err.toStdString();
+    }
+
     // The built-in simulated mainframe, at the line's own pace.
     const appprocess::Outcome r =
         appprocess::RunOrvalt({"--batch", "input", "--simulate", "--json", "-"}, user.env);
@@ -699,6 +716,14 @@ TEST(BatchCommandLine, ExitStatusAndMessageOfEachOutcome)
     const QJsonObject json = QJsonDocument::fromJson(r.out).object();
     EXPECT_EQ(json["tests"][0]["status"].toString(), "completed");
     EXPECT_TRUE(json["device"].toString().startsWith("/dev/pts/")) << r.out.toStdString();
+
+    // A limits file that cannot be used is told without sending the operator to a menu.
+    ASSERT_TRUE(testsupport::writeFile(user.settingsFolder() + "/Orvalt-limits.json", "{ not json"));
+    const appprocess::Outcome damaged =
+        appprocess::RunOrvalt({"--batch", "input", "--simulate", "--product", "type=T8-36W"}, user.env);
+    EXPECT_TRUE(damaged.err.contains("No test is judged (NOT JUDGED) until the file is mended.\n"))
+        << damaged.err.toStdString();
+    EXPECT_FALSE(damaged.err.contains("Edit >")) << damaged.err.toStdString();
 }
 
 TEST(BatchCommandLine, SigtermAtTheLampPromptEndsTheRunWithWhatWasMeasured)

@@ -80,6 +80,10 @@ HistoryEntry entryOf(const Row &r)
     e.row.bench = "bench1";
     e.row.calibration = "abc";
     e.row.documentPath = r.document;
+    e.row.verdict = QLatin1String(r.uid) == QLatin1String("r1") ? QStringLiteral("PASS")
+                    : QLatin1String(r.uid) == QLatin1String("r2")
+                        ? QStringLiteral("FAIL: PF 0.60 < 0.90; H3 90.4 % > 18.1 %")
+                        : QString();
     if (QLatin1String(r.kind) == QLatin1String("input"))
         e.row.values.push_back({"vrms", r.vrms});
     return e;
@@ -184,6 +188,13 @@ TEST_P(HistoryModel, AnyColumnSortsBothWaysWithEmptyValuesLast)
     EXPECT_EQ(model.index(1, HistoryColumnIndex("kind")).data().toString(), QStringLiteral("输出特性"));
     EXPECT_EQ(cell(model, 0, vrms), "220.5");
     EXPECT_EQ(cell(model, 1, vrms), "");
+    // The verdict in the window's language; the tip and the export keep the stored words.
+    const int verdict = HistoryColumnIndex("verdict");
+    EXPECT_EQ(cell(model, 0, verdict), QStringLiteral("合格"));
+    EXPECT_EQ(cell(model, 1, verdict), QStringLiteral("不合格：PF 0.60 < 0.90；H3 90.4 % > 18.1 %"));
+    EXPECT_EQ(model.index(1, verdict).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("FAIL: PF 0.60 < 0.90; H3 90.4 % > 18.1 %"));
+    EXPECT_EQ(cell(model, 2, verdict), QString());
     EXPECT_EQ(model.documentPath(0), "/bench/1.vlk");
     EXPECT_EQ(model.documentPath(1), "");
     EXPECT_EQ(model.headerData(vrms, Qt::Horizontal).toString(), "Vrms");

@@ -191,6 +191,41 @@ TEST(Verdict, ValueAndLimitNeverReadTheSame)
     EXPECT_TRUE(BelowMinimum(std::nan(""), 10.0));
 }
 
+TEST(Verdict, TheDetailsNameEveryFailingItemOfTheLimitsAndOfTheHarmonicCheck)
+{
+    // The default profile: no limit of its own, the harmonic check failing on two harmonics.
+    TestRecord r = measured();
+    r.inputCurrentHarmonics[4] = 0.35f * 0.25f;
+    r.inputCurrentHarmonics[6] = 0.2f * 0.25f;
+    const Verdict harmonics = Judge(BuiltInDefaultProfile(), r, SectionInput);
+    ASSERT_EQ(harmonics.failures.size(), 2u);
+    LimitProfile t8 = BuiltInDefaultProfile();
+    t8.type = QStringLiteral("T8-36W");
+    t8.limit(LimitQuantity::PowerFactor).min = 0.9;
+    t8.limit(LimitQuantity::InputVoltage) = Limit{198.0, 242.0};
+    const Verdict both = Judge(t8, r, SectionInput);
+    ASSERT_EQ(both.failures.size(), 3u);
+    {
+        EnglishScope english(1);
+        const QStringList lines = VerdictDetails(harmonics).split('\n');
+        EXPECT_EQ(lines.mid(1, 5),
+                  QStringList({"Limits checked: 0, all met",
+                               "Harmonic check, above 25 W: percentages of the fundamental.",
+                               "Harmonic items failed: 2", "  " + harmonics.failures[0].text(),
+                               "  " + harmonics.failures[1].text()}));
+        const QStringList all = VerdictDetails(both).split('\n');
+        EXPECT_EQ(all.mid(1, 3),
+                  QStringList({"Limits checked: 2, failed: 1", "  PF 0.82 < 0.90",
+                               "Harmonic check, above 25 W: percentages of the fundamental."}));
+        EXPECT_EQ(all.mid(4, 3), QStringList({"Harmonic items failed: 2", "  " + both.failures[1].text(),
+                                              "  " + both.failures[2].text()}));
+    }
+    EnglishScope chinese(0);
+    const QString details = VerdictDetails(both);
+    EXPECT_TRUE(details.contains(QString::fromUtf8("检查的限值：2 项，不符合：1 项\n  PF 0.82 < 0.90")));
+    EXPECT_TRUE(details.contains(QString::fromUtf8("谐波预检不符合：2 项\n  H3 ")));
+}
+
 TEST(Verdict, ProfilesAreMatchedByTheProductType)
 {
     LimitProfiles set;

@@ -112,6 +112,11 @@ TEST_F(DebianPackage, HoldsTheProgramsTheirFilesAndTheDesktopIntegration)
         {"/usr/share/icons/hicolor/32x32/apps/orvalt.png", "-rw-r--r--"},
         {"/usr/share/icons/hicolor/48x48/apps/orvalt.png", "-rw-r--r--"},
         {"/usr/share/doc/orvalt/README.md", "-rw-r--r--"},
+        {"/usr/share/doc/orvalt/copyright", "-rw-r--r--"},
+        {"/usr/share/doc/orvalt/changelog.gz", "-rw-r--r--"},
+        {"/usr/share/man/man1/orvalt.1.gz", "-rw-r--r--"},
+        {"/usr/share/man/man1/orvalt-sim.1.gz", "-rw-r--r--"},
+        {"/usr/share/man/man1/orvalt-analyze.1.gz", "-rw-r--r--"},
     };
     for (const Expect &e : expected)
         EXPECT_EQ(entries.value(QString::fromLatin1(e.path)).toStdString(), e.entry) << e.path;
@@ -119,6 +124,52 @@ TEST_F(DebianPackage, HoldsTheProgramsTheirFilesAndTheDesktopIntegration)
     for (const QString &path : entries.keys())
         EXPECT_TRUE(path.startsWith("/usr/") || path.startsWith("/etc/")) << path.toStdString();
     EXPECT_FALSE(entries.keys().join('\n').contains("test")) << listing.out.toStdString();
+}
+
+TEST_F(DebianPackage, LintianFindsNoErrorAndNoWarning)
+{
+    if (QStandardPaths::findExecutable("lintian").isEmpty())
+        GTEST_SKIP() << "lintian is missing (scripts/deps.sh installs it)";
+    // Root is told that lintian would rather not run as root; that is no finding of the package.
+    const Outcome r = runProgram("lintian", {"--tag-display-limit", "0", "--fail-on", "none", deb});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    QStringList findings;
+    for (const QString &line : r.out.split('\n', Qt::SkipEmptyParts))
+        if (line.startsWith("E: ") || line.startsWith("W: "))
+            findings << line;
+    EXPECT_TRUE(findings.isEmpty()) << findings.join('\n').toStdString();
+}
+
+TEST_F(DebianPackage, TheManualPagesNameEveryOptionOfTheirProgram)
+{
+    // Each page as man shows it, without a warning of the formatter.
+    for (const char *program : {"orvalt", "orvalt-sim", "orvalt-analyze"}) {
+        SCOPED_TRACE(program);
+        const QString page = QStringLiteral(ORVALT_BUILD_DIR "/packaging/man/%1.1").arg(program);
+        ASSERT_TRUE(QFileInfo::exists(page));
+        QProcess man;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MANWIDTH", "80");
+        env.insert("LC_ALL", "C.UTF-8");
+        man.setProcessEnvironment(env);
+        man.start("man", {"--warnings", "-E", "UTF-8", "-l", page});
+        ASSERT_TRUE(man.waitForFinished(60000));
+        const QString shown = QString::fromUtf8(man.readAllStandardOutput());
+        EXPECT_TRUE(man.readAllStandardError().isEmpty());
+        EXPECT_TRUE(shown.contains(ORVALT_VERSION)) << shown.toStdString();
+        // The options the program's own --help names.
+        const Outcome help = runProgram(testsupport::binDir() + program, {"--help"});
+        ASSERT_EQ(help.exitCode, 0);
+        const QRegularExpression option("(?:^|\\s)(--[a-z][a-z0-9-]*)");
+        auto it = option.globalMatch(help.out);
+        int options = 0;
+        while (it.hasNext()) {
+            const QString name = it.next().captured(1);
+            ++options;
+            EXPECT_TRUE(shown.contains(name)) << name.toStdString();
+        }
+        EXPECT_GE(options, 5);
+    }
 }
 
 TEST_F(DebianPackage, NamesWhatItNeedsAndKeepsTheCalibrationAsConfiguration)
@@ -138,7 +189,7 @@ TEST_F(DebianPackage, NamesWhatItNeedsAndKeepsTheCalibrationAsConfiguration)
         depends << d.trimmed().section(' ', 0, 0);
     for (const char *package :
          {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6printsupport6", "libc6", "libstdc++6",
-          "fonts-noto-cjk", "fonts-liberation", "libqt6sql6", "libqt6sql6-sqlite"})
+          "fonts-noto-cjk", "fonts-liberation", "libqt6sql6", "libqt6sql6-sqlite", "libmosquitto1"})
         EXPECT_TRUE(depends.contains(package))
             << package << " in " << field(info.out, "Depends").toStdString();
     EXPECT_EQ(depends.removeDuplicates(), 0) << field(info.out, "Depends").toStdString();

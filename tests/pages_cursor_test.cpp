@@ -166,6 +166,10 @@ TEST(CursorReadout, DragOnTheStartPageErasesTheOldCursorAndWritesIntoThePagesBox
 {
     const auto r = startRecord();
     Plots plots(PageStart, 7);
+    // Drawn by the page first, which keeps each plot's picture before its cursor.
+    plots.recorded.draw(*r);
+    for (int id : {101, 102, 103, 104})
+        EXPECT_EQ(plots.recorded.areas.at(id)->timesKept(), 1) << id;
     ASSERT_TRUE(plots.drag(*r, PageStart, MouseLeft, 230, 200));
     struct Area {
         int id;
@@ -184,14 +188,17 @@ TEST(CursorReadout, DragOnTheStartPageErasesTheOldCursorAndWritesIntoThePagesBox
     for (const Area &a : areas) {
         SCOPED_TRACE(a.id);
         const RecordingSurface &dc = plots.recorded.dc(a.id);
-        expectInvertingLines(dc, 2);
-        const auto lines = dc.lines();
+        // The old cursor's strip, its pen's width on each side, comes back from the picture
+        // (not inverted again over the trace); the new cursor is drawn inverted.
         const int H = dc.height();
-        EXPECT_EQ(lines[0].x1, 6);
+        using Rect = RecordingArea::Rect;
+        EXPECT_EQ(plots.recorded.areas.at(a.id)->restored(), (std::vector<Rect>{Rect{6 - 2, 0, 6 + 3, H}}));
+        expectInvertingLines(dc, 1);
+        const auto lines = dc.lines();
+        EXPECT_EQ(lines[0].x1, 218);
         EXPECT_EQ(lines[0].y1, H - 1);
-        EXPECT_EQ(lines[0].y2, a.oldTop);
-        EXPECT_EQ(lines[1].x1, 218);
-        EXPECT_EQ(lines[1].y2, a.newTop);
+        EXPECT_EQ(lines[0].y2, a.newTop);
+        (void)a.oldTop;
         // The page's box, drawn again white inside, takes the old texts away, frame and all kept.
         expectBoxRedrawn(dc, a.textX - 20);
         const auto texts = dc.texts();
@@ -224,6 +231,38 @@ TEST(CursorReadout, AnOldCursorPastTheStartSamplesIsNotErased)
     ASSERT_TRUE(last.drag(*r, PageStart, MouseLeft, 230, 200));
     expectInvertingLines(last.recorded.dc(101), 2);
     EXPECT_EQ(last.recorded.dc(101).lines()[0].x1, 435);
+    // Once the page has drawn it, such a cursor stands on the last sample, whose strip comes back.
+    Plots drawn(PageStart, 524);
+    drawn.recorded.draw(*r);
+    ASSERT_TRUE(drawn.drag(*r, PageStart, MouseLeft, 230, 200));
+    const int H = drawn.recorded.dc(101).height();
+    EXPECT_EQ(drawn.recorded.areas.at(101)->restored(),
+              (std::vector<RecordingArea::Rect>{RecordingArea::Rect{435 - 2, 0, 435 + 3, H}}));
+    expectInvertingLines(drawn.recorded.dc(101), 1);
+}
+
+TEST(CursorReadout, ADragLeavesTheTracesUnderTheOldCursorAsThePageDrewThem)
+{
+    // The cursor on the lamp voltage's spike at sample 250, then dragged away: where it stood, the
+    // plots read as on a page whose cursor never was there.
+    const auto r = startRecord();
+    pagesfixture::ShownPage onSpike(PageStart, *r, 250);
+    pagesfixture::ShownPage elsewhere(PageStart, *r, 7);
+    CVelkView &view = onSpike.view;
+    QMouseEvent event(QEvent::MouseMove, QPointF(100, 200), view.mapToGlobal(QPointF(100, 200)), Qt::NoButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &event);
+    ASSERT_NE(view.state().cursorIndex, 250);
+    for (int id : {101, 102, 103, 104}) {
+        SCOPED_TRACE(id);
+        const QImage dragged = view.canvas(id)->image();
+        const QImage clean = elsewhere.view.canvas(id)->image();
+        ASSERT_EQ(dragged.size(), clean.size());
+        // Sample 250 at x 218; the page's box (x 80 to 420, y 10 to 60) is written again by the drag.
+        for (int y = 61; y < dragged.height(); ++y)
+            for (int x = 214; x <= 222; ++x)
+                ASSERT_EQ(dragged.pixel(x, y), clean.pixel(x, y)) << x << ", " << y;
+    }
 }
 
 TEST(CursorReadout, DragOnTheInputStartPageRunsFromTheZeroLine)

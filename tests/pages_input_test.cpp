@@ -406,3 +406,17 @@ TEST(InputPage, AreasAreDrawnInPageOrder)
     for (auto &[id, area] : a)
         EXPECT_FALSE(area->isOpen()) << id;
 }
+
+TEST(InputPage, ValueBoxesRoundTiesAndKeepANegativeZeroAsPrintfDoes)
+{
+    auto r = fixedRecord();
+    r->Vrms = 230.25f; // an exact tie in binary: printf's "%5.1f" gives 230.2
+    r->Power = -0.0f;
+    r->Freq = 50.125f;
+    Language lang(1);
+    Page page;
+    page.draw(*r, 0);
+    ExpectTexts(page.texts(1000), {{25, 1, "230.2V", kRed}}, "1000");
+    ExpectTexts(page.texts(1002), {{25, 1, "-0.00W", kRed}}, "1002");
+    ExpectTexts(page.texts(1004), {{25, 1, "50.12Hz", kRed}}, "1004");
+}

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,6 +152,34 @@ TEST_F(SafeFileTest, TargetsThatCannotHoldADocumentAreRefusedUntouched)
     }
     EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
     EXPECT_EQ(readFile(target()), oldBytes);
+    g_english = 0;
+}
+
+TEST_F(SafeFileTest, AnOutputGoesIntoADeviceOrAPipeAsItIs)
+{
+    g_english = 1;
+    QString reason;
+    EXPECT_TRUE(WriteOutputFile(QStringLiteral("/dev/null"), newBytes, &reason)) << reason.toStdString();
+    // A plain file is still replaced safely.
+    EXPECT_TRUE(WriteOutputFile(target(), newBytes, &reason));
+    EXPECT_EQ(readFile(target()), newBytes);
+    EXPECT_FALSE(WriteOutputFile(dir.path(), newBytes, &reason));
+    EXPECT_EQ(reason, QStringLiteral("It is a folder, not a document."));
+
+    // A pipe without a reader is refused at once; with one, the reader gets every byte.
+    const QString fifo = dir.filePath(QStringLiteral("pipe.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(WriteOutputFile(fifo, newBytes, &reason));
+    EXPECT_EQ(reason, QStringLiteral("No such device or address"));
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const QByteArray small = pattern(1000, 'j');
+    EXPECT_TRUE(WriteOutputFile(fifo, small, &reason)) << reason.toStdString();
+    QByteArray got(2000, '\0');
+    EXPECT_EQ(::read(reader, got.data(), got.size()), small.size());
+    EXPECT_EQ(got.left(small.size()), small);
+    ::close(reader);
+    EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
     g_english = 0;
 }
 

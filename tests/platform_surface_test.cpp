@@ -495,3 +495,34 @@ TEST(QPainterSurface, TextsLookAsTheToolkitDrawsThem)
                 EXPECT_EQ(drawn, expected);
             }
 }
+
+TEST(QPainterSurface, ACharacterNoFontHasDrawsAReplacementMark)
+{
+    // Vai and Adlam letters are in no font the program depends on; U+E000 is a private character.
+    const QString lacking = QString::fromUtf8("ꔀ𞤀\uE000");
+    for (const Font &font : {Font{QStringLiteral("Courier New"), 40, 600, true}, Font{}}) {
+        SCOPED_TRACE(font.face.toStdString());
+        const QFont qfont = toQFont(font);
+        EXPECT_EQ(WithVisibleReplacements(QStringLiteral("T8-") + lacking + QStringLiteral(" 高频"), qfont),
+                  QStringLiteral("T8-\uFFFD\uFFFD\uFFFD 高频"));
+        // What the fonts have, marks and spaces stay as they are.
+        const QString drawable = QString::fromUtf8("Ωж€™高频ｱ e\u0301\u200d");
+        EXPECT_EQ(WithVisibleReplacements(drawable, qfont), drawable);
+
+        // On the page the mark leaves ink where the character stood.
+        QImage image(300, 80, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainterSurface dc(image);
+            dc.selectFont(font);
+            dc.setBackgroundMode(BackgroundMode::Transparent);
+            dc.textOut(10, 10, lacking.left(1));
+            EXPECT_GT(dc.textWidth(lacking.left(1)), 0);
+        }
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ink += qGray(image.pixel(x, y)) < 128;
+        EXPECT_GT(ink, 20);
+    }
+}

@@ -534,15 +534,19 @@ TEST(ProductNumber, PlusOneAndTheResetNumber)
         int before;
         int after;
         bool warns;
+        NumberStep step = NumberStep::Stepped;
     } cases[] = {
         {1, 2, false},
         {-3, -2, false},
-        {999999999, 1000000000, false},
+        {999999998, 999999999, false},
+        // The largest number the dialog takes stays: the dialog would refuse the next.
+        {999999999, 999999999, false, NumberStep::AtLimit},
+        {1000000000, 1000000001, false},
         {2099999999, 2100000000, false},
-        {2100000000, 1, true},
+        {2100000000, 1, true, NumberStep::Restarted},
         {2100000001, 2100000002, false},
         {INT_MAX - 1, INT_MAX, false},
-        {INT_MAX, 1, true},
+        {INT_MAX, 1, true, NumberStep::Restarted},
     };
     for (int english : {0, 1}) {
         g_english = english;
@@ -554,7 +558,7 @@ TEST(ProductNumber, PlusOneAndTheResetNumber)
             product.number = c.before;
             CVelkDoc doc;
             doc.setRecords(&record, &product);
-            doc.OnNumberPlusOne();
+            EXPECT_EQ(doc.OnNumberPlusOne(), c.step) << c.before;
             EXPECT_EQ(product.number, c.after) << c.before;
             EXPECT_FALSE(doc.isModified());
             ASSERT_EQ(sink.boxes.size(), c.warns ? 1u : 0u) << c.before;

@@ -113,13 +113,17 @@ TEST(ExportDialog, TheSuffixPicksTheFormatAndTheFilterSuppliesAMissingOne)
         {"data", "JSON (*.json)", "data.json", ExportFormat::Json},
         {"data.JSON", "CSV (*.csv)", "data.JSON", ExportFormat::Json},
         {"data.csv", "JSON (*.json)", "data.csv", ExportFormat::Csv},
+        {"data", "CSV，一张表 (*.csv)", "data.csv", ExportFormat::CsvLong},
+        {"data.csv", "CSV，一张表 (*.csv)", "data.csv", ExportFormat::CsvLong},
+        {"data.json", "CSV，一张表 (*.csv)", "data.json", ExportFormat::Json},
     };
     for (const Case &c : cases) {
         QTimer::singleShot(0, [&] {
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
-            EXPECT_EQ(dialog->nameFilters(), QStringList({"JSON (*.json)", "CSV (*.csv)"}));
-            dialog->selectNameFilter(QString::fromLatin1(c.filter));
+            EXPECT_EQ(dialog->nameFilters(), QStringList({"JSON (*.json)", "CSV (*.csv)",
+                                                          QString::fromUtf8("CSV，一张表 (*.csv)")}));
+            dialog->selectNameFilter(QString::fromUtf8(c.filter));
             dialog->selectFile(dir.filePath(QString::fromLatin1(c.typed)));
             static_cast<QDialog *>(dialog)->accept();
         });

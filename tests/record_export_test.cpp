@@ -176,6 +176,8 @@ TEST(RecordExport, NumbersInTheShortestFormThatReadsBack)
         {std::numeric_limits<float>::max(), "3.4028235e+38", "3.4028235e+38"},
         {std::numeric_limits<float>::denorm_min(), "1e-45", "1e-45"},
         {nan, "nan", "null"},
+        {-nan, "nan", "null"}, // the sign bit of a NaN means nothing
+        {std::bit_cast<float>(0xffc00001u), "nan", "null"},
         {-inf, "-inf", "null"},
     };
     for (const Case &c : cases) {
@@ -412,6 +414,79 @@ TEST(RecordExport, CsvReadsBackFieldForField)
             }
         }
     }
+    EXPECT_EQ(DocumentFile::write(product2, *record2), DocumentFile::write(product, *original));
+}
+
+TEST(RecordExport, CsvLongIsOneTableThatReadsBackFieldForField)
+{
+    const auto original = randomRecord(SectionInput | SectionOutput | SectionStart, 11);
+    original->inputCurrentHarmonics[2] = 0.5f;
+    original->Vthd = -std::numeric_limits<float>::quiet_NaN();
+    const ProductRecord product = oddProduct();
+    const QStringList lines = csvLines(QString::fromStdString(DocumentCsvLong(product, *original)));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines[0], QStringLiteral("section,quantity,index,order,value,unit"));
+
+    ProductRecord product2;
+    auto record2 = std::make_unique<TestRecord>();
+    int fundamental = 0, noOrder = 0;
+    for (const QString &line : lines.mid(1)) {
+        const QStringList cells = csvCells(line);
+        ASSERT_EQ(cells.size(), 6) << line.toStdString();
+        const QString &section = cells[0], &quantity = cells[1], &index = cells[2], &order = cells[3],
+                      &value = cells[4];
+        if (section == "product") {
+            EXPECT_TRUE(index.isEmpty() && order.isEmpty()) << line.toStdString();
+            if (quantity == "type")
+                product2.type = value;
+            else if (quantity == "number")
+                product2.number = value.toInt();
+            else if (quantity == "manufacturer")
+                product2.manufacturer = value;
+            else if (quantity == "temperature")
+                product2.temperature = value;
+            else if (quantity == "humidity")
+                product2.humidity = value;
+            else if (quantity == "inspector")
+                product2.inspector = value;
+            else if (quantity == "checker")
+                product2.checker = value;
+            else if (quantity == "printNames")
+                product2.printNames = value.toInt();
+            continue;
+        }
+        SectionFlags flag = SectionFlags(0);
+        for (const RecordSection &s : RecordSections())
+            if (section == QLatin1String(s.name))
+                flag = s.flag;
+        ASSERT_NE(flag, 0) << line.toStdString();
+        record2->sectionFlags |= flag;
+        const RecordField *f = fieldNamed(flag, quantity);
+        ASSERT_NE(f, nullptr) << line.toStdString();
+        EXPECT_EQ(cells[5], QString::fromUtf8(f->unit));
+        EXPECT_EQ(index.isEmpty(), !f->isArray) << line.toStdString();
+        // A spectrum's entry k is harmonic order k - 1; nothing else has an order.
+        if (quantity.endsWith("Harmonics") && index.toInt() > 0)
+            EXPECT_EQ(order.toInt(), index.toInt() - 1) << line.toStdString();
+        else
+            EXPECT_TRUE(order.isEmpty()) << line.toStdString();
+        fundamental += quantity == "inputCurrentHarmonics" && order == "1" && value == "0.5";
+        noOrder += quantity.endsWith("Harmonics") && index == "0";
+        const std::string text = value.toStdString();
+        double v = 0;
+        if (text == "nan")
+            v = std::numeric_limits<double>::quiet_NaN();
+        else
+            ASSERT_EQ(std::from_chars(text.data(), text.data() + text.size(), v).ec, std::errc()) << text;
+        if (f->floats)
+            storeValue(*f, *record2, f->isArray ? index.toUInt() : 0, static_cast<float>(v));
+        else
+            storeValue(*f, *record2, index.toUInt(), v);
+    }
+    EXPECT_EQ(fundamental, 1);
+    EXPECT_EQ(noOrder, 2);
+    EXPECT_TRUE(std::isnan(record2->Vthd));
+    record2->Vthd = original->Vthd = 0;
     EXPECT_EQ(DocumentFile::write(product2, *record2), DocumentFile::write(product, *original));
 }
 

@@ -51,6 +51,14 @@ TEST(ProductRecordCheck, RulesInTheOrderTheControlsAreRead)
          ControlNone,
          {},
          5},
+        // Characters outside the basic plane are two UTF-16 units each, and one character.
+        {"ten characters of the supplementary plane",
+         [](ProductRecordTexts &t) { t.inspector = t.checker = QString::fromUtf8("𠀀").repeated(10); },
+         ControlNone,
+         {},
+         5},
+        {"eleven of them", [](ProductRecordTexts &t) { t.inspector = QString::fromUtf8("𠀀").repeated(11); },
+         ControlInspector, tooLong, 0},
         {"free texts take anything",
          [](ProductRecordTexts &t) {
              t.type = t.manufacturer = t.temperature = t.humidity = QString(300, 'x');
@@ -347,6 +355,20 @@ TEST(ProductRecordDialog, NamesAreLimitedToTenCharactersWithoutCuttingALongStore
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.values().inspector, QStringLiteral("一二三四五六七八九十"));
     EXPECT_EQ(dialog.values().checker, "abcdefghij");
+
+    // Ten characters of two UTF-16 units each can be typed, an eleventh cannot.
+    ProductRecord rare = sampleProduct();
+    rare.checker.clear();
+    CProductRecordDialog second(rare);
+    second.show();
+    QLineEdit *name = editOf(second, ControlChecker);
+    name->setFocus();
+    const QString ten = QString::fromUtf8("𠀀").repeated(10);
+    for (int i = 0; i < 11; ++i) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("𠀀"));
+        QCoreApplication::sendEvent(name, &press);
+    }
+    EXPECT_EQ(name->text(), ten);
 }
 
 // Runs the modal dialog on the record and lets `act` operate it once it is up.

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -222,6 +223,112 @@ TEST(ReportFrame, SignatureRowWithNamesOrBlankDates)
             EXPECT_EQ(row[i].second, c.row[i].second) << c.row[i].first;
         }
     }
+}
+
+// A recording surface that measures texts as the printer's fonts do, where a Chinese character
+// is two cells wide.
+class MeasuredRecording : public RecordingSurface {
+public:
+    MeasuredRecording()
+        : RecordingSurface(kPageWidth, kPageHeight), image(8, 8, QImage::Format_RGB32), real(image)
+    {}
+    Font selectFont(const Font &font) override
+    {
+        real.selectFont(font);
+        return RecordingSurface::selectFont(font);
+    }
+    FontMetrics fontMetrics() const override { return real.fontMetrics(); }
+    int textWidth(const QString &text) const override { return real.textWidth(text); }
+
+private:
+    QImage image;
+    QPainterSurface real;
+};
+
+TEST(ReportFrame, LongestFieldsKeepToTheirColumnsWithAnEllipsis)
+{
+    // The dialog and --product take any length for the type, the manufacturer, the temperature
+    // and the humidity, and ten characters for a name.
+    ProductRecord latin = product();
+    latin.type = QStringLiteral("999999999RSTUVWXYZ").repeated(4);
+    latin.number = 999999999;
+    latin.manufacturer = QStringLiteral("Manufacturer of Electronic Ballasts ").repeated(3);
+    latin.temperature = QStringLiteral("25.5 plus or minus 0.5 ").repeated(3);
+    latin.humidity = QStringLiteral("60 plus or minus 5 ").repeated(3);
+    latin.inspector = QStringLiteral("WWWWWWWWWW");
+    latin.checker = QStringLiteral("MMMMMMMMMM");
+    ProductRecord chinese = latin;
+    chinese.type = QStringLiteral("高频电子镇流器双灯管型").repeated(3);
+    chinese.manufacturer = QStringLiteral("长城照明电器有限公司").repeated(5);
+    chinese.temperature = QStringLiteral("二十五度左右").repeated(4);
+    chinese.humidity = QStringLiteral("百分之六十左右").repeated(4);
+    chinese.inspector = QStringLiteral("欧阳李王张赵钱孙周吴");
+    chinese.checker = QStringLiteral("司马郑王冯陈褚卫蒋沈");
+    const ReportFrame frame = MakeReportFrame(kPageWidth, kPageHeight);
+    const QString ellipsis = QStringLiteral("\u2026");
+    for (int english : {0, 1}) {
+        for (const ProductRecord *p : {&latin, &chinese}) {
+            for (int printNames : {0, 1}) {
+                SCOPED_TRACE(testing::Message()
+                             << "english " << english << ", " << p->type.left(3).toStdString()
+                             << ", printNames " << printNames);
+                Language language(english);
+                ProductRecord shown = *p;
+                shown.printNames = printNames;
+                MeasuredRecording dc;
+                DrawFooter(dc, frame, shown, QDate(2026, 11, 2));
+                std::map<int, std::vector<std::pair<int, QString>>> rows;
+                int clipped = 0;
+                for (const Text &t : dc.texts()) {
+                    rows[t.y].emplace_back(t.x, t.text);
+                    clipped += t.text.contains(ellipsis);
+                }
+                ASSERT_EQ(rows.size(), 5u);
+                for (auto &[y, texts] : rows) {
+                    std::sort(texts.begin(), texts.end());
+                    int end = frame.left;
+                    for (const auto &[x, text] : texts) {
+                        dc.selectFont(frame.footer);
+                        EXPECT_GE(x, end) << text.toStdString() << " overlaps the text before it";
+                        end = x + dc.textWidth(text);
+                        EXPECT_LE(end, frame.right) << text.toStdString();
+                    }
+                }
+                // The four long fields are cut, a name only where its date would leave the
+                // column; what is cut is the start of its text, its label and unit kept.
+                EXPECT_GE(clipped, 4);
+                const QStringList whole = {
+                    (english ? "Type:" : "产品型号:") + p->type,
+                    (english ? "Manufacturer:" : "制造厂商:") + p->manufacturer,
+                    (english ? "Temperature:" : "环境温度:") + p->temperature,
+                    (english ? "Humidity:" : "环境湿度:") + p->humidity,
+                    p->inspector,
+                    p->checker,
+                };
+                const QStringList units = {"", "", english ? "deg" : "℃", "%", "", ""};
+                for (const Text &t : dc.texts()) {
+                    if (!t.text.contains(ellipsis))
+                        continue;
+                    bool explained = false;
+                    for (qsizetype i = 0; i < whole.size(); ++i) {
+                        const QString cut = t.text.chopped(units[i].size());
+                        explained = explained || (t.text.endsWith(ellipsis + units[i]) && cut.size() > 1 &&
+                                                  whole[i].startsWith(cut.chopped(1)));
+                    }
+                    EXPECT_TRUE(explained) << t.text.toStdString();
+                }
+                EXPECT_TRUE(dc.findText((english ? "Number:" : "产品编号:") + QStringLiteral("999999999"))
+                                .has_value());
+            }
+        }
+    }
+    // A short field is left whole.
+    Language language(1);
+    MeasuredRecording dc;
+    DrawFooter(dc, frame, product(), QDate(2026, 11, 2));
+    EXPECT_TRUE(dc.findText(QStringLiteral("Type:T8-36W")).has_value());
+    for (const Text &t : dc.texts())
+        EXPECT_FALSE(t.text.contains(ellipsis)) << t.text.toStdString();
 }
 
 TEST(ReportFrame, ProductNumberPrintsAsASigned32BitNumber)

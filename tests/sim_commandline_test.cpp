@@ -65,7 +65,13 @@ TEST(SimCommandLine, HelpAsksForTheUsageOnly)
         ASSERT_TRUE(ParseSimCommandLine({help, "--scenario", "broken"}, &line, &error, &status));
         EXPECT_TRUE(line.help) << help;
     }
-    EXPECT_TRUE(SimUsage().contains(QStringLiteral("--marker-delay <ms>")));
+    EXPECT_TRUE(SimUsage().contains(QStringLiteral("--marker-delay MS")));
+    SimCommandLine line;
+    QString error;
+    int status = -1;
+    ASSERT_TRUE(ParseSimCommandLine({"--version", "--fault", "fire"}, &line, &error, &status));
+    EXPECT_TRUE(line.version);
+    EXPECT_FALSE(line.help);
 }
 
 TEST(SimCommandLine, RefusalsSayWhyAndEndWithTheirStatus)
@@ -75,8 +81,9 @@ TEST(SimCommandLine, RefusalsSayWhyAndEndWithTheirStatus)
         int status;
         const char *error;
     } cases[] = {
-        {{"--loud"}, 1, "Unknown option 'loud'."},
-        {{"--scenario"}, 1, "Missing value after '--scenario'."},
+        {{"--loud"}, 2, "Unknown option 'loud'."},
+        {{"--scenario"}, 2, "Missing value after '--scenario'."},
+        {{"healthy"}, 2, "unexpected argument 'healthy'"},
         {{"--scenario", "broken"}, 2, "unknown scenario 'broken'"},
         {{"--fault", "fire"}, 2, "unknown fault 'fire'"},
         {{"--stop-after", "-3"}, 2, "numbers must be whole and not negative"},

@@ -14,6 +14,8 @@
 #include "record/RecordExport.h"
 #include "record/TestRecord.h"
 
+#include "Version.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,7 +71,12 @@ const char *const kOptionsUsage =
     "  --thd METHOD  the THD method as the settings store it: exactly \"IEC\" (the default) for\n"
     "                IEC, any other text for CSA\n"
     "  --jobs N      threads to use, 1 to 64 (default: one per processor that other programs\n"
-    "                leave free, at most 8)\n";
+    "                leave free, at most 8)\n"
+    "  -h, --help    show this help and end\n"
+    "  --version     show the version and end\n"
+    "\n"
+    "Exit status: 0 when every frame was analyzed, 1 when the output cannot be written, 2 for a\n"
+    "wrong command line or a missing or short frame file.\n";
 
 // One line per frame, named as in the record.
 void appendLine(JsonWriter &json, const TestRecord &record, const TestKind &kind, int cursorIndex)
@@ -86,7 +93,9 @@ void appendLine(JsonWriter &json, const TestRecord &record, const TestKind &kind
 
 int usageError(const std::string &message)
 {
-    std::fprintf(stderr, "orvalt-analyze: %s (kinds: %s; options: --dat DIR, --thd METHOD, --jobs N)\n",
+    std::fprintf(stderr,
+                 "orvalt-analyze: %s (kinds: %s; options: --dat DIR, --thd METHOD, --jobs N)\n"
+                 "Try 'orvalt-analyze --help'.\n",
                  message.c_str(), kindNames(", ").c_str());
     return kExitUsage;
 }
@@ -189,9 +198,16 @@ int main(int argc, char **argv)
                 (arg == "--dat" ? datDir : method) = QString::fromLocal8Bit(value);
             }
         } else if (arg == "-h" || arg == "--help") {
-            std::printf("usage: orvalt-analyze %s FRAME... [--dat DIR] [--thd METHOD] [--jobs N]\n%s",
-                        kindNames("|").c_str(), kOptionsUsage);
+            std::printf("Usage: orvalt-analyze KIND FRAME... [OPTION]...\n"
+                        "Analyzes frame files (the raw bytes of the mainframe's answer) as the test of KIND\n"
+                        "does and prints one JSON object per frame and line. KIND is %s.\n\n%s",
+                        kindNames(", ").c_str(), kOptionsUsage);
             return 0;
+        } else if (arg == "--version") {
+            std::fputs("orvalt-analyze " ORVALT_VERSION "\n", stdout);
+            return 0;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usageError("unknown option " + arg);
         } else {
             positional.push_back(argv[i]);
         }

@@ -49,8 +49,10 @@ QString fileText(const LimitsStore &store)
                   "限值文件：%1（尚未建立，使用内置的默认限值）")
             .arg(path);
     case LimitsFileState::Damaged:
-        return tx("Limits file: %1\nIt cannot be used: %2 Saving replaces it and keeps it as %1.damaged.",
-                  "限值文件：%1\n该文件无法使用：%2保存时将替换它，原文件另存为 %1.damaged。")
+        return tx("Limits file: %1\nIt cannot be used: %2 Until it is mended no test is judged. Saving replaces "
+                  "it and keeps it as %1.damaged.",
+                  "限值文件：%1\n该文件无法使用：%2在修正之前所有测试都不作判定。保存时将替换它，原文件另存为 "
+                  "%1.damaged。")
             .arg(path, store.problem());
     case LimitsFileState::Read: break;
     }

@@ -1,8 +1,10 @@
 #include "platform/paint/Fonts.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QHash>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -70,4 +72,65 @@ QFont formFont()
     f.setFamilies(fontFamiliesFor(QStringLiteral("宋体")));
     f.setPointSize(12);
     return f;
+}
+
+namespace {
+
+// Latin, Greek, Cyrillic, the CJK punctuation, kana and unified ideographs and the full-width
+// forms: the fonts the program depends on draw every one of them.
+bool surelyDrawn(char32_t c)
+{
+    return c < 0x0530 || (c >= 0x2000 && c <= 0x2BFF) || (c >= 0x3000 && c <= 0x30FF) ||
+           (c >= 0x4E00 && c <= 0x9FEF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+bool drawable(char32_t c, const QFont &font)
+{
+    static QHash<QString, bool> known;
+    const QString key = font.key() + QLatin1Char('/') + QString::number(uint(c));
+    const auto found = known.constFind(key);
+    if (found != known.constEnd())
+        return *found;
+    // A layout finds the glyph in any fall-back font; glyph 0 is the one for a missing character.
+    QTextLayout layout(QString::fromUcs4(&c, 1), font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    bool any = false, missing = false;
+    for (const QGlyphRun &run : layout.glyphRuns())
+        for (const quint32 glyph : run.glyphIndexes()) {
+            any = true;
+            missing = missing || glyph == 0;
+        }
+    const bool result = any && !missing;
+    if (known.size() > 100000)
+        known.clear();
+    known.insert(key, result);
+    return result;
+}
+
+} // namespace
+
+QString WithVisibleReplacements(const QString &text, const QFont &font)
+{
+    bool plain = true;
+    for (const QChar c : text)
+        plain = plain && (c.unicode() < 0x0530 || (c.unicode() >= 0x3000 && c.unicode() <= 0x9FEF));
+    if (plain)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    const QList<uint> characters = text.toUcs4();
+    for (const uint c : characters) {
+        // A space, a line break, a joiner or a mark draws nothing of its own on purpose.
+        const QChar::Category category = QChar::category(c);
+        const bool invisible = QChar::isSpace(c) || category == QChar::Other_Control ||
+                               category == QChar::Other_Format || category == QChar::Mark_NonSpacing ||
+                               category == QChar::Mark_Enclosing;
+        if (invisible || surelyDrawn(char32_t(c)) || drawable(char32_t(c), font))
+            out += QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1);
+        else
+            out += QChar(0xFFFD);
+    }
+    return out;
 }

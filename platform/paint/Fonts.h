@@ -11,3 +11,9 @@ QStringList fontFamiliesFor(const QString &face);
 QFont toQFont(const Font &font);
 // The font of the view's form: 宋体 at 12 points.
 QFont formFont();
+
+// The text with every character that no installed font can draw in this font (with its
+// fall-backs) replaced by U+FFFD "\uFFFD", so that a product text always prints something where
+// the operator typed something. Characters of the common scripts the fonts cover are not looked
+// at; the others are looked up once each.
+QString WithVisibleReplacements(const QString &text, const QFont &font);

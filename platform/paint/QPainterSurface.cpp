@@ -337,8 +337,10 @@ void QPainterSurface::warmUpTexts()
     TextPictures::warmUp();
 }
 
-void QPainterSurface::textOut(int x, int y, const QString &text)
+void QPainterSurface::textOut(int x, int y, const QString &given)
 {
+    // A character no font has would print as nothing; it prints as a replacement mark instead.
+    const QString text = WithVisibleReplacements(given, qfont);
     // The raster mode governs pens only; text is always copied. The pen and mode are put back
     // by hand: saving the whole painter state costs more than the text.
     if (mode != RasterMode::Copy)
@@ -387,5 +389,5 @@ FontMetrics QPainterSurface::fontMetrics() const
 
 int QPainterSurface::textWidth(const QString &text) const
 {
-    return QFontMetrics(qfont, p->device()).horizontalAdvance(text);
+    return QFontMetrics(qfont, p->device()).horizontalAdvance(WithVisibleReplacements(text, qfont));
 }

@@ -4,6 +4,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <cstring>
 
 Canvas::Canvas(CanvasKind kind, QWidget *parent) : QFrame(parent), canvasKind(kind)
 {
@@ -57,6 +58,7 @@ void Canvas::fitImage()
 Surface &Canvas::begin()
 {
     open.reset();
+    kept = QImage();
     fitImage();
     open = std::make_unique<QPainterSurface>(picture);
     open->erase(background());
@@ -75,6 +77,25 @@ void Canvas::end()
 {
     open.reset();
     update();
+}
+
+void Canvas::keepPicture()
+{
+    kept = picture.copy();
+}
+
+bool Canvas::restorePicture(int left, int top, int right, int bottom)
+{
+    if (kept.isNull() || kept.size() != picture.size() || kept.format() != picture.format())
+        return false;
+    const QRect rect = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).intersected(picture.rect());
+    if (rect.isEmpty())
+        return true;
+    const qsizetype bytes = qsizetype(rect.width()) * 4;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        std::memcpy(picture.scanLine(y) + rect.left() * 4, kept.constScanLine(y) + rect.left() * 4,
+                    size_t(bytes));
+    return true;
 }
 
 void Canvas::paintEvent(QPaintEvent *event)

@@ -24,6 +24,8 @@ public:
     Surface &begin() override;
     Surface &beginOverlay() override;
     void end() override;
+    void keepPicture() override;
+    bool restorePicture(int left, int top, int right, int bottom) override;
 
     // The widget with its frame as it appears on screen.
     QImage snapshot();
@@ -37,5 +39,7 @@ private:
 
     CanvasKind canvasKind;
     QImage picture;
+    // The picture as the page drew it before its cursor; empty when none is kept.
+    QImage kept;
     std::unique_ptr<QPainterSurface> open;
 };

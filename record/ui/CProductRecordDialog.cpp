@@ -24,16 +24,17 @@ constexpr int kLeastBoxWidth = 24;
 class InputLimit : public QValidator {
 public:
     InputLimit(QLineEdit *edit, int maxChars)
-        : QValidator(edit), maxChars(maxChars), lastLength(int(edit->text().size()))
+        : QValidator(edit), maxChars(maxChars), lastLength(CharacterCount(edit->text()))
     {
         // The edit already holds the proposed text while it is validated, so the length to compare
         // with is the one of the last text it accepted.
         connect(edit, &QLineEdit::textChanged, this,
-                [this](const QString &text) { lastLength = int(text.size()); });
+                [this](const QString &text) { lastLength = CharacterCount(text); });
     }
     State validate(QString &input, int &) const override
     {
-        if (input.size() > maxChars && input.size() > lastLength)
+        const int length = CharacterCount(input);
+        if (length > maxChars && length > lastLength)
             return Invalid;
         return Acceptable;
     }

@@ -87,20 +87,25 @@ QString QtExportDialogs::askExportPath(const QString &proposed, ExportFormat *fo
 {
     const QString json = QStringLiteral("JSON (*.json)");
     const QString csv = QStringLiteral("CSV (*.csv)");
+    const QString csvLong = tx("CSV, one table (*.csv)", "CSV，一张表 (*.csv)");
     const QString caption = tx("Export Data", "导出数据");
-    QFileDialog dialog(parentWidget, caption, startFolder(), json + QStringLiteral(";;") + csv);
+    QFileDialog dialog(parentWidget, caption, startFolder(),
+                       json + QStringLiteral(";;") + csv + QStringLiteral(";;") + csvLong);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.selectFile(inStartFolder(proposed));
     const QString chosen = chosenFile(dialog);
     if (chosen.isEmpty())
         return {};
+    const bool oneTable = dialog.selectedNameFilter() == csvLong;
     if (const auto bySuffix = ExportFormatOfPath(chosen)) {
-        *format = *bySuffix;
+        *format = *bySuffix == ExportFormat::Csv && oneTable ? ExportFormat::CsvLong : *bySuffix;
         return chosen;
     }
-    *format = dialog.selectedNameFilter() == csv ? ExportFormat::Csv : ExportFormat::Json;
+    *format = oneTable                             ? ExportFormat::CsvLong
+              : dialog.selectedNameFilter() == csv ? ExportFormat::Csv
+                                                   : ExportFormat::Json;
     const QString path =
-        chosen + (*format == ExportFormat::Csv ? QStringLiteral(".csv") : QStringLiteral(".json"));
+        chosen + (*format == ExportFormat::Json ? QStringLiteral(".json") : QStringLiteral(".csv"));
     return mayReplace(path, caption) ? path : QString();
 }
 

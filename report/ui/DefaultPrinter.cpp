@@ -18,6 +18,9 @@ bool PrintReportOnDefaultPrinter(const ReportJob &job, const QDate &today, QStri
         return false;
     }
     QPrinter printer(info, QPrinter::HighResolution);
+    // The paper the printer has loaded by default (a Letter printer prints on Letter).
+    if (info.defaultPageSize().isValid())
+        printer.setPageSize(info.defaultPageSize());
     printer.setResolution(kReportResolution);
     printer.setDocName(ReportTitle(job));
     if (!PaintReport(printer, job, AllReportPages(job), today)) {
@@ -26,4 +29,10 @@ bool PrintReportOnDefaultPrinter(const ReportJob &job, const QDate &today, QStri
         return false;
     }
     return true;
+}
+
+QPageSize DefaultPrinterPaper()
+{
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    return info.isNull() ? QPageSize() : info.defaultPageSize();
 }

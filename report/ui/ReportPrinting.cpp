@@ -7,8 +7,10 @@
 #include "platform/MessageSink.h"
 #include "report/PrintJob.h"
 #include "report/ReportPrinter.h"
+#include "report/ui/DefaultPrinter.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -63,6 +65,11 @@ QPrinter &ReportPrinting::printer()
     if (!shared) {
         shared = std::make_unique<QPrinter>(QPrinter::HighResolution);
         shared->setDocName(tx("Electronic Ballast Test Report", "电子镇流器性能分析报告"));
+        // The report's paper from the start, so that Page Setup opens with the paper the preview
+        // and Export PDF use: the default printer's own, or A4 as a report without a printer has.
+        const QPageSize paper = DefaultPrinterPaper();
+        shared->setPageSize(paper.isValid() ? paper : DefaultReportPageLayout().pageSize());
+        shared->setPageOrientation(QPageLayout::Portrait);
     }
     // Pens and fonts are in device units: every job is drawn at the same resolution, whatever the
     // printer chosen.
@@ -98,11 +105,19 @@ void ReportPrinting::OnFilePrint()
     if (!job)
         return;
     p.setResolution(kReportResolution);
-    if (!PaintReport(p, *job, printerPages(p, job->pageCount()), QDate::currentDate())) {
-        const QString where =
-            p.outputFileName().isEmpty() ? p.printerName() : QDir::toNativeSeparators(p.outputFileName());
-        showMessage(tx("The report could not be printed on %1.", "无法在 %1 上打印报告。").arg(where),
+    const bool toFile = p.outputFormat() == QPrinter::PdfFormat && !p.outputFileName().isEmpty();
+    const QString where =
+        toFile ? QDir::toNativeSeparators(QFileInfo(p.outputFileName()).absoluteFilePath()) : p.printerName();
+    QString reason;
+    if (!PaintReport(p, *job, printerPages(p, job->pageCount()), QDate::currentDate()) ||
+        (toFile && !FinishPrintedPdf(p.outputFileName(), *job, &reason))) {
+        showMessage(tx("The report could not be printed on %1.", "无法在 %1 上打印报告。").arg(where) +
+                        (reason.isEmpty() ? QString() : QStringLiteral("\n") + reason),
                     QString(), MsgIcon::Error, MsgButtons::Ok);
+    } else if (toFile) {
+        // Without a printer the dialog prints into a file; the operator is told which.
+        showMessage(tx("The report was printed into the file \"%1\".", "报告已打印到文件“%1”中。").arg(where),
+                    QString(), MsgIcon::Information, MsgButtons::Ok);
     }
 }
 

@@ -3,6 +3,8 @@
 #include "sim/PtyServer.h"
 #include "sim/SimCommandLine.h"
 
+#include "Version.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -31,11 +33,11 @@ int main(int argc, char **argv)
     QString error;
     int status = 0;
     if (!ParseSimCommandLine(QCoreApplication::arguments().mid(1), &commandLine, &error, &status)) {
-        std::fprintf(stderr, "orvalt-sim: %s\n", qPrintable(error));
+        std::fprintf(stderr, "orvalt-sim: %s\nTry 'orvalt-sim --help'.\n", qPrintable(error));
         return status;
     }
-    if (commandLine.help) {
-        std::fputs(qPrintable(SimUsage()), stdout);
+    if (commandLine.help || commandLine.version) {
+        std::fputs(commandLine.help ? qPrintable(SimUsage()) : "orvalt-sim " ORVALT_VERSION "\n", stdout);
         return 0;
     }
 

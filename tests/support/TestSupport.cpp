@@ -61,3 +61,9 @@ WhenReady::WhenReady(std::function<bool()> ready, std::function<void()> act, std
 }
 
 } // namespace testsupport
+
+QString testsupport::shownTitle(const QWidget &window)
+{
+    QString title = window.windowTitle();
+    return title.replace(QStringLiteral("[*]"), window.isWindowModified() ? QStringLiteral("*") : QString());
+}

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 
 #include <functional>
 
@@ -22,6 +23,9 @@ inline QString sourceDir()
 }
 // A folder under the build tree for pictures and files that a person may want to look at.
 QString outputDir();
+
+// A window's title as the window manager shows it: its modified mark "[*]" as "*", or nothing.
+QString shownTitle(const QWidget &window);
 QByteArray readFile(const QString &path);
 // The rightmost column left of `limit` in which a picture shows anything but its background
 // (the colour at limit - 1, half-way down); -1 when there is none. Where a text ends on screen.
