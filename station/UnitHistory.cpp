@@ -35,8 +35,8 @@ bool queryRows(QSqlQuery &q, const ScannedUnit &unit, bool bySerial)
 
 QString UnitHistoryKey(const ScannedUnit &unit)
 {
-    if (FindHistoryColumn(QStringLiteral("serial")))
-        return QStringLiteral("serial\n") + unit.serial;
+    // A unit scanned with its type and again without it ("T8-36W;1042", then "1042") is one unit,
+    // whatever codes the history keeps.
     return unit.type + '\n' + QString::number(unit.number);
 }
 
@@ -62,19 +62,25 @@ bool FindPreviousTest(HistoryDatabase &db, const ScannedUnit &unit, std::optiona
     if (version == 0)
         return true;
     QSqlQuery q(db.connection());
-    // A history that keeps serials finds the unit by its code; one of an older schema, by its type
-    // and number.
-    const bool bySerial = FindHistoryColumn(QStringLiteral("serial")) != nullptr;
-    if (!(bySerial && queryRows(q, unit, true)) && !queryRows(q, unit, false)) {
-        *error = q.lastError().text();
-        return false;
+    // A history that keeps serials finds the unit by its code; rows without one (an older schema,
+    // tests before the unit was scanned), by its type and number.
+    const bool bySerial = FindHistoryColumn(QStringLiteral("serial")) != nullptr && !unit.serial.isEmpty();
+    bool read = bySerial && queryRows(q, unit, true) && q.next();
+    if (!read) {
+        if (!queryRows(q, unit, false)) {
+            *error = q.lastError().text();
+            return false;
+        }
+        read = q.next();
     }
+    if (!read)
+        return true;
     bool any = false;
     QString document;
     QString recordedAt;
     bool failed = false;
     bool passed = false;
-    while (q.next()) {
+    do {
         const QString path = q.value(2).toString();
         if (any && (document.isEmpty() || path != document))
             break;
@@ -88,9 +94,7 @@ bool FindPreviousTest(HistoryDatabase &db, const ScannedUnit &unit, std::optiona
         case StationOutcome::Pass: passed = true; break;
         default: break;
         }
-    }
-    if (!any)
-        return true;
+    } while (q.next());
     PreviousTest previous;
     previous.outcome = failed   ? StationOutcome::Fail
                        : passed ? StationOutcome::Pass
