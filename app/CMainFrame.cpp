@@ -37,6 +37,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -113,7 +114,7 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
     progress->setGeometry(QRect(QPoint(80, 530), QPoint(330, 550) - QPoint(1, 1)));
     progress->hide();
     // Transactions show their progress and prompts on this window.
-    QtLinkUi *link = InstallLinkUi(velkView, statusBar(), progress);
+    link = InstallLinkUi(velkView, statusBar(), progress);
     StartLinkThread();
     // F9 and the stop button can end continuous testing while a test talks to the mainframe.
     link->keepLive(QKeyCombination(Qt::Key_F9));
@@ -133,7 +134,10 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
         updateTitle();
         followHeldState();
         publishBenchState();
+        storeChangedSettings();
     });
+    // The view has read the settings: they hold what it shows.
+    storedSettings = StoredSettingsOf(velkView->state());
 
     idleTimer = new QTimer(this);
     connect(idleTimer, &QTimer::timeout, this, [this] {
@@ -143,6 +147,7 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
         // The port dialog may have moved the port off the simulator, or onto it.
         updateTitle();
         publishBenchState();
+        storeChangedSettings();
     });
     idleTimer->start(kIdleRefreshMs);
 
@@ -334,6 +339,7 @@ void CMainFrame::defineCommands()
         velkView->OnInitialUpdate();
         refreshCommandUi();
         refreshProductPane();
+        storeChangedSettings();
     };
     t.define(Cmd::ViewHistory, [this] { showHistoryWindow(); });
     StationMode::Hooks stationHooks;
@@ -433,15 +439,23 @@ void CMainFrame::recordPendingRows()
         const Verdict v = JudgeTest(r.record, r.product.type, r.section);
         const QString uid =
             history->recordTest(r.section, r.record, r.product, r.port, HistoryJudgementOf(v), r.completedAt);
-        if (live)
-            live->publishTest(MakeLiveTest(r.section, r.record, r.product, r.port, v, uid, r.completedAt));
+        if (live) {
+            LiveTest test = MakeLiveTest(r.section, r.record, r.product, r.port, v, uid, r.completedAt);
+            // A station's unit goes out under the code it was scanned with, as its history row.
+            test.serial = history->currentUnitSerial();
+            live->publishTest(test);
+        }
     }
 }
 
 void CMainFrame::publishBenchState()
 {
-    if (live)
-        live->setState(BenchStateOf(velkView->state()));
+    if (!live)
+        return;
+    // Between units a station's bench waits for the next scan, which the line's controller sees.
+    const BenchState state = BenchStateOf(velkView->state());
+    live->setState(state == BenchState::Idle && stationMode && stationMode->active() ? BenchState::Station
+                                                                                     : state);
 }
 
 void CMainFrame::refreshActions(const std::multimap<int, QAction *> &actions, bool withChecks)
@@ -627,8 +641,49 @@ bool CMainFrame::openDocumentFile(const QString &path)
     return documents->controller().openDocumentFile(path);
 }
 
+DocumentController &CMainFrame::documentController()
+{
+    return documents->controller();
+}
+
+void CMainFrame::storeChangedSettings()
+{
+    WriteChangedSettings(velkView->state(), storedSettings);
+}
+
+void CMainFrame::endBySignal()
+{
+    if (endingBySignal)
+        return;
+    endingBySignal = true;
+    // What must outlast the program is on the disk first, whatever the close below meets.
+    OnStopContinuous(velkView->testHost());
+    documents->controller().keepRecoveryCopy();
+    storeChangedSettings();
+    if (velkView->state().testRunning) {
+        // The test's link operation ends as its Cancel ends it; its end closes the window.
+        closePending = true;
+        if (link)
+            link->requestCancel();
+        return;
+    }
+    close();
+    // Every event loop ends, those of open boxes and dialogs too: their callers take them as
+    // cancelled.
+    QCoreApplication::exit(0);
+}
+
 void CMainFrame::closeEvent(QCloseEvent *event)
 {
+    if (endingBySignal && !velkView->state().testRunning) {
+        OnStopContinuous(velkView->testHost());
+        // A test that ended meanwhile changed the document again.
+        documents->controller().keepRecoveryCopy();
+        storeChangedSettings();
+        event->accept();
+        QCoreApplication::exit(0);
+        return;
+    }
     if (velkView->state().testRunning) {
         closePending = true;
         event->ignore();

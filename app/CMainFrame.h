@@ -1,5 +1,6 @@
 #pragma once
 #include "control/CommandTable.h"
+#include "control/Options.h"
 #include "history/ResultsHistory.h"
 #include "history/ui/HistoryWindow.h"
 #include "live/LivePublisher.h"
@@ -16,11 +17,13 @@
 #include <vector>
 
 class CVelkView;
+class DocumentController;
 class DocumentSession;
 class LockKeyReader;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QtLinkUi;
 class ReportPrinting;
 class StationMode;
 class QShortcut;
@@ -43,6 +46,7 @@ public:
 
     CommandTable &commands() { return commandTable; }
     CVelkDoc &document() { return doc; }
+    DocumentController &documentController();
     CVelkView &view() { return *velkView; }
     // The process-wide progress bar: a hidden child at (80, 530)-(330, 550).
     QProgressBar *progressWindow() const { return progress; }
@@ -87,6 +91,14 @@ public:
 
     // Asked when the window is about to close (the save question); the window stays on false.
     std::function<bool()> canClose = [] { return true; };
+
+    // SIGTERM or SIGHUP: the window closes as Exit closes it, but asks nothing. A modified document
+    // is kept as a recovery copy (offered at the next start), the settings are written, an open
+    // box or dialog is closed, and a test under way is cancelled and closes the window when it
+    // ends.
+    void endBySignal();
+    // Writes the settings when one has changed since they were last written.
+    void storeChangedSettings();
 
     // The menu item and the tool-bar button of a command, null when there is none.
     QAction *menuAction(int id) const;
@@ -173,6 +185,10 @@ private:
     std::multimap<int, QAction *> toolActions;
     // The window was asked to close while a test ran.
     bool closePending = false;
+    // Ended by a signal: closing asks nothing and keeps a modified document as a recovery copy.
+    bool endingBySignal = false;
+    QtLinkUi *link = nullptr;
+    StoredSettings storedSettings;
     // The next warm-up step; -1 before the window's first paint.
     int warmUpNext = -1;
 };

@@ -5,6 +5,7 @@
 #include "app/GuiMessageSink.h"
 #include "app/HistoryAdmin.h"
 #include "app/LanguageFile.h"
+#include "app/TerminationSignals.h"
 #include "app/ToolBarImages.h"
 #include "batch/HeadlessReport.h"
 #include "batch/StatisticsCommand.h"
@@ -15,6 +16,7 @@
 #include "platform/MessageSink.h"
 #include "platform/PortNames.h"
 #include "platform/SettingsStore.h"
+#include "record/DocumentController.h"
 #include "record/DocumentFile.h"
 #include "record/RecordExport.h"
 #include "report/ui/DefaultPrinter.h"
@@ -146,6 +148,14 @@ bool CVelkApp::InitInstance(const QStringList &arguments, QLocale::Language lang
     }
     frame->show();
     frame->repaint();
+    // What an earlier run had to leave unsaved when it was ended. Offered before the signals are
+    // taken: a signal under this question ends the program as before, and the copy stays for the
+    // next start instead of being taken for a No.
+    frame->documentController().offerRecoveryCopy();
+    terminationSignals = std::make_unique<TerminationSignals>([this](int) {
+        if (frame)
+            frame->endBySignal();
+    });
     // Station mode asks the operator's name once the window is there to ask it over.
     if (options.station || ReadStationSettings().enabled)
         frame->enterStationMode(false);
@@ -155,6 +165,7 @@ bool CVelkApp::InitInstance(const QStringList &arguments, QLocale::Language lang
 int CVelkApp::ExitInstance(int exitCode)
 {
     // The view writes its settings as it goes, so the frame goes before the store.
+    terminationSignals.reset();
     frame.reset();
     stopEmbeddedSimulator();
     if (english) {

@@ -10,6 +10,7 @@ struct ProductRecord;
 struct TestRecord;
 class QTranslator;
 class SettingsStore;
+class TerminationSignals;
 
 // The process shell: program directory, settings store, language and resource set, the command
 // line and the main frame with its first document.
@@ -57,4 +58,5 @@ private:
     std::unique_ptr<QTranslator> english;
     std::unique_ptr<QTranslator> platformZh;
     std::unique_ptr<CMainFrame> frame;
+    std::unique_ptr<TerminationSignals> terminationSignals;
 };

@@ -4,7 +4,8 @@
 // the median with the least and the most of the pairs:
 //
 //   BM_FirstPaint/chinese, /english  a fresh `orvalt` from its start to the first pixels of its
-//                                    window on the screen ÷ the same for a fresh bare Qt window
+//                                    window on the screen ÷ the same for a fresh bare Qt window,
+//                                    a program of the widgets alone (support/BareWindowMain.cpp)
 //                                    (goal 1.3)
 //   BM_FirstTestAfterStartUp         F3 in a fresh program, a moment after its window is up, to
 //                                    the input page's pixels on the screen ÷ a bare Qt window
@@ -226,15 +227,6 @@ int FirstTestChild()
     return 0;
 }
 
-// Run in a child process: a bare Qt window at the program's place, until the parent ends it.
-int BareWindowChild(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    benchscreen::BareWindow window(QSize(800, 600), QPoint(0, 0));
-    window.show();
-    return app.exec();
-}
-
 // Seconds from the start of a process to the first pixels of its window at the screen's top
 // left; negative when they did not come. The process is ended then, and its window gone.
 double startToFirstPixels(benchscreen::PixelWatch &screen, const QString &program,
@@ -275,8 +267,7 @@ void BM_FirstPaint(benchmark::State &state, bool english)
                        english ? QStringLiteral("en_US.UTF-8") : QStringLiteral("zh_CN.UTF-8"));
     std::vector<double> ratios;
     for (auto _ : state) {
-        const double floor = startToFirstPixels(screen, QCoreApplication::applicationFilePath(),
-                                                {QStringLiteral("--bare-window")}, environment);
+        const double floor = startToFirstPixels(screen, QStringLiteral(BARE_WINDOW), {}, environment);
         const double seconds =
             startToFirstPixels(screen, QStringLiteral(ORVALT_BIN_DIR "/orvalt"), {}, environment);
         if (floor <= 0 || seconds <= 0) {
@@ -423,7 +414,7 @@ BENCHMARK(BM_ContinuousInputCycles)->UseManualTime()->Unit(benchmark::kMilliseco
 int main(int argc, char **argv)
 {
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    const bool child = mode == "--first-test" || mode == "--bare-window";
+    const bool child = mode == "--first-test";
     // The program's settings and results history stay out of the user's own; the children use the
     // parent's folders and its X server.
     std::unique_ptr<QTemporaryDir> config;
@@ -439,8 +430,6 @@ int main(int argc, char **argv)
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
     }
-    if (mode == "--bare-window")
-        return BareWindowChild(argc, argv);
     QApplication app(argc, argv);
     if (mode == "--first-test")
         return FirstTestChild();

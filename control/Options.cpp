@@ -75,3 +75,26 @@ void WriteIniSettings(const ViewState &state)
     settings().writeText("INI", "Communication Port", state.commPort);
     WriteProductSettings(state.product);
 }
+
+StoredSettings StoredSettingsOf(const ViewState &state)
+{
+    const ProductRecord &p = state.product;
+    return StoredSettings{thdMethod, state.showMAW, state.commPort, p.manufacturer, p.type,
+                          p.number,  p.inspector,   p.temperature,  p.humidity};
+}
+
+bool WriteChangedSettings(const ViewState &state, StoredSettings &written)
+{
+    const StoredSettings now = StoredSettingsOf(state);
+    if (now == written)
+        return false;
+    if (now.thdMethod != written.thdMethod || now.showMAW != written.showMAW)
+        WriteSaveSettings(state);
+    if (now.commPort != written.commPort || now.manufacturer != written.manufacturer ||
+        now.type != written.type || now.number != written.number || now.inspector != written.inspector ||
+        now.temperature != written.temperature || now.humidity != written.humidity)
+        WriteIniSettings(state);
+    settings().sync();
+    written = now;
+    return true;
+}

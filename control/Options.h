@@ -35,3 +35,23 @@ void ReadSaveSettings(ViewState &state);
 void WriteSaveSettings(const ViewState &state);
 void ReadIniSettings(ViewState &state);
 void WriteIniSettings(const ViewState &state);
+
+// What the stored settings hold of the view's state.
+struct StoredSettings {
+    QString thdMethod;
+    int showMAW = 0;
+    QString commPort;
+    QString manufacturer;
+    QString type;
+    int number = 0;
+    QString inspector;
+    QString temperature;
+    QString humidity;
+    bool operator==(const StoredSettings &) const = default;
+};
+StoredSettings StoredSettingsOf(const ViewState &state);
+// The window also writes the settings as soon as one of them changes (Ctrl+A, the product record
+// dialog, an opened document, an option), into the store's file at once, so that a run ended by a
+// crash, a logout or a kill keeps them: `written` is what was last written, and becomes the state.
+// True when something was written.
+bool WriteChangedSettings(const ViewState &state, StoredSettings &written);

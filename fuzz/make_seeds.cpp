@@ -1,17 +1,17 @@
 // Writes the seed corpus of every fuzz target: make_seeds OUTDIR DATADIR.
 //
-// OUTDIR/document: valid documents with every combination of sections (results from the
-// simulated bench, analyzed with the shipped calibration files of DATADIR), empty, long and
-// Chinese texts, text outside the common code page, and the three length-prefix forms of the
-// archive strings, including the longer forms used for short texts. OUTDIR/calibration: the
+// OUTDIR/document, OUTDIR/json_export and OUTDIR/csv_export: valid documents with every
+// combination of sections (results from the simulated bench, analyzed with the shipped calibration
+// files of DATADIR), empty, long and Chinese texts, text outside the common code page, the three
+// length-prefix forms of the archive strings, including the longer forms used for short texts, and
+// texts that a spreadsheet would take for formulas or that CSV must quote. OUTDIR/calibration: the
 // shipped files and files with NaN, infinities and huge numbers. OUTDIR/settings and
 // OUTDIR/language: files as the program writes them and as a hand may change them. OUTDIR/limits:
-// limits files as the dialog writes them, by hand, damaged and with extreme numbers.
-// OUTDIR/history: queue files as the writer appends them (rows of every kind, a document's path,
-// values that are not finite), with a torn last line, foreign lines and a line without its end.
-// OUTDIR/live:
+// limits files as the dialog writes them, by hand, damaged and with extreme numbers. OUTDIR/live:
 // queue files as the publisher writes them and torn by a crash, each with a state or a result
 // message after its NUL.
+// OUTDIR/history: queue files as the writer appends them (rows of every kind, a document's path,
+// values that are not finite), with a torn last line, foreign lines and a line without its end.
 // OUTDIR/station: scan patterns, types and codes as a station meets them, climbing out of the
 // folder and refused.
 #include "analysis/CInStartchar.h"
@@ -53,6 +53,13 @@ void put(const char *folder, const QString &name, const QByteArray &bytes)
         std::fprintf(stderr, "make_seeds: cannot write %s\n", qPrintable(file.fileName()));
         std::exit(1);
     }
+}
+
+// A document is a seed of the document target and of the two export targets, which open it.
+void putDocument(const QString &name, const QByteArray &bytes)
+{
+    for (const char *folder : {"document", "json_export", "csv_export"})
+        put(folder, name, bytes);
 }
 
 QByteArray readText(const QString &path)
@@ -146,8 +153,8 @@ void documents()
     for (int flags = 0; flags < 8; ++flags) {
         TestRecord record = flags % 2 ? *healthy : *poor;
         record.sectionFlags = std::uint8_t(flags | SectionInputStart);
-        put("document", QStringLiteral("sections-%1.vlk").arg(flags),
-            DocumentFile::write(*products[flags % 4], record));
+        putDocument(QStringLiteral("sections-%1.vlk").arg(flags),
+                    DocumentFile::write(*products[flags % 4], record));
     }
 
     // Texts at the lengths where the prefix changes form: 254 and 255 bytes, 0xFFFD and 0xFFFE.
@@ -161,7 +168,7 @@ void documents()
         p.manufacturer = QString(300, QLatin1Char('M'));
         TestRecord record = *healthy;
         record.sectionFlags = SectionInput | SectionOutput;
-        put("document", QLatin1String(l.name) + QStringLiteral(".vlk"), DocumentFile::write(p, record));
+        putDocument(QLatin1String(l.name) + QStringLiteral(".vlk"), DocumentFile::write(p, record));
     }
 
     // Short texts in the two longer prefix forms, which readers accept as well; flag bits beyond
@@ -179,7 +186,30 @@ void documents()
             return r;
         }());
         bytes.append(full.right(DocumentFile::StartSectionBytes));
-        put("document", QStringLiteral("prefix-form-%1.vlk").arg(form), bytes);
+        putDocument(QStringLiteral("prefix-form-%1.vlk").arg(form), bytes);
+    }
+
+    // Texts a spreadsheet would run, numbers typed as texts, and the characters CSV quotes.
+    const char *cells[][2] = {
+        {"=cmd|' /C calc'!A0", "@SUM(1+1)"},
+        {"+A1", "-2+3"},
+        {"\tTab", "\rReturn"},
+        {"-5", "+0.25e3"},
+        {"-", "+e"},
+        {"say \"hi\", twice", "two\nlines"},
+        {" blank first", "blank last "},
+        {"'quoted", "=1"},
+    };
+    int n = 0;
+    for (const auto &pair : cells) {
+        ProductRecord p = ascii;
+        p.type = QString::fromUtf8(pair[0]);
+        p.manufacturer = QString::fromUtf8(pair[1]);
+        p.temperature = p.type;
+        p.inspector = p.manufacturer.left(ProductNameMaxChars);
+        TestRecord record = *healthy;
+        record.sectionFlags = std::uint8_t(n % 8);
+        putDocument(QStringLiteral("cells-%1.vlk").arg(n++), DocumentFile::write(p, record));
     }
 }
 
@@ -273,40 +303,6 @@ void limits()
         "\"PF\": {\"min\": -0.0, \"max\": 5e-324}}}}");
 }
 
-void history()
-{
-    TestRecord record;
-    record.Vrms = 220.5f;
-    record.Power = std::numeric_limits<float>::quiet_NaN();
-    record.Vlrms = -std::numeric_limits<float>::infinity();
-    record.startVlPeakTime = 1e-38f;
-    ProductRecord product;
-    product.type = QStringLiteral("电子镇流器 T8-36W");
-    product.number = -2147483647 - 1;
-    product.inspector = QStringLiteral("王工");
-    QByteArray queue;
-    QStringList uids;
-    for (SectionFlags section : {SectionInput, SectionOutput, SectionStart, SectionInputStart}) {
-        HistoryEntry e;
-        e.row = MakeHistoryRow(section, record, product, QStringLiteral("COM1"), QStringLiteral("ab12"));
-        e.row.verdict = QStringLiteral("FAIL: PF 0.82 < 0.90");
-        e.row.simulated = section == SectionOutput;
-        uids << e.row.uid;
-        queue += QJsonDocument(HistoryEntryToJson(e)).toJson(QJsonDocument::Compact) + '\n';
-    }
-    HistoryEntry path;
-    path.type = HistoryEntry::Type::DocumentPath;
-    path.path = QStringLiteral("/srv/line3/单元 7.vlk");
-    path.uids = uids;
-    queue += QJsonDocument(HistoryEntryToJson(path)).toJson(QJsonDocument::Compact) + '\n';
-    put("history", QStringLiteral("written.jsonl"), queue);
-    put("history", QStringLiteral("torn.jsonl"), queue + queue.left(queue.indexOf('\n') / 2));
-    put("history", QStringLiteral("foreign.jsonl"),
-        "{\"entry\": \"row\"}\n[1, 2]\n\n  \t\n{\"entry\": \"row\", \"uid\": \"x\", \"values\": {\"Vrms\": \"a\", "
-        "\"nope\": 1, \"Arms\": 1e999}, \"product_number\": 1e20}\nnot json\r\n" +
-            queue.left(queue.indexOf('\n')));
-}
-
 void station()
 {
     const QByteArray pattern = "^(?:(?<type>[^;]+);)?(?<number>[0-9]{1,9})$\n";
@@ -348,6 +344,40 @@ void live()
     put("live", QStringLiteral("state.bin"),
         queue.left(queue.size() / 2) + QByteArray(1, '\0') + "orvalt/bench7\n" +
             QByteArray::fromStdString(state));
+}
+
+void history()
+{
+    TestRecord record;
+    record.Vrms = 220.5f;
+    record.Power = std::numeric_limits<float>::quiet_NaN();
+    record.Vlrms = -std::numeric_limits<float>::infinity();
+    record.startVlPeakTime = 1e-38f;
+    ProductRecord product;
+    product.type = QStringLiteral("电子镇流器 T8-36W");
+    product.number = -2147483647 - 1;
+    product.inspector = QStringLiteral("王工");
+    QByteArray queue;
+    QStringList uids;
+    for (SectionFlags section : {SectionInput, SectionOutput, SectionStart, SectionInputStart}) {
+        HistoryEntry e;
+        e.row = MakeHistoryRow(section, record, product, QStringLiteral("COM1"), QStringLiteral("ab12"));
+        e.row.verdict = QStringLiteral("FAIL: PF 0.82 < 0.90");
+        e.row.simulated = section == SectionOutput;
+        uids << e.row.uid;
+        queue += QJsonDocument(HistoryEntryToJson(e)).toJson(QJsonDocument::Compact) + '\n';
+    }
+    HistoryEntry path;
+    path.type = HistoryEntry::Type::DocumentPath;
+    path.path = QStringLiteral("/srv/line3/单元 7.vlk");
+    path.uids = uids;
+    queue += QJsonDocument(HistoryEntryToJson(path)).toJson(QJsonDocument::Compact) + '\n';
+    put("history", QStringLiteral("written.jsonl"), queue);
+    put("history", QStringLiteral("torn.jsonl"), queue + queue.left(queue.indexOf('\n') / 2));
+    put("history", QStringLiteral("foreign.jsonl"),
+        "{\"entry\": \"row\"}\n[1, 2]\n\n  \t\n{\"entry\": \"row\", \"uid\": \"x\", \"values\": {\"Vrms\": \"a\", "
+        "\"nope\": 1, \"Arms\": 1e999}, \"product_number\": 1e20}\nnot json\r\n" +
+            queue.left(queue.indexOf('\n')));
 }
 
 } // namespace

@@ -188,6 +188,9 @@ bool HistoryDatabase::open(QString *error, HistorySchemaUse use)
         if (settings.isSqlite()) {
             QSqlQuery wal(db);
             wal.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            // The library's page cache (2 MB) would fill a little with every row as the file
+            // grows, for the whole of a shift; the system caches the file anyway.
+            wal.exec(QStringLiteral("PRAGMA cache_size=-64"));
             opened = fileIdentity(settings.sqlitePath());
         }
     }

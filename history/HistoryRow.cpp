@@ -154,6 +154,9 @@ QString HistoryVerdictText(const QString &stored)
 {
     if (stored == QLatin1String("PASS"))
         return tx("PASS", "合格");
+    const QLatin1String notJudged("NOT JUDGED: ");
+    if (stored.startsWith(notJudged))
+        return tx("NOT JUDGED: ", "未判定：") + stored.mid(notJudged.size());
     const QLatin1String fail("FAIL: ");
     if (!stored.startsWith(fail))
         return stored;
@@ -271,6 +274,7 @@ QJsonObject HistoryEntryToJson(const HistoryEntry &entry)
     o.insert("bench", r.bench);
     o.insert("calibration", r.calibration);
     o.insert("document_path", r.documentPath);
+    o.insert("serial", r.serial);
     o.insert("verdict", r.verdict);
     o.insert("simulated", r.simulated);
     o.insert("passed", r.passed ? QJsonValue(*r.passed) : QJsonValue());
@@ -278,7 +282,6 @@ QJsonObject HistoryEntryToJson(const HistoryEntry &entry)
     o.insert("limits_sha256", r.limitsSha256);
     o.insert("program_version", r.programVersion);
     o.insert("station", r.station);
-    o.insert("serial", r.serial);
     o.insert("pf", std::isfinite(r.pf) ? QJsonValue(r.pf) : QJsonValue());
     QJsonObject values;
     for (const HistoryValue &v : r.values)
@@ -315,6 +318,7 @@ bool HistoryEntryFromJson(const QJsonObject &o, HistoryEntry *entry)
     r.bench = text(o, "bench");
     r.calibration = text(o, "calibration");
     r.documentPath = text(o, "document_path");
+    r.serial = text(o, "serial");
     r.verdict = text(o, "verdict");
     r.simulated = o.value("simulated").toBool();
     if (o.value("passed").isBool())
@@ -324,7 +328,6 @@ bool HistoryEntryFromJson(const QJsonObject &o, HistoryEntry *entry)
     r.programVersion = text(o, "program_version");
     // A row queued by an older program names its station by its computer.
     r.station = o.contains("station") ? text(o, "station") : r.bench;
-    r.serial = text(o, "serial");
     r.pf = o.value("pf").isDouble() ? o.value("pf").toDouble() : NAN;
     const QJsonObject values = o.value("values").toObject();
     for (auto it = values.begin(); it != values.end(); ++it) {

@@ -18,8 +18,8 @@ QString HistoryKindName(SectionFlags section);
 // The kind in the running language, for the History window.
 QString HistoryKindText(const QString &name);
 // A stored verdict ("PASS", "FAIL: PF 0.60 < 0.90; H3 90.4 % > 18.1 %") in the running language,
-// as the status bar words it ("合格", "不合格：PF 0.60 < 0.90；H3 90.4 % > 18.1 %"); the items stay
-// as they are, and a text of another form is shown as stored.
+// as the status bar words it ("合格", "不合格：PF 0.60 < 0.90；H3 90.4 % > 18.1 %", "未判定：..."); the
+// items and reasons stay as stored, and a text of another form is shown as it is.
 QString HistoryVerdictText(const QString &stored);
 
 // Boolean, Timestamp and Uuid are PostgreSQL's own types there; SQLite keeps 1/0, the ISO text and
@@ -71,6 +71,8 @@ struct HistoryRow {
     QString bench;
     QString calibration;
     QString documentPath;
+    // The unit's code as a station scanned it; empty for a test not run by a station.
+    QString serial;
     // The acceptance verdict in the form files carry ("PASS", "FAIL: PF 0.60 < 0.90; ...");
     // empty for a test judged by no limits.
     QString verdict;
@@ -83,10 +85,8 @@ struct HistoryRow {
     QString limitsProfile;
     QString limitsSha256;
     QString programVersion;
-    // The station's name (settings section "Station", key name; the computer's name by default)
-    // and the unit's code as a station scanned it, empty for a test not run by a station.
+    // The station's name (settings section "Station", key name; the computer's name by default).
     QString station;
-    QString serial;
     // The input test's power factor, NaN for the other tests.
     double pf = std::numeric_limits<double>::quiet_NaN();
     std::vector<HistoryValue> values;

@@ -62,6 +62,7 @@ public:
     // The code of the unit a station is testing: the rows recorded from now on carry it as their
     // serial, until it is set to another (empty: no station test).
     void setUnitSerial(const QString &serial) { unitSerial = serial; }
+    const QString &currentUnitSerial() const { return unitSerial; }
 
     // The open document was replaced (New, Open): rows recorded before belong to another document.
     void documentReplaced();

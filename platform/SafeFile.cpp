@@ -7,10 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <vector>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,7 +65,94 @@ QString folderForbidsNewFiles()
               "请用“另存为”保存到其他文件夹，或允许在此文件夹中新建文件。");
 }
 
-// Creates a new, empty file beside the target, with the target's permissions when it exists.
+// The random part of a new file's name: at most 7 characters of digits and small letters.
+constexpr int kMostSuffixChars = 7;
+// An empty leftover that nobody locks is stale only once it is this old: a save that has just made
+// its file has not yet had the moment it needs to lock it.
+constexpr int kFreshSeconds = 10;
+
+bool isSuffixChar(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
+}
+
+// The extension of a file name with its dot (".vlk"), or empty.
+QByteArray extensionOf(const QByteArray &name)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot > 0 ? name.mid(dot).toLower() : QByteArray();
+}
+
+// Whether a name in the folder is a new file of ours for a target with this extension:
+// "." + the target's name + "." + the random part, as createBeside names them.
+bool isOurNewFileName(const QByteArray &name, const QByteArray &extension)
+{
+    if (name.size() < 3 || name[0] != '.' || extension.isEmpty())
+        return false;
+    const qsizetype dot = name.lastIndexOf('.');
+    const qsizetype suffix = name.size() - dot - 1;
+    if (dot <= 1 || suffix < 1 || suffix > kMostSuffixChars)
+        return false;
+    for (qsizetype i = dot + 1; i < name.size(); ++i)
+        if (!isSuffixChar(name[i]))
+            return false;
+    const QByteArray base = name.mid(1, dot - 1);
+    return base.size() > extension.size() && base.right(extension.size()).toLower() == extension;
+}
+
+// Removes one leftover when it is stale: a plain file of this user that no save holds locked (a
+// save locks its new file from just after making it until it has been renamed, and a killed
+// program's lock goes with it). An empty one may be a save's file made a moment ago, so it must
+// also be old.
+void removeIfStale(int folderFd, const char *name)
+{
+    struct stat named {};
+    if (::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+        named.st_uid != ::geteuid())
+        return;
+    if (named.st_size == 0 && std::time(nullptr) - named.st_mtime < kFreshSeconds)
+        return;
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat opened {};
+    // The name must still be the file that was judged, and nobody may hold it.
+    if (::fstat(fd, &opened) == 0 && opened.st_ino == named.st_ino && opened.st_dev == named.st_dev &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        ::unlinkat(folderFd, name, 0);
+    ::close(fd);
+}
+
+// A save killed while it wrote leaves its new file beside the target; the next save into that
+// folder of a file of the same kind clears such leftovers away.
+void removeStaleNewFiles(const QString &target)
+{
+    const QFileInfo info(target);
+    const QByteArray extension = extensionOf(QFile::encodeName(info.fileName()));
+    if (extension.isEmpty())
+        return;
+    const int folderFd =
+        ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return;
+    DIR *folder = ::fdopendir(folderFd);
+    if (!folder) {
+        ::close(folderFd);
+        return;
+    }
+    std::vector<QByteArray> leftovers;
+    while (const dirent *entry = ::readdir(folder)) {
+        const QByteArray name(entry->d_name);
+        if (isOurNewFileName(name, extension))
+            leftovers.push_back(name);
+    }
+    for (const QByteArray &name : leftovers)
+        removeIfStale(::dirfd(folder), name.constData());
+    ::closedir(folder);
+}
+
+// Creates a new, empty file beside the target, with the target's permissions when it exists, and
+// locks it, so that no other save takes it for a leftover.
 int createBeside(const QString &target, const struct stat *old, QByteArray *tempName, int *error)
 {
     const QFileInfo info(target);
@@ -72,6 +163,8 @@ int createBeside(const QString &target, const struct stat *old, QByteArray *temp
             folder + "/." + base + "." + QByteArray::number(QRandomGenerator::global()->generate(), 36);
         const int fd = ::open(tempName->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            // Where the file system has no locks, the leftover rule's age keeps the file safe.
+            [[maybe_unused]] const int locked = ::flock(fd, LOCK_EX | LOCK_NB);
             if (old) {
                 // Best effort: only root may give the file another owner.
                 [[maybe_unused]] const int owned = ::fchown(fd, old->st_uid, old->st_gid);
@@ -164,6 +257,7 @@ bool ReplaceFileSafely(const QString &path, const QByteArray &bytes, QString *re
     struct stat old {};
     const bool exists = ::stat(nativeTarget.constData(), &old) == 0;
 
+    removeStaleNewFiles(target);
     QByteArray tempName;
     int error = 0;
     const int fd = createBeside(target, exists ? &old : nullptr, &tempName, &error);
@@ -175,6 +269,9 @@ bool ReplaceFileSafely(const QString &path, const QByteArray &bytes, QString *re
         return false;
     }
 
+    // The lock belongs to the open file, so a second handle keeps it past the checked close
+    // until the new file has its final name.
+    const int lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     bool ok = WriteAllBytes(fd, bytes) && fileWriteCalls().sync(fd) == 0;
     error = errno;
     // A close can report a write that failed late (on a network file system, say).
@@ -186,6 +283,8 @@ bool ReplaceFileSafely(const QString &path, const QByteArray &bytes, QString *re
         ok = false;
         error = errno;
     }
+    if (lockFd >= 0)
+        ::close(lockFd);
     if (!ok) {
         ::unlink(tempName.constData());
         *reason = SystemErrorText(error);

@@ -44,7 +44,10 @@ private:
 // new file beside the target; every write and the flush to the disk are checked, and only then is
 // the new file renamed over the old one. A link is followed, so the file it points to is replaced.
 // On failure returns false with the reason in the system's words ("No space left on device") or,
-// where the system gives none, a sentence of ours; no new file is left behind.
+// where the system gives none, a sentence of ours; no new file is left behind. The new file is
+// named ".NAME.XXXXXX" and locked until it has its final name; a program killed half-way leaves it
+// unlocked, and the next save into that folder of a file with the same extension removes such
+// stale leftovers of its own (never a file of another user, nor one another save holds).
 bool ReplaceFileSafely(const QString &path, const QByteArray &bytes, QString *reason);
 
 // Writes an output of a run (a JSON file, a report): a plain file, or a new one, is replaced as

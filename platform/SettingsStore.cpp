@@ -102,6 +102,11 @@ void IniSettingsStore::writeInt(const QString &section, const QString &key, int 
     d->ini.setValue(d->keyPath(section, key), QString::number(value));
 }
 
+void IniSettingsStore::sync()
+{
+    d->ini.sync();
+}
+
 namespace {
 class NoSettingsStore : public SettingsStore {
 public:

@@ -11,6 +11,8 @@ public:
     virtual int readInt(const QString &section, const QString &key, int def) = 0;
     virtual void writeText(const QString &section, const QString &key, const QString &value) = 0;
     virtual void writeInt(const QString &section, const QString &key, int value) = 0;
+    // Puts what was written into the store's file now, so that a run ended by a crash keeps it.
+    virtual void sync() {}
 };
 
 // Parses a stored integer the way the store reads it: optional sign and decimal digits, nothing else,
@@ -30,6 +32,7 @@ public:
     int readInt(const QString &section, const QString &key, int def) override;
     void writeText(const QString &section, const QString &key, const QString &value) override;
     void writeInt(const QString &section, const QString &key, int value) override;
+    void sync() override;
 
 private:
     struct Impl;

@@ -3,9 +3,11 @@
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
 #include "platform/SafeFile.h"
+#include "platform/SettingsStore.h"
 #include "record/DocumentFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <memory>
 
@@ -206,4 +208,91 @@ void DocumentController::numberPlusOne()
 {
     if (doc.OnNumberPlusOne() == NumberStep::AtLimit && statusNote)
         statusNote(NumberAtLimitText());
+}
+
+namespace {
+const QString kRecoverySection = QStringLiteral("Recovery");
+const QString kRecoveryDocumentKey = QStringLiteral("Document");
+
+void discardRecoveryCopy()
+{
+    QFile::remove(DocumentController::recoveryCopyPath());
+    settings().writeText(kRecoverySection, kRecoveryDocumentKey, QString());
+    settings().sync();
+}
+} // namespace
+
+QString DocumentController::recoveryCopyPath()
+{
+    return QFileInfo(IniSettingsStore::defaultPath()).absolutePath() + QStringLiteral("/Orvalt-recovery.vlk");
+}
+
+bool DocumentController::keepRecoveryCopy(QString *reason)
+{
+    if (!doc.isModified())
+        return false;
+    // The records are copied: storing clears the input-start mark, and the window is still up.
+    ProductRecord product = doc.productRecord();
+    auto record = std::make_unique<TestRecord>(doc.testRecord());
+    record->sectionFlags &= std::uint8_t(~SectionInputStart);
+    const QString path = recoveryCopyPath();
+    QString why;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!ReplaceFileSafely(path, DocumentFile::write(product, *record), &why)) {
+        if (reason)
+            *reason = why;
+        return false;
+    }
+    settings().writeText(kRecoverySection, kRecoveryDocumentKey, doc.pathName());
+    settings().sync();
+    doc.setModifiedFlag(false);
+    return true;
+}
+
+bool DocumentController::offerRecoveryCopy()
+{
+    const QString path = recoveryCopyPath();
+    if (!QFileInfo(path).isFile())
+        return false;
+    const QString original = settings().readText(kRecoverySection, kRecoveryDocumentKey, QString());
+    QByteArray bytes;
+    QString reason;
+    bool readable = DocumentFile::readFileBytes(path, &bytes, &reason);
+    if (readable) {
+        ProductRecord product;
+        auto record = std::make_unique<TestRecord>();
+        const DocumentFile::ReadError error = DocumentFile::read(bytes, product, *record);
+        readable = error == DocumentFile::ReadError::None;
+        if (!readable)
+            reason = DocumentFile::describe(error);
+    }
+    const QString name = original.isEmpty() ? tx("Untitled", "无标题") : QDir::toNativeSeparators(original);
+    if (!readable) {
+        showMessage(
+            tx("The recovery copy of \"%1\" that Orvalt kept when it was ended cannot be read, and has "
+               "been discarded.\n%2",
+               "Orvalt 结束时保留的“%1”的恢复副本无法读取，已丢弃。\n%2")
+                .arg(name, reason),
+            QString(), MsgIcon::Warning, MsgButtons::Ok);
+        discardRecoveryCopy();
+        return false;
+    }
+    const MsgResult answer = showMessage(
+        tx("Orvalt was ended while \"%1\" had changes that were not saved; a recovery copy was "
+           "kept.\n\nOpen the recovery copy? No discards it.",
+           "Orvalt 结束时“%1”有尚未保存的修改，已保留一份恢复副本。\n\n是否打开恢复副本？选“否”将丢弃它。")
+            .arg(name),
+        QString(), MsgIcon::Question, MsgButtons::YesNo);
+    const bool open = answer == MsgResult::Yes;
+    if (open) {
+        notifyLeaving();
+        // The bytes were checked above; this cannot fail.
+        doc.SerializeLoad(bytes);
+        doc.setPathName(original.isEmpty() ? QString() : QFileInfo(original).absoluteFilePath());
+        doc.setModifiedFlag(true);
+        notifyTitle();
+        notifyRecords();
+    }
+    discardRecoveryCopy();
+    return open;
 }

@@ -73,6 +73,19 @@ public:
     // Ctrl+A, always enabled.
     void numberPlusOne();
 
+    // Where a modified document is kept when the program is ended without its save question:
+    // "Orvalt-recovery.vlk" beside the settings file.
+    static QString recoveryCopyPath();
+    // Keeps a modified document there (written safely, in the document format), with the
+    // document's own path in the settings; the document then counts as unmodified, so that
+    // nothing asks about it any more. False when there was nothing to keep or it could not be
+    // written (the reason in `reason`).
+    bool keepRecoveryCopy(QString *reason = nullptr);
+    // At start-up, when an earlier run left a recovery copy: asks whether to open it. Yes opens it
+    // as the document it was (its path, modified, to be saved); No discards it. A copy that
+    // cannot be read is reported and discarded. True when it was opened.
+    bool offerRecoveryCopy();
+
 private:
     bool saveTo(const QString &path);
     // Reads the whole file and checks that it is a document; reports it when it is not.

@@ -5,10 +5,11 @@
 #
 #   scripts/fuzz.sh [--parallel] [SECONDS] [TARGET...]
 #
-# SECONDS per target (default 30); TARGET is any of document, calibration, settings, language, limits, history, live, station (all
-# when none is named); --parallel runs the targets at the same time, one core each. What a run
-# learns stays in build-fuzz/fuzz/corpus/TARGET and is used again by the next run; findings land
-# in build-fuzz/fuzz/findings/TARGET, and the script prints the command that replays each.
+# SECONDS per target (default 30); TARGET is any of document, calibration, settings, language,
+# limits, history, live, station, json_export, csv_export (all when none is named); --parallel runs
+# the targets at the same time, one core each. What a run learns stays in
+# build-fuzz/fuzz/corpus/TARGET and is used again by the next run; findings land in
+# build-fuzz/fuzz/findings/TARGET, and the script prints the command that replays each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 parallel=0
@@ -20,7 +21,7 @@ seconds=${1:-30}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(document calibration settings language limits history live station)
+  targets=(document calibration settings language limits history live station json_export csv_export)
 fi
 jobs=${ORVALT_JOBS:-$(nproc)}
 dir=build-fuzz

@@ -35,8 +35,8 @@ bool queryRows(QSqlQuery &q, const ScannedUnit &unit, bool bySerial)
 
 QString UnitHistoryKey(const ScannedUnit &unit)
 {
-    // A unit scanned with its type and again without it ("T8-36W;1042", then "1042") is one unit,
-    // whatever codes the history keeps.
+    // Two spellings of one unit's code ("T8-36W;1042" and "1042" with the station's type) are one
+    // unit, as FindPreviousTest finds it when no row has the code scanned this time.
     return unit.type + '\n' + QString::number(unit.number);
 }
 
@@ -61,40 +61,41 @@ bool FindPreviousTest(HistoryDatabase &db, const ScannedUnit &unit, std::optiona
         return false;
     if (version == 0)
         return true;
-    QSqlQuery q(db.connection());
-    // A history that keeps serials finds the unit by its code; rows without one (an older schema,
-    // tests before the unit was scanned), by its type and number.
-    const bool bySerial = FindHistoryColumn(QStringLiteral("serial")) != nullptr && !unit.serial.isEmpty();
-    bool read = bySerial && queryRows(q, unit, true) && q.next();
-    if (!read) {
-        if (!queryRows(q, unit, false)) {
-            *error = q.lastError().text();
-            return false;
-        }
-        read = q.next();
-    }
-    if (!read)
-        return true;
+    // A history that keeps serials finds the unit by its code; one of an older schema, or rows
+    // written before the serials were kept, by its type and number.
     bool any = false;
     QString document;
     QString recordedAt;
     bool failed = false;
     bool passed = false;
-    do {
-        const QString path = q.value(2).toString();
-        if (any && (document.isEmpty() || path != document))
-            break;
-        if (!any) {
-            any = true;
-            document = path;
-            recordedAt = q.value(0).toString();
+    const auto look = [&](bool bySerial) {
+        QSqlQuery q(db.connection());
+        if (!queryRows(q, unit, bySerial)) {
+            *error = q.lastError().text();
+            return false;
         }
-        switch (StationOutcomeOfSummary(q.value(1).toString())) {
-        case StationOutcome::Fail: failed = true; break;
-        case StationOutcome::Pass: passed = true; break;
-        default: break;
+        while (q.next()) {
+            const QString path = q.value(2).toString();
+            if (any && (document.isEmpty() || path != document))
+                break;
+            if (!any) {
+                any = true;
+                document = path;
+                recordedAt = StoredHistoryValue(q.value(0)).toString();
+            }
+            switch (StationOutcomeOfSummary(q.value(1).toString())) {
+            case StationOutcome::Fail: failed = true; break;
+            case StationOutcome::Pass: passed = true; break;
+            default: break;
+            }
         }
-    } while (q.next());
+        return true;
+    };
+    const bool bySerial = FindHistoryColumn(QStringLiteral("serial")) != nullptr && !unit.serial.isEmpty();
+    if (!(bySerial && look(true) && any) && !look(false))
+        return false;
+    if (!any)
+        return true;
     PreviousTest previous;
     previous.outcome = failed   ? StationOutcome::Fail
                        : passed ? StationOutcome::Pass

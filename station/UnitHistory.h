@@ -23,6 +23,6 @@ struct PreviousTestLookup {
 PreviousTestLookup LookUpPreviousTest(const HistorySettings &settings, const ScannedUnit &unit,
                                       const QString &connectionName);
 
-// What tells one unit from another in a station's run: its type and number (FindPreviousTest looks
-// for its code first where the history keeps serials, then for its type and number).
+// What tells one unit from another: its type and number. FindPreviousTest looks for the rows of the
+// code scanned first, where the history keeps serials, then for those of the type and number.
 QString UnitHistoryKey(const ScannedUnit &unit);

@@ -1,16 +1,20 @@
 // The station under faults: each row of the table makes one fault on a bench of its own, runs the
-// real program against it and checks what must hold, so that a bad unit is never passed and no
-// result passes for what it is not.
+// real program against it and checks what must hold, so that a bad unit is never passed, no
+// result passes for what it is not, and nothing the operator did is lost when the program is ended
+// from outside.
 #include "app/CMainFrame.h"
 #include "app/CVelkApp.h"
+#include "app/GuiMessageSink.h"
 #include "control/CommandIds.h"
 #include "history/HistoryQueue.h"
 #include "history/HistoryRow.h"
 #include "history/ResultsHistory.h"
 #include "pages/ui/CVelkView.h"
 #include "platform/PortNames.h"
+#include "platform/SettingsStore.h"
 #include "record/DocumentFile.h"
 #include "record/ui/CProductRecordDialog.h"
+#include "sim/PtyServer.h"
 #include "tests/app_fixture.h"
 #include "tests/app_process.h"
 #include "tests/support/FileFaults.h"
@@ -32,15 +36,24 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <vector>
 
 namespace {
+
+// What the window does in its process before it waits for the signal, as ORVALT_WINDOW_STEPS
+// names them: "plus-one" (Ctrl+A), "test" (F3 against the simulated mainframe), "ask" (Exit,
+// which puts up the save question), "continuous" (continuous input testing at the real line
+// rate, so that the signal mostly comes while a test talks to the mainframe).
+constexpr char kWindowProgram[] = "ReliabilityWindow.DISABLED_RunsUntilASignalEndsIt";
 
 // orvalt-sim on a pseudo-terminal of its own, as fast as it can send: the instrument on the line.
 class Instrument {
@@ -74,6 +87,11 @@ struct Station {
     }
     QString settingsFolder() const { return dir.filePath("config/Local AppWizard-Generated Applications"); }
     QString limitsFile() const { return settingsFolder() + "/Orvalt-limits.json"; }
+    QString configFolder() const { return dir.filePath("config"); }
+    QString dataFolder() const { return dir.filePath("data"); }
+    QString settingsFile() const { return settingsFolder() + "/Orvalt.ini"; }
+    QString recoveryCopy() const { return settingsFolder() + "/Orvalt-recovery.vlk"; }
+    int storedNumber() const { return IniSettingsStore(settingsFile()).readInt("INI", "Number", -1); }
     QString path(const char *name) const { return dir.filePath(QLatin1String(name)); }
 
     // The real instrument's line, started on first use.
@@ -106,6 +124,66 @@ struct Station {
         return QString::fromUtf8("exit %1, standard error:\n%2").arg(outcome.exitCode).arg(outcome.err);
     }
 
+    // The window in a process of its own, ended by `signal` once it has done the steps; false
+    // when it never got ready.
+    bool runWindow(const QString &steps, int signal)
+    {
+        QProcess window;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ORVALT_WINDOW_STEPS", steps);
+        env.insert("ORVALT_WINDOW_CONFIG", configFolder());
+        env.insert("ORVALT_WINDOW_DATA", dataFolder());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        window.setProcessEnvironment(env);
+        window.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--gtest_filter=") + kWindowProgram, "--gtest_also_run_disabled_tests"});
+        QByteArray out;
+        const bool ready = testsupport::processEventsUntil([&] {
+            window.waitForReadyRead(50);
+            out += window.readAllStandardOutput();
+            return out.contains("window ready") || window.state() == QProcess::NotRunning;
+        });
+        if (ready && out.contains("window ready"))
+            ::kill(pid_t(window.processId()), signal);
+        else
+            window.kill();
+        EXPECT_TRUE(window.waitForFinished(30000));
+        out += window.readAllStandardOutput();
+        windowExitedNormally = window.exitStatus() == QProcess::NormalExit;
+        windowExit = window.exitCode();
+        windowSaid = QString::fromUtf8(out + window.readAllStandardError());
+        return out.contains("window ready");
+    }
+
+    // The next start of the window, in this process, with the operator's answers to its boxes.
+    void startAgain(std::vector<MsgResult> answers, const std::function<void(CMainFrame &)> &look)
+    {
+        const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+        const QByteArray data = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(configFolder()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataFolder()));
+        {
+            RecordingMessageSink sink;
+            sink.answers = std::move(answers);
+            ScopedMessageSink scoped(&sink);
+            CVelkApp app(testsupport::binDir() + "orvalt");
+            ASSERT_TRUE(app.InitInstance({}, QLocale::Chinese));
+            boxes = sink.boxes;
+            look(*app.mainFrame());
+            app.ExitInstance(0);
+        }
+        qputenv("XDG_CONFIG_HOME", config);
+        qputenv("XDG_DATA_HOME", data);
+    }
+
+    std::string windowSays() const
+    {
+        return QStringLiteral("exit %1%2\n%3")
+            .arg(windowExit)
+            .arg(windowExitedNormally ? "" : " (by a signal)", windowSaid)
+            .toStdString();
+    }
+
     QTemporaryDir dir;
     QProcessEnvironment env = appprocess::HeadlessEnvironment();
     std::unique_ptr<Instrument> instrument;
@@ -113,6 +191,11 @@ struct Station {
     QJsonObject json;
     // What a row's fault needs kept while the row runs (a mounted file system).
     std::shared_ptr<void> fault;
+    // The window's run of runWindow, and the boxes of its next start.
+    bool windowExitedNormally = false;
+    int windowExit = -1;
+    QString windowSaid;
+    std::vector<RecordingMessageSink::Box> boxes;
 };
 
 // A row of the fault table: the fault, how it is made, what must hold, then the making (which runs
@@ -141,6 +224,48 @@ QByteArray withoutTrailingComma(const char *text)
 QStringList unitOnTheLine(Station &s, const char *tests = "input")
 {
     return {"--batch", tests, "--com1", s.device(), "--product", "type=T8-36W", "number=17"};
+}
+
+void storeNumber(Station &s, int number)
+{
+    IniSettingsStore store(s.settingsFile());
+    store.writeInt("INI", "Number", number);
+    store.writeText("INI", "Type", "T8-36W");
+}
+
+// The window ended as Exit ends it: by itself, with status 0.
+void endedAsExitEndsIt(const Station &s)
+{
+    EXPECT_TRUE(s.windowExitedNormally) << s.windowSays();
+    EXPECT_EQ(s.windowExit, 0) << s.windowSays();
+}
+
+// The recovery copy holds the input test's results, and the next start offers it: Yes opens it as
+// the modified, untitled document it was.
+void recoveryCopyOffered(Station &s)
+{
+    ASSERT_TRUE(QFileInfo(s.recoveryCopy()).isFile()) << s.windowSays();
+    ProductRecord product;
+    auto record = std::make_unique<TestRecord>();
+    ASSERT_EQ(DocumentFile::read(testsupport::readFile(s.recoveryCopy()), product, *record),
+              DocumentFile::ReadError::None);
+    EXPECT_TRUE(record->sectionFlags & SectionInput);
+    EXPECT_GT(record->Vrms, 100.0f);
+    EXPECT_EQ(product.type, QStringLiteral("T8-36W"));
+    const float vrms = record->Vrms;
+    s.startAgain({MsgResult::Yes}, [&](CMainFrame &frame) {
+        const ViewState &state = frame.view().state();
+        EXPECT_TRUE(state.record.sectionFlags & SectionInput);
+        EXPECT_EQ(state.record.Vrms, vrms);
+        EXPECT_TRUE(frame.document().isModified());
+        EXPECT_TRUE(frame.document().pathName().isEmpty());
+    });
+    ASSERT_EQ(s.boxes.size(), 1u);
+    EXPECT_EQ(s.boxes[0].text,
+              QStringLiteral("Orvalt 结束时“无标题”有尚未保存的修改，已保留一份恢复副本。\n\n"
+                             "是否打开恢复副本？选“否”将丢弃它。"));
+    EXPECT_EQ(s.boxes[0].buttons, MsgButtons::YesNo);
+    EXPECT_FALSE(QFileInfo::exists(s.recoveryCopy()));
 }
 
 // The verdict of every test of the last run's JSON, and the history's rows, say NOT JUDGED with the
@@ -308,6 +433,59 @@ TEST(Reliability, EveryFaultOfTheTableIsCaughtAsItsRowSays)
              EXPECT_TRUE(s.outcome.err.contains("The results history cannot be written"))
                  << s.says().toStdString();
              EXPECT_TRUE(HistoryQueue(queue).read().empty());
+         }},
+        {"SIGTERM after Ctrl+A", "number 41 in the settings, Ctrl+A in the window, then SIGTERM",
+         "the program ends by itself with status 0, and the next start shows number 42",
+         [](Station &s) {
+             storeNumber(s, 41);
+             ASSERT_TRUE(s.runWindow("plus-one", SIGTERM)) << s.windowSays();
+         },
+         [](Station &s) {
+             endedAsExitEndsIt(s);
+             EXPECT_EQ(s.storedNumber(), 42);
+             s.startAgain({}, [](CMainFrame &frame) { EXPECT_EQ(frame.view().state().product.number, 42); });
+             EXPECT_TRUE(s.boxes.empty()) << "nothing to recover";
+         }},
+        {"a crash after Ctrl+A", "number 41 in the settings, Ctrl+A, then SIGKILL",
+         "the settings hold 42 already: they are written when they change",
+         [](Station &s) {
+             storeNumber(s, 41);
+             ASSERT_TRUE(s.runWindow("plus-one", SIGKILL)) << s.windowSays();
+         },
+         [](Station &s) {
+             EXPECT_FALSE(s.windowExitedNormally) << s.windowSays();
+             EXPECT_EQ(s.storedNumber(), 42);
+         }},
+        {"SIGTERM with a modified document",
+         "an input test (F3) against the simulated mainframe, then SIGTERM",
+         "status 0 without a question; a recovery copy beside the settings, offered at the next start",
+         [](Station &s) {
+             storeNumber(s, 7);
+             ASSERT_TRUE(s.runWindow("test", SIGTERM)) << s.windowSays();
+         },
+         [](Station &s) {
+             endedAsExitEndsIt(s);
+             recoveryCopyOffered(s);
+         }},
+        {"SIGTERM during continuous testing", "continuous input testing at the line's rate, then SIGTERM",
+         "the test under way ends as its Cancel ends it; status 0 and the recovery copy",
+         [](Station &s) {
+             storeNumber(s, 7);
+             ASSERT_TRUE(s.runWindow("continuous", SIGTERM)) << s.windowSays();
+         },
+         [](Station &s) {
+             endedAsExitEndsIt(s);
+             recoveryCopyOffered(s);
+         }},
+        {"SIGHUP under the save question", "an input test, Exit, and a logout while the save question is up",
+         "status 0 without an answer; the recovery copy is kept and offered",
+         [](Station &s) {
+             storeNumber(s, 7);
+             ASSERT_TRUE(s.runWindow("test,ask", SIGHUP)) << s.windowSays();
+         },
+         [](Station &s) {
+             endedAsExitEndsIt(s);
+             recoveryCopyOffered(s);
          }},
     };
     for (const FaultCase &c : cases) {
@@ -578,5 +756,62 @@ INSTANTIATE_TEST_SUITE_P(Faults, ReliabilityWindow, ::testing::ValuesIn(kWindowF
                          [](const ::testing::TestParamInfo<WindowFaultCase> &info) {
                              return info.param.name;
                          });
+
+// The window of a row, started by the row in a process of its own (see Station::runWindow).
+TEST(ReliabilityWindow, DISABLED_RunsUntilASignalEndsIt)
+{
+    const QStringList steps = qEnvironmentVariable("ORVALT_WINDOW_STEPS").split(',');
+    qputenv("XDG_CONFIG_HOME", qgetenv("ORVALT_WINDOW_CONFIG"));
+    qputenv("XDG_DATA_HOME", qgetenv("ORVALT_WINDOW_DATA"));
+    SimOptions options;
+    options.paced = steps.contains("continuous");
+    PtyServer server(options);
+    ASSERT_TRUE(server.start());
+    setPortOverride(QStringLiteral("COM1"), QString::fromStdString(server.slavePath()));
+    GuiMessageSink boxes;
+    ScopedMessageSink scoped(&boxes);
+    CVelkApp app(testsupport::binDir() + "orvalt");
+    ASSERT_TRUE(app.InitInstance({}, QLocale::Chinese));
+    CMainFrame &frame = *app.mainFrame();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    const auto ready = [] {
+        std::printf("window ready\n");
+        std::fflush(stdout);
+    };
+    if (steps.contains("plus-one")) {
+        const int before = frame.view().state().product.number;
+        QTest::keyClick(&frame, Qt::Key_A, Qt::ControlModifier);
+        ASSERT_EQ(frame.view().state().product.number, before + 1);
+    }
+    if (steps.contains("test")) {
+        QTest::keyClick(&frame, Qt::Key_F3);
+        ASSERT_TRUE(testsupport::processEventsUntil(
+            [&] { return frame.document().isModified() && !frame.view().state().testRunning; }));
+    }
+    if (steps.contains("continuous")) {
+        frame.commands().execute(Cmd::ContinuousInput);
+        // The first test runs inside the command; the signal comes in one of the next ones.
+        ASSERT_TRUE(frame.document().isModified());
+    }
+    if (steps.contains("ask")) {
+        // Exit puts up the save question; the signal comes while it waits for an answer.
+        QTimer::singleShot(0, &frame, [&frame] { frame.close(); });
+        auto *poll = new QTimer(&frame);
+        QObject::connect(poll, &QTimer::timeout, [poll, ready] {
+            if (QApplication::activeModalWidget()) {
+                poll->stop();
+                ready();
+            }
+        });
+        poll->start(20);
+    } else {
+        QTimer::singleShot(0, ready);
+    }
+    const int code = QApplication::exec();
+    app.ExitInstance(code);
+    clearPortOverrides();
+    EXPECT_EQ(code, 0);
+}
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "tests/support/HistoryBackend.h"
 #include "tests/support/MemorySettingsStore.h"
 #include "tests/support/RecordingMessageSink.h"
+#include "tests/support/TempMosquitto.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -26,6 +27,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinterInfo>
@@ -590,6 +593,52 @@ TEST(AppStation, LeavingGivesTheWindowBackAsItWas)
     ASSERT_TRUE(bench.frame().commands().execute(Cmd::TestInput));
     EXPECT_FALSE(bench.frame().findChild<StationPanel *>());
     EXPECT_EQ(QDir(bench.dayFolder()).entryList(QDir::Files).size(), 2); // 1.vlk and 1.pdf
+}
+
+TEST(AppStation, ALineControllerSeesTheStationWaitingAndEachUnitUnderItsCode)
+{
+    TempMosquitto broker;
+    ASSERT_TRUE(broker.start()) << broker.why().toStdString();
+    MqttSubscriber sub(broker.port(), QStringLiteral("orvalt/line3/#"));
+    ASSERT_TRUE(sub.ready());
+    Station bench;
+    ASSERT_TRUE(bench.started && bench.ok);
+    bench.memory.writeText("Station", "name", "line3");
+    bench.memory.writeText("MQTT", "host", "127.0.0.1");
+    bench.memory.writeText("MQTT", "port", QString::number(broker.port()));
+    // The settings are read by a window that starts with them.
+    bench.app->ExitInstance(0);
+    bench.app = std::make_unique<CVelkApp>(testsupport::binDir() + "orvalt");
+    ASSERT_TRUE(bench.app->InitInstance({}, QLocale::Chinese, &bench.memory));
+    ASSERT_TRUE(bench.enter());
+    bench.scan(QStringLiteral("T8-36W;1042"));
+    const auto stateOf = [](const MqttSubscriber::Message &m) {
+        return QJsonDocument::fromJson(m.payload).object().value("state").toString();
+    };
+    // The unit under its code; then the station waiting for the next one.
+    // The window's idle work says the state, so its events are handled while the messages come.
+    EXPECT_TRUE(testsupport::processEventsUntil(
+        [&] {
+            bool result = false;
+            for (const auto &m : sub.messages()) {
+                if (m.topic == QLatin1String("orvalt/line3/result"))
+                    result = QJsonDocument::fromJson(m.payload).object().value("serial").toString() ==
+                             "T8-36W;1042";
+                else if (result && stateOf(m) == QLatin1String("station"))
+                    return true;
+            }
+            return false;
+        },
+        testsupport::kConditionBoundMs));
+    // Leaving station mode, the bench is idle again.
+    bench.station().leave(false);
+    bench.frame().refreshCommandUi();
+    EXPECT_TRUE(testsupport::processEventsUntil(
+        [&] {
+            const auto messages = sub.messages();
+            return !messages.empty() && stateOf(messages.back()) == QLatin1String("idle");
+        },
+        testsupport::kConditionBoundMs));
 }
 
 TEST(AppStation, TheCommandLineAndTheStoredSettingStartInStationMode)

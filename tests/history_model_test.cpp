@@ -83,6 +83,8 @@ HistoryEntry entryOf(const Row &r)
     e.row.verdict = QLatin1String(r.uid) == QLatin1String("r1") ? QStringLiteral("PASS")
                     : QLatin1String(r.uid) == QLatin1String("r2")
                         ? QStringLiteral("FAIL: PF 0.60 < 0.90; H3 90.4 % > 18.1 %")
+                    : QLatin1String(r.uid) == QLatin1String("r4")
+                        ? QStringLiteral("NOT JUDGED: the limits file cannot be used")
                         : QString();
     if (QLatin1String(r.kind) == QLatin1String("input"))
         e.row.values.push_back({"vrms", r.vrms});
@@ -186,15 +188,18 @@ TEST_P(HistoryModel, AnyColumnSortsBothWaysWithEmptyValuesLast)
     EXPECT_EQ(model.index(0, HistoryColumnIndex("recorded_at")).data(Qt::ToolTipRole).toString(),
               utc("2025-03-01 08:00:00"));
     EXPECT_EQ(model.index(1, HistoryColumnIndex("kind")).data().toString(), QStringLiteral("输出特性"));
-    EXPECT_EQ(cell(model, 0, vrms), "220.5");
-    EXPECT_EQ(cell(model, 1, vrms), "");
     // The verdict in the window's language; the tip and the export keep the stored words.
     const int verdict = HistoryColumnIndex("verdict");
-    EXPECT_EQ(cell(model, 0, verdict), QStringLiteral("合格"));
-    EXPECT_EQ(cell(model, 1, verdict), QStringLiteral("不合格：PF 0.60 < 0.90；H3 90.4 % > 18.1 %"));
+    EXPECT_EQ(model.index(0, verdict).data().toString(), QStringLiteral("合格"));
+    EXPECT_EQ(model.index(1, verdict).data().toString(),
+              QStringLiteral("不合格：PF 0.60 < 0.90；H3 90.4 % > 18.1 %"));
     EXPECT_EQ(model.index(1, verdict).data(Qt::ToolTipRole).toString(),
               QStringLiteral("FAIL: PF 0.60 < 0.90; H3 90.4 % > 18.1 %"));
-    EXPECT_EQ(cell(model, 2, verdict), QString());
+    EXPECT_EQ(model.index(2, verdict).data().toString(), QString());
+    EXPECT_EQ(model.index(3, verdict).data().toString(),
+              QStringLiteral("未判定：the limits file cannot be used"));
+    EXPECT_EQ(cell(model, 0, vrms), "220.5");
+    EXPECT_EQ(cell(model, 1, vrms), "");
     EXPECT_EQ(model.documentPath(0), "/bench/1.vlk");
     EXPECT_EQ(model.documentPath(1), "");
     EXPECT_EQ(model.headerData(vrms, Qt::Horizontal).toString(), "Vrms");

@@ -9,8 +9,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -268,4 +271,132 @@ TEST(SafeFileKill, AProgramKilledDuringASaveLeavesTheOldOrTheNewFileWhole)
         const QByteArray now = readFile(target);
         ASSERT_TRUE(now == first || now == second) << "round " << round << ": " << now.size() << " bytes";
     }
+}
+
+namespace {
+
+// Sets a file's modification time this many seconds back.
+void age(const QString &path, int seconds)
+{
+    const timespec times[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+} // namespace
+
+TEST(SafeFileLeftovers, TheNextSaveIntoTheFolderRemovesStaleNewFilesOfOursOnly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto path = [&](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        int ageSeconds;
+        bool removed;
+    };
+    const Case cases[] = {
+        // What a save killed in its write leaves.
+        {".1042.vlk.k3j9x2a", pattern(3000, 'k'), 0, true},
+        {".Old Unit.VLK.1z", pattern(10, 'o'), 3600, true},
+        {".killed.vlk.q0w9e8", QByteArray(), 60, true},
+        // Made a moment ago by a save that has not yet locked it.
+        {".starting.vlk.a1b2c3", QByteArray(), 0, false},
+        // Not the pattern of ours, or another kind of file.
+        {".1042.vlk.Backup", pattern(10, 'b'), 3600, false},
+        {".1042.vlk.toolong12", pattern(10, 't'), 3600, false},
+        {"1042.vlk.abc123", pattern(10, 'v'), 3600, false},
+        {".1042.json.abc123", pattern(10, 'j'), 3600, false},
+        {".vlk.abc123", pattern(10, 'e'), 3600, false},
+        {".notes.vlk.", pattern(10, 'n'), 3600, false},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(writeFile(path(c.name), c.bytes));
+        age(path(c.name), c.ageSeconds);
+    }
+    // A save running in another program holds its new file locked.
+    const QString live = path(".1043.vlk.5x5x5x5");
+    ASSERT_TRUE(writeFile(live, pattern(500, 'l')));
+    age(live, 3600);
+    const int liveFd = ::open(QFile::encodeName(live).constData(), O_RDONLY);
+    ASSERT_GE(liveFd, 0);
+    ASSERT_EQ(::flock(liveFd, LOCK_EX), 0);
+    // A folder and a link of that name are no files of ours.
+    ASSERT_TRUE(QDir().mkdir(path(".folder.vlk.abc")));
+    ASSERT_EQ(::symlink("1042.vlk", QFile::encodeName(path(".link.vlk.abc"))), 0);
+    // Another user's leftover is theirs to clear.
+    const QString foreign = path(".foreign.vlk.abc");
+    ASSERT_TRUE(writeFile(foreign, pattern(10, 'f')));
+    age(foreign, 3600);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+    }
+
+    QString reason;
+    ASSERT_TRUE(ReplaceFileSafely(path("1044.vlk"), pattern(100, 's'), &reason)) << reason.toStdString();
+    for (const Case &c : cases)
+        EXPECT_EQ(QFileInfo::exists(path(c.name)), !c.removed) << c.name;
+    EXPECT_TRUE(QFileInfo::exists(live));
+    EXPECT_EQ(readFile(live), pattern(500, 'l'));
+    EXPECT_TRUE(QFileInfo(path(".folder.vlk.abc")).isDir());
+    EXPECT_TRUE(QFileInfo(path(".link.vlk.abc")).isSymLink());
+    if (root) {
+        EXPECT_TRUE(QFileInfo::exists(foreign));
+    }
+    EXPECT_EQ(readFile(path("1044.vlk")), pattern(100, 's'));
+
+    // Once the other program's save has ended without renaming (it was killed), its file goes too.
+    ::close(liveFd);
+    ASSERT_TRUE(ReplaceFileSafely(path("1045.vlk"), pattern(100, 't'), &reason));
+    EXPECT_FALSE(QFileInfo::exists(live));
+}
+
+TEST(SafeFileKill, TheNextSaveClearsWhatKilledSavesLeftAndNeverALiveOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("big.vlk"));
+    const QByteArray first = pattern(4 << 20, 'a');
+    QString reason;
+    ASSERT_TRUE(ReplaceFileSafely(target, first, &reason));
+    int leftBehind = 0;
+    for (int round = 0; round < 12; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) {
+                QString why;
+                ReplaceFileSafely(target, first, &why);
+            }
+        }
+        ::usleep(useconds_t(3000 + round * 2000));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        leftBehind = std::max(leftBehind, int(entries(dir.path()).size()) - 1);
+    }
+    // Two programs saving into one folder at once: neither may take the other's file for a
+    // leftover, so both keep succeeding.
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        int failures = 0;
+        for (int i = 0; i < 60; ++i) {
+            QString why;
+            failures += ReplaceFileSafely(dir.filePath(QStringLiteral("other.vlk")), first, &why) ? 0 : 1;
+        }
+        ::_exit(failures);
+    }
+    for (int i = 0; i < 60; ++i)
+        EXPECT_TRUE(ReplaceFileSafely(target, first, &reason)) << reason.toStdString();
+    int status = 0;
+    ::waitpid(other, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "failed saves: " << WEXITSTATUS(status);
+
+    // What the killed saves left (an empty one only once it is old) is gone after the next save.
+    for (const QString &name : entries(dir.path()))
+        age(dir.filePath(name), 60);
+    ASSERT_TRUE(ReplaceFileSafely(target, first, &reason));
+    EXPECT_EQ(entries(dir.path()), (QStringList{QStringLiteral("big.vlk"), QStringLiteral("other.vlk")}))
+        << "the killed saves had left " << leftBehind;
 }

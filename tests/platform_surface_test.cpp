@@ -1,12 +1,14 @@
 #include "platform/RecordingSurface.h"
 #include "platform/paint/Fonts.h"
 #include "platform/paint/QPainterSurface.h"
+#include "platform/paint/TextPictures.h"
 #include "platform/ui/Canvas.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <climits>
 #include <gtest/gtest.h>
 
@@ -494,6 +496,45 @@ TEST(QPainterSurface, TextsLookAsTheToolkitDrawsThem)
                 }
                 EXPECT_EQ(drawn, expected);
             }
+}
+
+TEST(QPainterSurface, TextsThatRepeatStayPicturesAndNewValuesOfEveryTestAreLetGo)
+{
+    QPainterSurface::forgetDrawnTexts();
+    QImage image(400, 60, QImage::Format_RGB32);
+    const auto draw = [&image](const QString &text) {
+        QPainterSurface dc(image);
+        dc.selectFont(Font{QStringLiteral("Arial"), 14, 400});
+        dc.textOut(3, 3, text);
+    };
+    // What the pages draw before the first test stays for the run.
+    const QString caption = QStringLiteral("Peak Voltage:");
+    draw(caption);
+    QPainterSurface::warmUpTexts();
+    const QString unit = QStringLiteral("V/Div");
+    std::vector<qsizetype> kept;
+    // A long continuous run: the captions of every test, and values that never come again.
+    for (int test = 0; test < 3000; ++test) {
+        draw(unit);
+        for (int value = 0; value < 6; ++value)
+            draw(QString::asprintf("%7.2f %d", test * 0.37 + value, value));
+        if (test % 500 == 499)
+            kept.push_back(TextPictures::keptBytes());
+    }
+    // The memory the pictures take stops growing once the first few hundred tests are done (it
+    // goes up and down as pictures are let go).
+    ASSERT_EQ(kept.size(), 6u);
+    for (std::size_t i = 1; i < kept.size(); ++i)
+        EXPECT_LE(kept[i], kept[0] * 2) << "after " << (i + 1) * 500 << " tests";
+    EXPECT_LT(*std::max_element(kept.begin(), kept.end()), 600 * 1024);
+    // The caption and the unit are still pictures: drawing them makes none.
+    const long long made = TextPictures::madeCount();
+    draw(caption);
+    draw(unit);
+    EXPECT_EQ(TextPictures::madeCount(), made);
+    draw(QStringLiteral("a new value"));
+    EXPECT_EQ(TextPictures::madeCount(), made + 1);
+    QPainterSurface::forgetDrawnTexts();
 }
 
 TEST(QPainterSurface, ACharacterNoFontHasDrawsAReplacementMark)

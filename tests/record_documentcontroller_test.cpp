@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -668,3 +669,81 @@ TEST(ProductSettings, DefaultsOrderAndWhatIsNotStored)
 }
 
 } // namespace
+
+TEST_F(DocumentControllerTest, ARecoveryCopyIsOfferedOnceAndOpensAsTheModifiedDocumentItWas)
+{
+    g_english = 1;
+    MemorySettingsStore store;
+    setSettingsStore(&store);
+    const QString copy = DocumentController::recoveryCopyPath();
+    // Beside the settings of this run (the test's own configuration folder).
+    EXPECT_TRUE(copy.startsWith(QFileInfo(IniSettingsStore::defaultPath()).absolutePath() + '/'))
+        << copy.toStdString();
+    EXPECT_FALSE(controller.keepRecoveryCopy()) << "an unmodified document needs no copy";
+    EXPECT_FALSE(QFileInfo::exists(copy));
+
+    runSomeTests();
+    doc.setPathName(path("unit 42.vlk"));
+    const ProductRecord kept = product;
+    const TestRecord keptRecord = *record;
+    ASSERT_TRUE(controller.keepRecoveryCopy());
+    EXPECT_FALSE(doc.isModified()) << "nothing asks about a kept document";
+    // Not the document's own file: the operator never saved these results.
+    EXPECT_FALSE(QFileInfo::exists(path("unit 42.vlk")));
+    EXPECT_EQ(record->sectionFlags, keptRecord.sectionFlags) << "the window's record is left as it is";
+
+    struct Case {
+        const char *name;
+        MsgResult answer;
+        bool opened;
+    };
+    for (const Case &c :
+         {Case{"No discards it", MsgResult::No, false}, Case{"Yes opens it", MsgResult::Yes, true}}) {
+        SCOPED_TRACE(c.name);
+        if (!QFileInfo::exists(copy)) {
+            ASSERT_TRUE(testsupport::writeFile(copy, DocumentFile::write(kept, keptRecord)));
+        }
+        store.writeText("Recovery", "Document", path("unit 42.vlk"));
+        controller.startNewDocument();
+        product = ProductRecord();
+        sink.boxes.clear();
+        sink.answers = {c.answer};
+        EXPECT_EQ(controller.offerRecoveryCopy(), c.opened);
+        ASSERT_EQ(sink.boxes.size(), 1u);
+        EXPECT_EQ(sink.boxes[0].text,
+                  QStringLiteral("Orvalt was ended while \"%1\" had changes that were not saved; "
+                                 "a recovery copy was kept.\n\nOpen the recovery copy? No "
+                                 "discards it.")
+                      .arg(QDir::toNativeSeparators(path("unit 42.vlk"))));
+        EXPECT_EQ(sink.boxes[0].icon, MsgIcon::Question);
+        EXPECT_EQ(sink.boxes[0].buttons, MsgButtons::YesNo);
+        EXPECT_FALSE(QFileInfo::exists(copy));
+        EXPECT_EQ(doc.isModified(), c.opened);
+        EXPECT_EQ(doc.pathName(), c.opened ? path("unit 42.vlk") : QString());
+        EXPECT_EQ(product.number, c.opened ? 42 : 1);
+        EXPECT_EQ(product.type, c.opened ? kept.type : QString());
+        EXPECT_EQ(record->Vrms == keptRecord.Vrms, c.opened);
+        EXPECT_EQ(record->sectionFlags, c.opened ? (SectionInput | SectionOutput | SectionStart) : 0);
+        // Offered once: the next start finds nothing.
+        sink.boxes.clear();
+        EXPECT_FALSE(controller.offerRecoveryCopy());
+        EXPECT_TRUE(sink.boxes.empty());
+    }
+
+    // A copy that cannot be read is said so and goes; the document stays as it is.
+    g_english = 0;
+    ASSERT_TRUE(testsupport::writeFile(copy, QByteArray("\x05"
+                                                        "short")));
+    store.writeText("Recovery", "Document", QString());
+    controller.startNewDocument();
+    sink.boxes.clear();
+    EXPECT_FALSE(controller.offerRecoveryCopy());
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_TRUE(sink.boxes[0].text.startsWith(
+        QStringLiteral("Orvalt 结束时保留的“无标题”的恢复副本无法读取，已丢弃。\n")))
+        << sink.boxes[0].text.toStdString();
+    EXPECT_EQ(sink.boxes[0].icon, MsgIcon::Warning);
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_FALSE(doc.isModified());
+    setSettingsStore(nullptr);
+}

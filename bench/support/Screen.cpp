@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -61,6 +62,8 @@ bool StartXServer(QString *why)
     }
     if (child == 0) {
         close(pipeFds[0]);
+        // The server ends with the benchmark, also when that is killed.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         // -displayfd: the server takes the first free display and writes its number there.
         const std::string fd = std::to_string(pipeFds[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1700x700x24", "-nolisten", "tcp",

@@ -35,11 +35,28 @@ struct Face {
     QStringList drawn;
 };
 
+// The pictures of texts, by font key, colour and text. A page draws the same captions, units and
+// steady values on every test, while a changing value makes a text that may never be seen again:
+// so pictures are kept for a turn of a few tests' worth of new pictures and the turn before it, and
+// a picture drawn again moves into the present turn. What repeats stays; the rest goes, and the
+// memory does not grow with the count of tests.
+using Pictures = QHash<QString, DrawnText>;
+
+// New pictures in one turn: some hundred tests' changing values.
+constexpr qsizetype kTurnBytes = 128 * 1024;
+// The pages as they are first drawn, kept for the run, up to many times what they take.
+constexpr qsizetype kWarmMostBytes = 8 * 1024 * 1024;
+
 struct Store {
-    // By font key, colour and text.
-    QHash<QString, DrawnText> texts;
+    // The texts drawn before the first test (see warmUp), kept for the run.
+    Pictures warm;
+    qsizetype warmBytes = 0;
+    // The present turn and the one before it.
+    Pictures current;
+    Pictures previous;
+    qsizetype newBytes = 0;
     QHash<QString, std::shared_ptr<Face>> faces;
-    qsizetype bytes = 0;
+    long long made = 0;
 };
 
 Store &store()
@@ -81,17 +98,18 @@ std::shared_ptr<Face> faceFor(const QString &fontKey, const QFont &qfont)
     return *s.faces.insert(fontKey, face);
 }
 
-const DrawnText &drawnText(Face &face, const QString &key, const QColor &colour, const QString &text)
+DrawnText drawnText(Face &face, const QString &key, const QColor &colour, const QString &text)
 {
     Store &s = store();
-    const auto found = s.texts.constFind(key);
-    if (found != s.texts.constEnd())
+    if (const auto found = s.warm.constFind(key); found != s.warm.constEnd())
         return *found;
-    // Changing values make new texts on every test: past a few pages' worth, the pictures are
-    // dropped all at once.
-    if (s.bytes > 16 * 1024 * 1024) {
-        s.texts.clear();
-        s.bytes = 0;
+    if (const auto found = s.current.constFind(key); found != s.current.constEnd())
+        return *found;
+    if (const auto found = s.previous.find(key); found != s.previous.end()) {
+        const DrawnText t = *found;
+        s.previous.erase(found);
+        s.current.insert(key, t);
+        return t;
     }
     DrawnText t;
     t.margin = face.margin;
@@ -111,10 +129,18 @@ const DrawnText &drawnText(Face &face, const QString &key, const QColor &colour,
         painter.drawText(t.margin, t.margin + face.ascent, text);
     }
     t.picture = scratch.copy(cell);
-    s.bytes += t.picture.sizeInBytes();
+    ++s.made;
     if (face.drawn.size() < 500)
         face.drawn.append(text);
-    return *s.texts.insert(key, t);
+    const qsizetype size = t.picture.sizeInBytes();
+    if (s.newBytes + size > kTurnBytes) {
+        s.previous = std::move(s.current);
+        s.current = Pictures();
+        s.newBytes = 0;
+    }
+    s.current.insert(key, t);
+    s.newBytes += size;
+    return t;
 }
 
 QString fontKeyOf(const Font &font)
@@ -135,7 +161,7 @@ void draw(QPainter &painter, const Font &font, const QFont &qfont, Rgb colour, i
     const QString key = fontKey + QLatin1Char('/') +
                         QString::number((colour.r << 16) | (colour.g << 8) | colour.b) + QLatin1Char('/') +
                         text;
-    const DrawnText &t = drawnText(face, key, toQColor(colour), text);
+    const DrawnText t = drawnText(face, key, toQColor(colour), text);
     if (background)
         painter.fillRect(x, y, t.advance, t.height, toQColor(*background));
     painter.drawImage(x - t.margin, y - t.margin, t.picture);
@@ -144,13 +170,41 @@ void draw(QPainter &painter, const Font &font, const QFont &qfont, Rgb colour, i
 void forget()
 {
     Store &s = store();
-    s.texts.clear();
-    s.bytes = 0;
+    s.warm.clear();
+    s.warmBytes = 0;
+    s.current.clear();
+    s.previous.clear();
+    s.newBytes = 0;
+}
+
+qsizetype keptBytes()
+{
+    const Store &s = store();
+    qsizetype bytes = 0;
+    for (const Pictures *pictures : {&s.warm, &s.current, &s.previous})
+        for (const DrawnText &t : *pictures)
+            bytes += t.picture.sizeInBytes();
+    return bytes;
+}
+
+long long madeCount()
+{
+    return store().made;
 }
 
 void warmUp()
 {
-    const Store &s = store();
+    Store &s = store();
+    // What was drawn before the first test (every page, empty) is what a test draws again
+    // whatever page it shows, and however many tests come between.
+    for (const Pictures *turn : {&s.previous, &s.current})
+        for (auto it = turn->constBegin(); it != turn->constEnd() && s.warmBytes < kWarmMostBytes; ++it) {
+            s.warm.insert(it.key(), it.value());
+            s.warmBytes += it.value().picture.sizeInBytes();
+        }
+    s.current.clear();
+    s.previous.clear();
+    s.newBytes = 0;
     // What changes from test to test: digits, the point, the sign, the blanks of padding, and the
     // characters of numbers in other forms.
     const QString numberCharacters = QStringLiteral("0123456789 .-,+eE%");

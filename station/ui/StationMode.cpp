@@ -181,6 +181,9 @@ void StationMode::leave(bool remember)
 {
     if (!on || viewHost.state().testRunning)
         return;
+    // A unit whose verdict is up has its files made first.
+    if (stationLoop->state() == StationLoop::State::Keeping)
+        keepFiles();
     on = false;
     pages->removeEventFilter(this);
     delete stationPanel;
@@ -371,6 +374,8 @@ void StationMode::runTests()
     stationPanel->repaint();
     if (verdictShown)
         verdictShown();
+    if (!on)
+        return;
     if (stationLoop->state() == StationLoop::State::Keeping) {
         QTimer::singleShot(0, this, &StationMode::keepFiles);
         return;
