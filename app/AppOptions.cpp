@@ -188,8 +188,8 @@ bool IsHeadlessCommandLine(const QStringList &arguments)
         // A batch run's options without --batch are a wrong command line, said on standard error.
         for (const char *option :
              {"--help", "-h", "--version", "--export", "--pdf", "--print", "--watch", "--batch", "--save",
-              "--json", "--product", "--history-sql", "--history-upgrade", "--set-engineer-password",
-              "--audit", "--golden", "--make-golden"}) {
+              "--json", "--product", "--history-sql", "--history-upgrade", "--stats",
+              "--set-engineer-password", "--audit", "--golden", "--make-golden"}) {
             if (arg == QLatin1String(option))
                 return true;
         }
@@ -247,6 +247,13 @@ QString CommandLineUsage()
         "                       grants\n"
         "  --history-upgrade    make the results history's schema, or upgrade an older one in\n"
         "                       place, on the configured connection (a plant's administrator's)\n"
+        "  --stats [--type PATTERN] [--station NAME] [--kind KIND] [--since ISO] [--until ISO]\n"
+        "          [--quantity NAME]... --json FILE|-\n"
+        "                       write the yield, the failures and each quantity's mean, standard\n"
+        "                       deviation, Cp and Cpk of the results history's rows as JSON to\n"
+        "                       FILE, or to standard output; PATTERN as in the limits file (* and\n"
+        "                       ?), KIND one of input, output, start, input-start; exit status 0,\n"
+        "                       1 when the history cannot be read, 2 for a wrong command line\n"
         "  --set-engineer-password\n"
         "                       read the engineer password from standard input (twice, unshown,\n"
         "                       from a terminal) and keep only its hash beside the settings\n"
@@ -303,6 +310,12 @@ QString CommandLineUsage()
         "                       orvalt_bench 和 orvalt_reader 及其权限\n"
         "  --history-upgrade    用所配置的连接（工厂管理员的连接）建立测试结果历史记录的结构，\n"
         "                       或就地升级旧的结构\n"
+        "  --stats [--type 模式] [--station 工位] [--kind 类型] [--since 时间] [--until 时间]\n"
+        "          [--quantity 名称]... --json 文件|-\n"
+        "                       把测试结果历史记录中记录的合格率、不合格项以及各量的平均值、标准差、\n"
+        "                       Cp 和 Cpk 以 JSON 格式写入 文件，或写到标准输出；模式同限值文件（* 和 ?），\n"
+        "                       类型为 input、output、start、input-start 之一；退出状态 0，\n"
+        "                       无法读取历史记录时为 1，命令行有误时为 2\n"
         "  --set-engineer-password\n"
         "                       从标准输入读取工程师密码（在终端上不显示地输入两次），只在设置旁\n"
         "                       保存其散列值\n"

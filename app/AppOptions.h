@@ -45,7 +45,7 @@ struct AppOptions {
 bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString *error);
 
 // Whether the arguments ask for a run without a window (--help, --version, --export, --pdf,
-// --print, --watch, --batch, --history-sql, --history-upgrade, --set-engineer-password,
+// --print, --watch, --batch, --history-sql, --history-upgrade, --stats, --set-engineer-password,
 // --make-golden, --audit or an option of --batch before any "--", or --simulate with --com1 or
 // --com2, which is refused there), so that the program can decide before it connects to a display.
 bool IsHeadlessCommandLine(const QStringList &arguments);

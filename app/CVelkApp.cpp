@@ -9,6 +9,7 @@
 #include "app/ToolBarImages.h"
 #include "app/TrustCommands.h"
 #include "batch/HeadlessReport.h"
+#include "batch/StatisticsCommand.h"
 #include "control/Options.h"
 #include "control/ViewState.h"
 #include "live/LiveWatch.h"
@@ -196,6 +197,16 @@ int CVelkApp::runHeadless(const QStringList &arguments)
 
     AppOptions options;
     QString error;
+    if (IsStatisticsCommandLine(arguments)) {
+        StatisticsRequest request;
+        if (!ParseStatisticsCommandLine(arguments, &request, &error)) {
+            std::fprintf(
+                stderr, "orvalt: %s\n%s\n", error.toLocal8Bit().constData(),
+                tx("Try 'orvalt --help'.", "请用“orvalt --help”查看用法。").toLocal8Bit().constData());
+            return kExitUsage;
+        }
+        return RunStatisticsCommandLine(request);
+    }
     if (!ParseCommandLine(arguments, &options, &error)) {
         std::fprintf(stderr, "orvalt: %s\n%s\n", error.toLocal8Bit().constData(),
                      tx("Try 'orvalt --help'.", "请用“orvalt --help”查看用法。").toLocal8Bit().constData());
