@@ -6,6 +6,25 @@
 bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString *error)
 {
     AppOptions parsed;
+    if (!arguments.isEmpty() && arguments.front() == QLatin1String("--audit")) {
+        if (arguments.size() != 3 || arguments[1] != QLatin1String("--json") || arguments[2].isEmpty()) {
+            *error = tx("The option --audit takes --json FILE or --json -.",
+                        "选项 --audit 需要 --json 文件 或 --json -。");
+            return false;
+        }
+        parsed.auditJson = arguments[2];
+        *options = parsed;
+        return true;
+    }
+    if (!arguments.isEmpty() && arguments.front() == QLatin1String("--make-golden")) {
+        if (arguments.size() != 2 || arguments[1].isEmpty()) {
+            *error = tx("The option --make-golden takes one document.", "选项 --make-golden 需要一个文档。");
+            return false;
+        }
+        parsed.makeGolden = arguments[1];
+        *options = parsed;
+        return true;
+    }
     bool optionsEnded = false;
     BatchOptions batchOptions;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -19,6 +38,12 @@ bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString
                    (arg == QLatin1String("--history-sql") || arg == QLatin1String("--history-upgrade"))) {
             parsed.historyAdmin = arg == QLatin1String("--history-sql") ? AppOptions::HistoryAdmin::Sql
                                                                         : AppOptions::HistoryAdmin::Upgrade;
+            if (arguments.size() != 1) {
+                *error = tx("The option %1 takes nothing else.", "选项 %1 不能与其他参数同时使用。").arg(arg);
+                return false;
+            }
+        } else if (!optionsEnded && arg == QLatin1String("--set-engineer-password")) {
+            parsed.setEngineerPassword = true;
             if (arguments.size() != 1) {
                 *error = tx("The option %1 takes nothing else.", "选项 %1 不能与其他参数同时使用。").arg(arg);
                 return false;
@@ -163,7 +188,8 @@ bool IsHeadlessCommandLine(const QStringList &arguments)
         // A batch run's options without --batch are a wrong command line, said on standard error.
         for (const char *option :
              {"--help", "-h", "--version", "--export", "--pdf", "--print", "--watch", "--batch", "--save",
-              "--json", "--product", "--history-sql", "--history-upgrade"}) {
+              "--json", "--product", "--history-sql", "--history-upgrade", "--stats",
+              "--set-engineer-password", "--audit", "--golden", "--make-golden"}) {
             if (arg == QLatin1String(option))
                 return true;
         }
@@ -221,6 +247,24 @@ QString CommandLineUsage()
         "                       grants\n"
         "  --history-upgrade    make the results history's schema, or upgrade an older one in\n"
         "                       place, on the configured connection (a plant's administrator's)\n"
+        "  --stats [--type PATTERN] [--station NAME] [--kind KIND] [--since ISO] [--until ISO]\n"
+        "          [--quantity NAME]... --json FILE|-\n"
+        "                       write the yield, the failures and each quantity's mean, standard\n"
+        "                       deviation, Cp and Cpk of the results history's rows as JSON to\n"
+        "                       FILE, or to standard output; PATTERN as in the limits file (* and\n"
+        "                       ?), KIND one of input, output, start, input-start; exit status 0,\n"
+        "                       1 when the history cannot be read, 2 for a wrong command line\n"
+        "  --set-engineer-password\n"
+        "                       read the engineer password from standard input (twice, unshown,\n"
+        "                       from a terminal) and keep only its hash beside the settings\n"
+        "  --make-golden DOCUMENT.vlk\n"
+        "                       make the document's test the golden reference of its product\n"
+        "                       type (the engineer password on standard input when one is set)\n"
+        "  --golden             with --batch: the tests are a golden check of the reference unit,\n"
+        "                       judged against its golden values instead of the limits\n"
+        "  --audit --json FILE|-\n"
+        "                       write the audit trail of the results history as JSON to FILE,\n"
+        "                       or to standard output\n"
         "  --watch [TOPIC-PATTERN]\n"
         "                       print one line per bench state and result published to the\n"
         "                       MQTT broker of the settings (default pattern orvalt/#), without\n"
@@ -234,7 +278,8 @@ QString CommandLineUsage()
         "3 when every test ran and one failed its acceptance limits, 4 when every test ran\n"
         "and one was not judged (NOT JUDGED: the limits file is there but cannot be used), 5 when\n"
         "the results of a completed test could be kept neither in the results history nor in its\n"
-        "queue.\n",
+        "queue, 6 when a production test was refused (the calibration is overdue, or a golden\n"
+        "check is due).\n",
         "用法：orvalt [选项]... [文档.vlk]\n"
         "      orvalt --batch 测试 [--com1 设备 | --simulate] [--save 文件.vlk] [--pdf 文件.pdf]\n"
         "             [--json 文件|-] [--product 键=值...]\n"
@@ -265,6 +310,20 @@ QString CommandLineUsage()
         "                       orvalt_bench 和 orvalt_reader 及其权限\n"
         "  --history-upgrade    用所配置的连接（工厂管理员的连接）建立测试结果历史记录的结构，\n"
         "                       或就地升级旧的结构\n"
+        "  --stats [--type 模式] [--station 工位] [--kind 类型] [--since 时间] [--until 时间]\n"
+        "          [--quantity 名称]... --json 文件|-\n"
+        "                       把测试结果历史记录中记录的合格率、不合格项以及各量的平均值、标准差、\n"
+        "                       Cp 和 Cpk 以 JSON 格式写入 文件，或写到标准输出；模式同限值文件（* 和 ?），\n"
+        "                       类型为 input、output、start、input-start 之一；退出状态 0，\n"
+        "                       无法读取历史记录时为 1，命令行有误时为 2\n"
+        "  --set-engineer-password\n"
+        "                       从标准输入读取工程师密码（在终端上不显示地输入两次），只在设置旁\n"
+        "                       保存其散列值\n"
+        "  --make-golden 文档.vlk\n"
+        "                       把文档中的测试设为其产品型号的标准样品（设有工程师密码时从标准输入读取）\n"
+        "  --golden             与 --batch 一起：测试为标准样品校验，按标准样品的数值而不按验收限值判定\n"
+        "  --audit --json 文件|-\n"
+        "                       把测试结果历史记录中的审计记录以 JSON 格式写入 文件，或写到标准输出\n"
         "  --watch [主题模式]\n"
         "                       不打开窗口，为设置中 MQTT 服务器上发布的每个测试台状态和结果各显示\n"
         "                       一行（默认模式 orvalt/#），直到按 Ctrl+C\n"
@@ -275,5 +334,5 @@ QString CommandLineUsage()
         "--batch 的退出状态：0 表示所有测试成功，1 表示有测试失败（通讯、采集、分析）或文件无法写入，\n"
         "2 表示命令行有误，3 表示所有测试都已运行但有测试不符合验收限值，4 表示所有测试都已运行\n"
         "但有测试未判定（限值文件存在但无法使用），5 表示有已完成测试的结果既未写入测试结果历史记录，\n"
-        "也未能保存在其本机队列中。\n");
+        "也未能保存在其本机队列中，6 表示生产测试被拒绝（校准已过期，或需要标准样品校验）。\n");
 }

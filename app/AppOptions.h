@@ -28,6 +28,12 @@ struct AppOptions {
     // --history-sql: print the results history's schema; --history-upgrade: apply or upgrade it.
     enum class HistoryAdmin { None, Sql, Upgrade };
     HistoryAdmin historyAdmin = HistoryAdmin::None;
+    // --set-engineer-password: read the engineer's password from standard input and keep its hash.
+    bool setEngineerPassword = false;
+    // --make-golden DOCUMENT.vlk: the document's test becomes its product type's golden reference.
+    QString makeGolden;
+    // --audit --json FILE|-: print the audit trail as JSON.
+    QString auditJson;
     // --watch [TOPIC-PATTERN]: print the benches' states and results from the broker, no window;
     // an empty pattern means the default one.
     std::optional<QString> watch;
@@ -39,9 +45,9 @@ struct AppOptions {
 bool ParseCommandLine(const QStringList &arguments, AppOptions *options, QString *error);
 
 // Whether the arguments ask for a run without a window (--help, --version, --export, --pdf,
-// --print, --watch, --batch, --history-sql, --history-upgrade or an option of --batch before any
-// "--", or --simulate with --com1 or --com2, which is refused there), so that the program can
-// decide before it connects to a display.
+// --print, --watch, --batch, --history-sql, --history-upgrade, --stats, --set-engineer-password,
+// --make-golden, --audit or an option of --batch before any "--", or --simulate with --com1 or
+// --com2, which is refused there), so that the program can decide before it connects to a display.
 bool IsHeadlessCommandLine(const QStringList &arguments);
 // Whether such a run draws a report (--pdf or --print, also a batch run's --pdf), which needs the
 // fonts of a GUI application.

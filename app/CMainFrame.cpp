@@ -1,6 +1,7 @@
 #include "app/CMainFrame.h"
 
 #include "analysis/Calibration.h"
+#include "analysis/ThdMethod.h"
 #include "app/CAboutDlg.h"
 #include "app/HelpPage.h"
 #include "app/LanguageFile.h"
@@ -33,11 +34,19 @@
 #include "record/ui/DocumentUi.h"
 #include "report/ui/ReportPrinting.h"
 #include "station/ui/StationMode.h"
+#include "trust/AuditTrail.h"
+#include "trust/CalibrationDue.h"
+#include "trust/EngineerAccess.h"
+#include "trust/EngineerPassword.h"
+#include "trust/GoldenUnit.h"
+#include "trust/ProductionGate.h"
+#include "trust/ui/EngineerPasswordDialog.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -154,6 +163,10 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
     updateTitle();
     refreshCommandUi();
     refreshProductPane();
+    // Seven days before the calibration is due, and after, the bench says so as it starts.
+    if (const QString notice = ReadCalibrationDue(settings(), QDate::currentDate()).message();
+        !notice.isEmpty())
+        setMessagePaneText(notice);
 }
 
 CMainFrame::~CMainFrame()
@@ -401,6 +414,102 @@ void CMainFrame::defineCommands()
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     });
     canClose = [this] { return documents->controller().saveModified(); };
+
+    access = std::make_unique<EngineerAccess>(engineerPassword());
+    t.define(
+        Cmd::EngineerLock, [this] { access->lock(); }, [] { return engineerPassword().isSet(); });
+    // What changes how a ballast is judged or measured is the engineer's, and goes into the trail.
+    const auto asEngineer = [this] {
+        return RequireEngineer(this, *access, [this] {
+            history->recordAudit(MakeAuditEvent(access->roleName(), QStringLiteral("password"), QString(),
+                                                QString(),
+                                                QStringLiteral("wrong engineer password refused")));
+        });
+    };
+    t.guard(Cmd::PortDevices, asEngineer);
+    t.guard(
+        Cmd::AcceptanceLimits,
+        [this, asEngineer] {
+            limitsStore().refresh();
+            limitsBefore = limitsStore().sha256();
+            return asEngineer();
+        },
+        [this] {
+            limitsStore().refresh();
+            if (limitsStore().sha256() != limitsBefore)
+                history->recordAudit(MakeAuditEvent(access->roleName(), QStringLiteral("limits"),
+                                                    limitsBefore, limitsStore().sha256(),
+                                                    QStringLiteral("acceptance limits saved")));
+        });
+    for (int id : {Cmd::WideBand, Cmd::ShowMAW, Cmd::ThdIec, Cmd::ThdCsa}) {
+        t.guard(
+            id,
+            [this, asEngineer] {
+                optionsBefore = resultOptionsText();
+                return asEngineer();
+            },
+            [this] {
+                const QString now = resultOptionsText();
+                if (now != optionsBefore)
+                    history->recordAudit(MakeAuditEvent(access->roleName(), QStringLiteral("setting"),
+                                                        SettingSha256(optionsBefore), SettingSha256(now),
+                                                        optionsBefore + QStringLiteral(" -> ") + now));
+            });
+    }
+    t.define(
+        Cmd::MakeGolden,
+        [this] {
+            const ViewState &state = velkView->state();
+            const std::uint8_t sections =
+                state.record.sectionFlags & (SectionInput | SectionStart | SectionOutput);
+            GoldenReference made;
+            QString reason;
+            if (!goldenStore().makeGolden(state.product.type, state.record, sections, &made, &reason)) {
+                showMessage(tx("The golden reference was not made: %1", "标准样品未设定：%1").arg(reason),
+                            QString(), MsgIcon::Error, MsgButtons::Ok);
+                return;
+            }
+            history->recordAudit(
+                MakeAuditEvent(access->roleName(), QStringLiteral("golden"), QString(), made.uid,
+                               made.productType + QStringLiteral(": golden reference made")));
+        },
+        [this] {
+            const ViewState &state = velkView->state();
+            return state.continuous.testTimer == 0 && !state.product.type.trimmed().isEmpty() &&
+                   (state.record.sectionFlags & (SectionInput | SectionStart | SectionOutput)) != 0;
+        });
+    t.guard(Cmd::MakeGolden, asEngineer);
+    qApp->installEventFilter(this);
+    AuditCalibrationFiles(*history, settings(), g_appDir);
+    velkView->setRefusalHandler([this] {
+        // A calibration file changed behind the program's back is recorded before a test uses it.
+        AuditCalibrationFiles(*history, settings(), g_appDir);
+        return ProductionRefusal(settings(), QDate::currentDate(), velkView->state().product.type);
+    });
+}
+
+QString CMainFrame::resultOptionsText() const
+{
+    const ViewState &state = velkView->state();
+    return QStringLiteral("wideBand=%1 showMAW=%2 thd=%3")
+        .arg(state.wideBand)
+        .arg(state.showMAW)
+        .arg(thdMethod);
+}
+
+bool CMainFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    // Only the user's own input keeps the engineer's unlock alive.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+        if (access)
+            access->activity();
+        break;
+    default: break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::releaseHistoryWhenIdle()
@@ -437,8 +546,10 @@ void CMainFrame::recordPendingRows()
     rows.swap(pendingRows);
     for (const PendingRow &r : rows) {
         const Verdict v = JudgeTest(r.record, r.product.type, r.section);
+        HistoryJudgement judgement = HistoryJudgementOf(v);
+        MarkTrust(&judgement, settings(), r.product.type, r.completedAt.toLocalTime().date());
         const QString uid =
-            history->recordTest(r.section, r.record, r.product, r.port, HistoryJudgementOf(v), r.completedAt);
+            history->recordTest(r.section, r.record, r.product, r.port, judgement, r.completedAt);
         if (live) {
             LiveTest test = MakeLiveTest(r.section, r.record, r.product, r.port, v, uid, r.completedAt);
             // A station's unit goes out under the code it was scanned with, as its history row.

@@ -19,6 +19,7 @@
 class CVelkView;
 class DocumentController;
 class DocumentSession;
+class EngineerAccess;
 class LockKeyReader;
 class QLabel;
 class QMenu;
@@ -119,6 +120,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
     QMenu *createPopupMenu() override;
 
@@ -169,6 +171,12 @@ private:
     std::unique_ptr<LockKeyReader> lockKeys;
     std::unique_ptr<ReportPrinting> printing;
     std::unique_ptr<StationMode> stationMode;
+    // Who is at the bench: the commands that change results ask for the engineer password.
+    std::unique_ptr<EngineerAccess> access;
+    // What a protected command found before it ran, for its entry in the audit trail.
+    QString limitsBefore;
+    QString optionsBefore;
+    QString resultOptionsText() const;
     QTimer *idleTimer = nullptr;
     QTimer *historyRelease = nullptr;
     // A completed test's results, as they were when it completed: its row (its verdict, the

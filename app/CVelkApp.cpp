@@ -7,7 +7,9 @@
 #include "app/LanguageFile.h"
 #include "app/TerminationSignals.h"
 #include "app/ToolBarImages.h"
+#include "app/TrustCommands.h"
 #include "batch/HeadlessReport.h"
+#include "batch/StatisticsCommand.h"
 #include "control/Options.h"
 #include "control/ViewState.h"
 #include "live/LiveWatch.h"
@@ -195,6 +197,16 @@ int CVelkApp::runHeadless(const QStringList &arguments)
 
     AppOptions options;
     QString error;
+    if (IsStatisticsCommandLine(arguments)) {
+        StatisticsRequest request;
+        if (!ParseStatisticsCommandLine(arguments, &request, &error)) {
+            std::fprintf(
+                stderr, "orvalt: %s\n%s\n", error.toLocal8Bit().constData(),
+                tx("Try 'orvalt --help'.", "请用“orvalt --help”查看用法。").toLocal8Bit().constData());
+            return kExitUsage;
+        }
+        return RunStatisticsCommandLine(request);
+    }
     if (!ParseCommandLine(arguments, &options, &error)) {
         std::fprintf(stderr, "orvalt: %s\n%s\n", error.toLocal8Bit().constData(),
                      tx("Try 'orvalt --help'.", "请用“orvalt --help”查看用法。").toLocal8Bit().constData());
@@ -202,6 +214,12 @@ int CVelkApp::runHeadless(const QStringList &arguments)
     }
     if (options.batch)
         return RunBatchCommandLine(*options.batch, {options.simulate, options.com1, options.com2});
+    if (options.setEngineerPassword)
+        return RunSetEngineerPassword();
+    if (!options.makeGolden.isEmpty())
+        return RunMakeGolden(options.makeGolden);
+    if (!options.auditJson.isEmpty())
+        return RunAuditExport(options.auditJson);
     if (options.historyAdmin != AppOptions::HistoryAdmin::None)
         return RunHistoryAdmin(options.historyAdmin == AppOptions::HistoryAdmin::Sql);
     if (options.watch) {

@@ -30,6 +30,7 @@ const MenuEntry kMenu[] = {
     {K::Item, Cmd::TestInputOutput, QT_TRANSLATE_NOOP("Menu", "输入+输出(&N)\tF6")},
     {K::Item, Cmd::TestFull, QT_TRANSLATE_NOOP("Menu", "启动+输出+输入(&T)\tF7")},
     {K::Item, Cmd::TestInputStart, QT_TRANSLATE_NOOP("Menu", "输入启动特性(&U)")},
+    {K::Item, Cmd::MakeGolden, QT_TRANSLATE_NOOP("Menu", "设为标准样品")},
     {K::Popup, 0, QT_TRANSLATE_NOOP("Menu", "总谐波计算")},
     {K::Item, Cmd::ThdIec, QT_TRANSLATE_NOOP("Menu", "IEC方法")},
     {K::Item, Cmd::ThdCsa, QT_TRANSLATE_NOOP("Menu", "CSA方法")},
@@ -72,6 +73,7 @@ const MenuEntry kMenu[] = {
     {K::Item, Cmd::NumberPlusOne, QT_TRANSLATE_NOOP("Menu", "编号加一(&A)\t CTRL+A")},
     {K::Separator, 0, nullptr},
     {K::Item, Cmd::AcceptanceLimits, QT_TRANSLATE_NOOP("Menu", "验收限值...")},
+    {K::Item, Cmd::EngineerLock, QT_TRANSLATE_NOOP("Menu", "锁定工程师权限")},
     {K::End, 0, nullptr},
 
     {K::Popup, 0, QT_TRANSLATE_NOOP("Menu", "帮助(&H)")},
@@ -168,6 +170,8 @@ const Prompt kPrompts[] = {
     {Cmd::NumberPlusOne, QT_TRANSLATE_NOOP("Strings", "产品编号加一\n产品编号加一")},
     {Cmd::AcceptanceLimits, QT_TRANSLATE_NOOP("Strings", "为每种产品型号设置验收限值和谐波预检\n验收限值")},
     {Cmd::StationMode, QT_TRANSLATE_NOOP("Strings", "扫描产品编码即测试、判定并保存，每个产品无需对话框\n工位模式")},
+    {Cmd::MakeGolden, QT_TRANSLATE_NOOP("Strings", "把当前的测试结果设为其产品型号的标准样品\n设为标准样品")},
+    {Cmd::EngineerLock, QT_TRANSLATE_NOOP("Strings", "结束工程师权限，受保护的命令重新需要工程师密码\n锁定")},
 };
 // clang-format on
 } // namespace

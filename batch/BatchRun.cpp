@@ -22,7 +22,12 @@
 #include "record/RecordExport.h"
 #include "record/RecordFields.h"
 #include "sim/EmbeddedSimulator.h"
+#include "trust/AuditTrail.h"
+#include "trust/CalibrationDue.h"
+#include "trust/GoldenUnit.h"
+#include "trust/ProductionGate.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -75,6 +80,7 @@ const char *statusName(BatchTestStatus status)
     case BatchTestStatus::Completed: return "completed";
     case BatchTestStatus::Failed: return "failed";
     case BatchTestStatus::Cancelled: return "cancelled";
+    case BatchTestStatus::Refused: return "refused";
     }
     return "failed";
 }
@@ -252,6 +258,10 @@ BatchOptions::Outcome BatchOptions::read(const QStringList &arguments, qsizetype
         (save ? batch.savePath : batch.jsonPath) = arguments[++i];
         if (first.isEmpty())
             first = arg;
+    } else if (arg == QLatin1String("--golden")) {
+        batch.golden = true;
+        if (first.isEmpty())
+            first = arg;
     } else if (arg == QLatin1String("--product")) {
         // One KEY=VALUE or several: in a batch run no document follows, so every word with an
         // "=" up to the next option belongs here.
@@ -343,20 +353,68 @@ public:
         const ViewState &s = *run.view;
         const QDateTime now = QDateTime::currentDateTimeUtc();
         const Verdict verdict = JudgeTest(s.record, s.product.type, section);
-        const QString uid = run.history ? run.history->recordTest(section, s.record, s.product, s.commPort,
-                                                                  HistoryJudgementOf(verdict), now)
-                                        : QString();
+        HistoryJudgement judgement = HistoryJudgementOf(verdict);
+        if (run.request.golden) {
+            // A golden check is judged by its reference alone.
+            const GoldenVerdict v = goldenVerdict(section);
+            judgement = HistoryJudgement(v.summary);
+            judgement.passed = v.passed;
+        }
+        MarkTrust(&judgement, settings(), s.product.type, QDate::currentDate());
+        if (run.request.golden)
+            if (const auto reference = goldenStore().reference(s.product.type))
+                judgement.goldenUid = reference->uid;
+        const QString uid =
+            run.history ? run.history->recordTest(section, s.record, s.product, s.commPort, judgement, now)
+                        : QString();
         if (run.live)
             run.live->publishTest(MakeLiveTest(section, s.record, s.product, s.commPort, verdict, uid, now,
                                                current ? current->messages : QStringList()));
     }
+    GoldenVerdict goldenVerdict(std::uint8_t sections)
+    {
+        const ViewState &s = *run.view;
+        const std::optional<GoldenReference> reference = goldenStore().reference(s.product.type);
+        return reference ? JudgeGolden(*reference, s.record, sections, settings()) : GoldenVerdict{};
+    }
     void showVerdict(const Verdict &verdict) override
     {
-        if (current)
-            current->verdict = verdict;
+        if (!current)
+            return;
+        current->verdict = verdict;
+        if (run.request.golden) {
+            const GoldenVerdict v = goldenVerdict(current->sections);
+            current->golden = v.summary;
+            current->goldenPassed = v.passed;
+            run.goldenChecked(v);
+        }
     }
     int setTimer(int, int) override { return 0; }
     void killTimer(int) override {}
+    QString productionRefusal() override
+    {
+        const ViewState &s = *run.view;
+        // A calibration file changed behind the program's back is recorded before a test uses it.
+        if (run.history)
+            AuditCalibrationFiles(*run.history, settings(), g_appDir);
+        if (!run.request.golden)
+            return ProductionRefusal(settings(), QDate::currentDate(), s.product.type);
+        // A golden check is what a due check waits for; it needs a reference and a calibration in date.
+        const CalibrationDue due = ReadCalibrationDue(settings(), QDate::currentDate());
+        if (due.refusesTests())
+            return due.message();
+        if (!goldenStore().reference(s.product.type))
+            return tx("The product type \"%1\" has no golden reference.", "产品型号“%1”没有标准样品。")
+                .arg(s.product.type);
+        return QString();
+    }
+    void testRefused(const QString &reason) override
+    {
+        if (current) {
+            current->refused = true;
+            current->messages << reason;
+        }
+    }
 
     BatchTestResult *current = nullptr;
 
@@ -382,6 +440,22 @@ BatchRun::BatchRun(const BatchRequest &request, const QString &commPort, Results
 
 BatchRun::~BatchRun() = default;
 
+void BatchRun::goldenChecked(const GoldenVerdict &verdict)
+{
+    const QString type = view->product.type;
+    const std::optional<GoldenReference> reference = goldenStore().reference(type);
+    if (!reference)
+        return;
+    QString reason;
+    if (!goldenStore().recordCheck(type, {reference->uid, QDateTime::currentDateTimeUtc(), verdict.passed},
+                                   &reason))
+        printLine(tx("The golden check could not be kept: %1", "无法保存标准样品校验结果：%1").arg(reason));
+    if (history)
+        history->recordAudit(MakeAuditEvent(QStringLiteral("operator"), QStringLiteral("golden"),
+                                            reference->uid, QString(),
+                                            type + QStringLiteral(": ") + verdict.summary));
+}
+
 bool BatchRun::cancelled() const
 {
     return cancelCheck && cancelCheck();
@@ -405,6 +479,7 @@ int BatchRun::run()
 
     bool complete = true;
     bool limitsFailed = false;
+    bool refused = false;
     bool notJudged = false;
     for (BatchTestResult &result : tests) {
         if (!complete) {
@@ -424,6 +499,11 @@ int BatchRun::run()
         const QString name = BatchTestName(result.test);
         switch (result.status) {
         case BatchTestStatus::Completed:
+            if (request.golden) {
+                limitsFailed = limitsFailed || !result.goldenPassed;
+                printLine(tx("%1: %2", "%1：%2").arg(name, result.golden));
+                break;
+            }
             limitsFailed = limitsFailed || result.verdict->failed();
             notJudged = notJudged || result.verdict->notJudged();
             printLine(tx("%1: %2", "%1：%2").arg(name, VerdictStatusText(*result.verdict, INT_MAX)));
@@ -431,6 +511,12 @@ int BatchRun::run()
         case BatchTestStatus::Cancelled:
             printLine(tx("%1: the test was cancelled.", "%1：测试已取消。").arg(name));
             complete = false;
+            break;
+        case BatchTestStatus::Refused:
+            printLine(tx("%1: the test was refused. %2", "%1：测试被拒绝。%2")
+                          .arg(name, result.messages.join(' ')));
+            complete = false;
+            refused = true;
             break;
         default:
             printLine(tx("%1: the test failed.", "%1：测试失败。").arg(name));
@@ -458,10 +544,11 @@ int BatchRun::run()
         else
             notWritten(request.savePath);
     }
-    int status = !complete || !written ? BatchTestFailed
-                 : notJudged           ? BatchNotJudged
-                 : limitsFailed        ? BatchLimitsFailed
-                                       : BatchSucceeded;
+    int status = refused                 ? BatchTestRefused
+                 : !complete || !written ? BatchTestFailed
+                 : notJudged             ? BatchNotJudged
+                 : limitsFailed          ? BatchLimitsFailed
+                                         : BatchSucceeded;
     // The writer is ended here, so that the JSON and the status tell whether every result was kept.
     if (history) {
         const ResultsHistory::Outcome kept = history->finish();
@@ -484,7 +571,9 @@ void BatchRun::runTest(BatchTestResult &result, CommandTable &commands)
     const bool ran = commands.execute(result.test);
     result.record = std::make_shared<const TestRecord>(view->record);
     // A test command hands over its verdict only when every step of it succeeded.
-    if (ran && result.verdict)
+    if (result.refused)
+        result.status = BatchTestStatus::Refused;
+    else if (ran && result.verdict)
         result.status = BatchTestStatus::Completed;
     else if (cancelled())
         result.status = BatchTestStatus::Cancelled;
@@ -568,7 +657,9 @@ std::string BatchRun::json(int exitStatus) const
             json.value(m);
         json.endArray();
         json.key("verdict");
-        if (t.verdict)
+        if (t.verdict && request.golden)
+            json.value(t.golden);
+        else if (t.verdict)
             json.value(t.verdict->summary());
         else
             json.null();

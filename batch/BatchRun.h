@@ -47,6 +47,9 @@ struct BatchRequest {
     QString jsonPath; // --json: the JSON file, "-" for standard output, empty for none
     // --product: KEY=VALUE, applied in this order over the product record of the settings.
     QStringList product;
+    // --golden: the tests are a golden check of the product type's reference unit, judged against
+    // its golden values instead of the limits.
+    bool golden = false;
 };
 
 // The options only a batch run takes, --batch TESTS, --save FILE.vlk, --json FILE|- and --product
@@ -80,10 +83,11 @@ enum BatchStatus : int {
     // comes before 3, as a fault of the station to mend before any verdict counts.
     BatchNotJudged = 4,
     BatchResultsNotKept = 5, // a completed test's row is neither in the results history nor in its queue
+    BatchTestRefused = 6, // a production test was refused: the calibration or the golden check is not current
 };
 
 // How one test of the run ended.
-enum class BatchTestStatus { NotRun, Completed, Failed, Cancelled };
+enum class BatchTestStatus { NotRun, Completed, Failed, Cancelled, Refused };
 
 struct BatchTestResult {
     BatchTest test = Cmd::TestInput;
@@ -95,12 +99,19 @@ struct BatchTestResult {
     std::optional<Verdict> verdict;
     // The texts of the boxes the test showed (its confirmation excepted).
     QStringList messages;
+    // The test was refused before it ran (its reason is among the messages).
+    bool refused = false;
+    // A golden check's verdict: "GOLDEN PASS" or "GOLDEN FAIL: ..."; empty otherwise.
+    QString golden;
+    bool goldenPassed = false;
     // It ran on the simulated mainframe (--simulate), not on an instrument.
     bool simulated = false;
 };
 
 // One batch run over the installed settings store, limits store and port mapping. The product
 // record and the options come from the settings as the window reads them, then --product.
+struct GoldenVerdict;
+
 class BatchRun {
 public:
     // `history` gets every completed test and the saved document's path; null keeps none.
@@ -136,6 +147,8 @@ private:
     bool writeReport();
     bool saveDocument();
     bool writeJson(int exitStatus);
+    // A golden check ended: its outcome is kept for the type and in the audit trail.
+    void goldenChecked(const GoldenVerdict &verdict);
 
     BatchRequest request;
     ResultsHistory *history;

@@ -57,5 +57,9 @@ enum : int {
     AcceptanceLimits = 32825,
     // Station mode: scan, test, verdict, next unit.
     StationMode = 32841,
+    // Ends the engineer's unlock at once.
+    EngineerLock = 32850,
+    // The record's test becomes its product type's golden reference.
+    MakeGolden = 32851,
 };
 }

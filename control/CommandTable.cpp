@@ -5,6 +5,21 @@ void CommandTable::define(int id, Handler handler, Rule enabled, Rule checked)
     entries[id] = Entry{std::move(handler), std::move(enabled), std::move(checked)};
 }
 
+void CommandTable::guard(int id, Rule allowed, Handler after)
+{
+    auto found = entries.find(id);
+    if (found == entries.end())
+        return;
+    found->second.handler = [handler = std::move(found->second.handler), allowed = std::move(allowed),
+                             after = std::move(after)] {
+        if (!allowed())
+            return;
+        handler();
+        if (after)
+            after();
+    };
+}
+
 bool CommandTable::isDefined(int id) const
 {
     return entries.count(id) != 0;

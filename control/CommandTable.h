@@ -12,6 +12,10 @@ public:
 
     // An empty enable rule means always enabled; an empty check rule means never checked.
     void define(int id, Handler handler, Rule enabled = {}, Rule checked = {});
+    // Lets the command's handler run only when `allowed` says so when it is carried out (asking
+    // for a password, say), and then runs `after` (recording what it changed); the command's
+    // rules stay as they are.
+    void guard(int id, Rule allowed, Handler after = {});
     bool isDefined(int id) const;
     bool isEnabled(int id) const;
     bool isChecked(int id) const;

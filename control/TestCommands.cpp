@@ -179,6 +179,14 @@ private:
 void RunCommand(TestHost &host, const TestCommand &test)
 {
     TestUnderWay underWay(host);
+    if (const QString refusal = host.productionRefusal(); !refusal.isEmpty()) {
+        // A repetition would only be refused again.
+        if (host.state().continuous.continuousActive)
+            StopRepeatTimer(host);
+        host.state().continuous.continuousActive = 0;
+        host.testRefused(refusal);
+        return;
+    }
     if (test.confirmation &&
         showMessage(tx(test.confirmation->english, test.confirmation->chinese), tx("MAKE SURE", "动作确定"),
                     MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
@@ -316,4 +324,9 @@ void DefineTestCommands(CommandTable &table, TestHost &host)
     for (const auto &c : commands)
         table.define(
             c.id, [&host, run = c.run] { run(host); }, [&host] { return TestCommandsEnabled(host.state()); });
+}
+
+void TestHost::testRefused(const QString &reason)
+{
+    showMessage(reason, QString(), MsgIcon::Warning, MsgButtons::Ok);
 }

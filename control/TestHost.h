@@ -50,6 +50,11 @@ public:
     // its handle, 0 when it could not be armed.
     virtual int setTimer(int id, int milliseconds) = 0;
     virtual void killTimer(int handle) = 0;
+    // Why production tests may not run now (an overdue calibration, a golden check due), in the
+    // running language; empty when they may. A refused test runs nothing and leaves no row.
+    virtual QString productionRefusal() { return {}; }
+    // A test was refused for that reason: the window shows it, a batch run keeps it.
+    virtual void testRefused(const QString &reason);
     // A test command has ended, whatever its outcome; the program carries out what waited for it.
     virtual void testEnded() {}
 };

@@ -285,6 +285,7 @@ bool HistoryDatabase::upgrade(int from, QString *error)
         QStringList rest = HistorySchema::indexes() + HistorySchema::views(postgres);
         if (postgres)
             rest << HistorySchema::rolesAndGrants();
+        rest << HistorySchema::auditTrail(postgres);
         rest << QStringLiteral("UPDATE history_schema SET version = %1").arg(kHistorySchemaVersion);
         for (const QString &statement : rest)
             ok = ok && exec(statement, error);
@@ -448,6 +449,29 @@ bool HistoryDatabase::upgradeSchema(QString *error, int *from)
 bool HistoryDatabase::writeEntry(const HistoryEntry &entry, QSqlError *error, int *inserted)
 {
     *inserted = 0;
+    if (entry.type == HistoryEntry::Type::Audit) {
+        const AuditEvent &a = entry.audit;
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO audit (uid, recorded_at, station, role, who, what, old_sha256, "
+                                 "new_sha256, description) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                                 "ON CONFLICT (uid) DO NOTHING"));
+        const QVariantList values = {a.uid,
+                                     a.recordedAt,
+                                     textOrNull(a.station),
+                                     a.role,
+                                     textOrNull(a.who),
+                                     a.what,
+                                     textOrNull(a.oldSha256),
+                                     textOrNull(a.newSha256),
+                                     textOrNull(a.description)};
+        for (qsizetype i = 0; i < values.size(); ++i)
+            q.bindValue(int(i), values[i]);
+        if (!q.exec()) {
+            *error = q.lastError();
+            return false;
+        }
+        return true;
+    }
     if (entry.type == HistoryEntry::Type::DocumentPath) {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("UPDATE results SET document_path = ? WHERE uid = ?"));
@@ -482,7 +506,9 @@ bool HistoryDatabase::writeEntry(const HistoryEntry &entry, QSqlError *error, in
                            "limits_profile",
                            "limits_sha256",
                            "program_version",
-                           "pf"};
+                           "pf",
+                           "calibration_in_date",
+                           "golden_uid"};
     QVariantList values = {r.uid,
                            r.recordedAt,
                            r.kind,
@@ -503,7 +529,10 @@ bool HistoryDatabase::writeEntry(const HistoryEntry &entry, QSqlError *error, in
                            textOrNull(r.limitsProfile),
                            textOrNull(r.limitsSha256),
                            textOrNull(r.programVersion),
-                           realOrNull(r.pf)};
+                           realOrNull(r.pf),
+                           r.calibrationInDate ? QVariant(*r.calibrationInDate)
+                                               : QVariant(QMetaType::fromType<bool>()),
+                           textOrNull(r.goldenUid)};
     for (const HistoryValue &v : r.values) {
         const HistoryColumn *c = FindHistoryColumn(v.name);
         if (!c || !c->isScalar() || columns.contains(QLatin1String(c->name)))
@@ -721,4 +750,37 @@ QStringList HistoryDatabase::productTypes()
             types << q.value(0).toString();
     }
     return types;
+}
+
+bool HistoryDatabase::fetchAudit(int limit, std::vector<AuditEvent> *events, QString *error)
+{
+    events->clear();
+    if (!open(error, HistorySchemaUse::AsItIs))
+        return false;
+    if (!db.tables().contains(QStringLiteral("audit")))
+        return true;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT uid, recorded_at, station, role, who, what, old_sha256, new_sha256, "
+                             "description FROM (SELECT * FROM audit ORDER BY recorded_at DESC, uid DESC "
+                             "LIMIT ?) newest ORDER BY recorded_at, uid"));
+    q.bindValue(0, limit);
+    if (!q.exec()) {
+        *error = errorText(q.lastError());
+        return false;
+    }
+    while (q.next()) {
+        AuditEvent a;
+        a.uid = StoredHistoryValue(q.value(0)).toString();
+        a.recordedAt = StoredHistoryValue(q.value(1)).toString();
+        a.station = q.value(2).toString();
+        a.role = q.value(3).toString();
+        a.who = q.value(4).toString();
+        a.what = q.value(5).toString();
+        a.oldSha256 = q.value(6).toString();
+        a.newSha256 = q.value(7).toString();
+        a.description = q.value(8).toString();
+        events->push_back(std::move(a));
+    }
+    return true;
 }

@@ -19,7 +19,8 @@ class QSqlError;
 // lower case, keeps PostgreSQL's times and uids in their own types, adds what a plant's
 // dashboards ask for (passed, limits_profile, limits_sha256, program_version, station, simulated,
 // serial, pf), its indexes and views, and stores each value as its float's shortest decimal.
-inline constexpr int kHistorySchemaVersion = 4;
+// Version 5 adds the audit trail (table audit).
+inline constexpr int kHistorySchemaVersion = 5;
 
 // What opening a connection does with an older schema.
 enum class HistorySchemaUse {
@@ -97,6 +98,8 @@ public:
                    QString *error);
     // The product types in the history, sorted.
     QStringList productTypes();
+    // The audit trail, oldest first, at most `limit` entries from the newest.
+    bool fetchAudit(int limit, std::vector<AuditEvent> *events, QString *error);
 
 private:
     bool upgrade(int from, QString *error);

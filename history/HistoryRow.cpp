@@ -81,6 +81,8 @@ const HistoryColumn kColumnRows[] = {
     {"limits_sha256", T::Text, "Limits file", "限值文件"},
     {"program_version", T::Text, "Program", "程序版本"},
     {"calibration", T::Text, "Calibration", "校准文件"},
+    {"calibration_in_date", T::Boolean, "Calibration in date", "校准在有效期内"},
+    {"golden_uid", T::Text, "Golden check", "标准样品校验"},
     {"uid", T::Uuid, "Result ID", "结果标识"},
 };
 // clang-format on
@@ -254,6 +256,20 @@ QString CalibrationChecksum(const QString &folder)
 QJsonObject HistoryEntryToJson(const HistoryEntry &entry)
 {
     QJsonObject o;
+    if (entry.type == HistoryEntry::Type::Audit) {
+        const AuditEvent &a = entry.audit;
+        o.insert("entry", "audit");
+        o.insert("uid", a.uid);
+        o.insert("recorded_at", a.recordedAt);
+        o.insert("station", a.station);
+        o.insert("role", a.role);
+        o.insert("who", a.who);
+        o.insert("what", a.what);
+        o.insert("old_sha256", a.oldSha256);
+        o.insert("new_sha256", a.newSha256);
+        o.insert("description", a.description);
+        return o;
+    }
     if (entry.type == HistoryEntry::Type::DocumentPath) {
         o.insert("entry", "document_path");
         o.insert("path", entry.path);
@@ -274,9 +290,10 @@ QJsonObject HistoryEntryToJson(const HistoryEntry &entry)
     o.insert("bench", r.bench);
     o.insert("calibration", r.calibration);
     o.insert("document_path", r.documentPath);
-    o.insert("serial", r.serial);
     o.insert("verdict", r.verdict);
     o.insert("simulated", r.simulated);
+    o.insert("calibration_in_date", r.calibrationInDate ? QJsonValue(*r.calibrationInDate) : QJsonValue());
+    o.insert("golden_uid", r.goldenUid);
     o.insert("passed", r.passed ? QJsonValue(*r.passed) : QJsonValue());
     o.insert("limits_profile", r.limitsProfile);
     o.insert("limits_sha256", r.limitsSha256);
@@ -293,6 +310,20 @@ QJsonObject HistoryEntryToJson(const HistoryEntry &entry)
 bool HistoryEntryFromJson(const QJsonObject &o, HistoryEntry *entry)
 {
     const QString type = o.value("entry").toString();
+    if (type == QLatin1String("audit")) {
+        entry->type = HistoryEntry::Type::Audit;
+        AuditEvent &a = entry->audit;
+        a.uid = text(o, "uid");
+        a.recordedAt = text(o, "recorded_at");
+        a.station = text(o, "station");
+        a.role = text(o, "role");
+        a.who = text(o, "who");
+        a.what = text(o, "what");
+        a.oldSha256 = text(o, "old_sha256");
+        a.newSha256 = text(o, "new_sha256");
+        a.description = text(o, "description");
+        return !a.uid.isEmpty() && !a.recordedAt.isEmpty() && !a.what.isEmpty();
+    }
     if (type == QLatin1String("document_path")) {
         entry->type = HistoryEntry::Type::DocumentPath;
         entry->path = text(o, "path");
@@ -318,9 +349,11 @@ bool HistoryEntryFromJson(const QJsonObject &o, HistoryEntry *entry)
     r.bench = text(o, "bench");
     r.calibration = text(o, "calibration");
     r.documentPath = text(o, "document_path");
-    r.serial = text(o, "serial");
     r.verdict = text(o, "verdict");
     r.simulated = o.value("simulated").toBool();
+    if (o.value("calibration_in_date").isBool())
+        r.calibrationInDate = o.value("calibration_in_date").toBool();
+    r.goldenUid = text(o, "golden_uid");
     if (o.value("passed").isBool())
         r.passed = o.value("passed").toBool();
     r.limitsProfile = text(o, "limits_profile");

@@ -71,8 +71,6 @@ struct HistoryRow {
     QString bench;
     QString calibration;
     QString documentPath;
-    // The unit's code as a station scanned it; empty for a test not run by a station.
-    QString serial;
     // The acceptance verdict in the form files carry ("PASS", "FAIL: PF 0.60 < 0.90; ...");
     // empty for a test judged by no limits.
     QString verdict;
@@ -87,6 +85,12 @@ struct HistoryRow {
     QString programVersion;
     // The station's name (settings section "Station", key name; the computer's name by default).
     QString station;
+    // The unit's code as a station scanned it; empty for a test not run by a station.
+    QString serial;
+    // Whether the calibration's due date had not passed (none when no date is set), and the golden
+    // check the bench ran under (the reference's uid; empty for none).
+    std::optional<bool> calibrationInDate;
+    QString goldenUid;
     // The input test's power factor, NaN for the other tests.
     double pf = std::numeric_limits<double>::quiet_NaN();
     std::vector<HistoryValue> values;
@@ -101,6 +105,8 @@ struct HistoryJudgement {
     std::optional<bool> passed;
     QString limitsProfile;
     QString limitsSha256;
+    std::optional<bool> calibrationInDate;
+    QString goldenUid;
 };
 
 // The float as the double of its shortest decimal form (211.06427f is 211.06427, not
@@ -119,11 +125,28 @@ HistoryRow MakeHistoryRow(SectionFlags section, const TestRecord &record, const 
 // names, sizes and bytes, a missing file counting as missing rather than as empty. Hex SHA-256.
 QString CalibrationChecksum(const QString &folder);
 
-// What the writer keeps in its queue: a row, or the document path of rows already handed over.
+// One entry of the audit trail: a change to what judges or measures a ballast (the limits, the
+// calibration files, a setting that changes results, the engineer password) or a golden check.
+// `uid` is made once, so an entry written again after a failure is never there twice.
+struct AuditEvent {
+    QString uid;
+    QString recordedAt; // UTC, ISO 8601 with milliseconds
+    QString station;
+    QString role; // "engineer" or "operator"
+    QString who;  // the user's login name, or "outside the program"
+    QString what; // "limits", "calibration", "setting", "password", "golden"
+    QString oldSha256;
+    QString newSha256;
+    QString description;
+};
+
+// What the writer keeps in its queue: a row, the document path of rows already handed over, or an
+// entry of the audit trail.
 struct HistoryEntry {
-    enum class Type { Row, DocumentPath };
+    enum class Type { Row, DocumentPath, Audit };
     Type type = Type::Row;
     HistoryRow row;
+    AuditEvent audit;
     QString path;
     QStringList uids;
     // Where the writer reads the calibration files for the row's checksum, so that the reading

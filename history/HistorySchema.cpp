@@ -124,6 +124,34 @@ QStringList rolesAndGrants()
     };
 }
 
+QStringList auditTrail(bool postgres)
+{
+    const QString time = sqlType(HistoryColumnType::Timestamp, postgres);
+    const QString uid = sqlType(HistoryColumnType::Uuid, postgres);
+    QStringList statements = {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS audit (\n"
+                       "    uid %1 PRIMARY KEY,\n"
+                       "    recorded_at %2 NOT NULL,\n"
+                       "    station TEXT,\n"
+                       "    role TEXT NOT NULL,\n"
+                       "    who TEXT,\n"
+                       "    what TEXT NOT NULL,\n"
+                       "    old_sha256 TEXT,\n"
+                       "    new_sha256 TEXT,\n"
+                       "    description TEXT\n"
+                       ")")
+            .arg(uid, time),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS audit_recorded_at ON audit (recorded_at, uid)"),
+    };
+    if (postgres) {
+        statements << QStringLiteral("REVOKE ALL ON audit FROM PUBLIC")
+                   << QStringLiteral("REVOKE UPDATE, DELETE, TRUNCATE ON audit FROM orvalt_bench")
+                   << QStringLiteral("GRANT SELECT, INSERT ON audit TO orvalt_bench")
+                   << QStringLiteral("GRANT SELECT ON audit TO orvalt_reader");
+    }
+    return statements;
+}
+
 QStringList create(bool postgres)
 {
     QStringList statements;
@@ -135,6 +163,7 @@ QStringList create(bool postgres)
     statements << views(postgres);
     if (postgres)
         statements << rolesAndGrants();
+    statements << auditTrail(postgres);
     return statements;
 }
 

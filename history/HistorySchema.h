@@ -22,6 +22,9 @@ QStringList indexes();
 QStringList views(bool postgres);
 // PostgreSQL: the group roles, made when missing, and what each may do.
 QStringList rolesAndGrants();
+// The audit trail's table and, for PostgreSQL, its grants: a bench adds and reads entries and can
+// neither change nor remove one. Made when missing.
+QStringList auditTrail(bool postgres);
 // The statements as one script, each ended by a semicolon.
 QString script(const QStringList &statements);
 

@@ -4,8 +4,11 @@
 #include "history/HistoryQueue.h"
 #include "platform/Language.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QObject>
+#include <QSysInfo>
+#include <QUuid>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -336,6 +339,23 @@ void ResultsHistory::deliverNotices()
     }
 }
 
+QString ResultsHistory::recordAudit(AuditEvent event)
+{
+    if (event.uid.isEmpty())
+        event.uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (event.recordedAt.isEmpty())
+        event.recordedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    if (event.station.isEmpty())
+        event.station =
+            options.settings.station.isEmpty() ? QSysInfo::machineHostName() : options.settings.station;
+    HistoryEntry entry;
+    entry.type = HistoryEntry::Type::Audit;
+    entry.audit = std::move(event);
+    const QString uid = entry.audit.uid;
+    handOver(std::move(entry));
+    return uid;
+}
+
 QString ResultsHistory::recordTest(SectionFlags section, const TestRecord &record,
                                    const ProductRecord &product, const QString &port,
                                    const HistoryJudgement &judgement, const QDateTime &completedAt)
@@ -346,6 +366,8 @@ QString ResultsHistory::recordTest(SectionFlags section, const TestRecord &recor
     entry.row.passed = judgement.passed;
     entry.row.limitsProfile = judgement.limitsProfile;
     entry.row.limitsSha256 = judgement.limitsSha256;
+    entry.row.calibrationInDate = judgement.calibrationInDate;
+    entry.row.goldenUid = judgement.goldenUid;
     if (!options.settings.station.isEmpty())
         entry.row.station = options.settings.station;
     entry.row.serial = unitSerial;

@@ -58,6 +58,9 @@ public:
                        const QDateTime &completedAt = QDateTime());
     // Hands a row to the writer; returns at once.
     void append(const HistoryRow &row);
+    // Hands an entry of the audit trail to the writer, queued like a row when the database is
+    // away; a missing uid, time or station is made here. Returns the entry's uid.
+    QString recordAudit(AuditEvent event);
 
     // The code of the unit a station is testing: the rows recorded from now on carry it as their
     // serial, until it is set to another (empty: no station test).

@@ -92,8 +92,11 @@ bool LimitsStore::save(const LimitProfiles &profiles, QString *reason)
             return false;
         }
     }
-    if (!ReplaceFileSafely(filePath, LimitsFileBytes(profiles), reason))
+    const QByteArray bytes = LimitsFileBytes(profiles);
+    if (!ReplaceFileSafely(filePath, bytes, reason))
         return false;
+    // The checksum is the saved file's, so the next result row names the limits that judged it.
+    fileSha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     current = profiles;
     fileState = LimitsFileState::Read;
     fileProblem.clear();

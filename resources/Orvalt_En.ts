@@ -176,6 +176,14 @@
         <translation>&lt;p&gt;Every completed test (continuous testing included) goes into the results history: the time, the test, the product&apos;s type and number, the manufacturer, the operator, the port, a checksum of the calibration files, the main results and the document they were saved in. View › History... finds them by type, number and date; click a column&apos;s heading to sort, double-click a row to open the document it was saved in, and Export CSV... writes the rows shown to a CSV file.&lt;/p&gt;&lt;p&gt;The history is a SQLite database on this computer unless the History section of the settings names the plant&apos;s PostgreSQL server; its password comes from the environment variable ORVALT_DB_PASSWORD or from ~/.pgpass. When the database cannot be written, the results are kept on this computer and written as soon as it can; the status bar says so once.&lt;/p&gt;</translation>
     </message>
     <message>
+        <source>合格率与过程能力</source>
+        <translation>Yield and capability</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;历史记录窗口的“统计”页按型号模式（同限值文件的 * 和 ?）、工位、测试项目和时间范围（本班、今天、最近 7 天，或起止时间；班次的开始时间在设置文件的 Statistics 一节 shifts 键中，默认 06:00、14:00、22:00）统计：测试数、合格数、不合格数、未判定数、合格率和一次合格率，不合格项的排列图，各限值量的个数、平均值、标准差、最小值、最大值、Cp 和 Cpk，以及所选量的直方图（带限值线）和运行图（带平均值和 ±3σ 控制限，超出的点标为红色）。“导出 PNG...”保存图表，“导出 CSV...”保存统计数字。orvalt --stats 把同样的数字以 JSON 格式写出。&lt;/p&gt;</source>
+        <translation>&lt;p&gt;The Statistics tab of the History window counts, for a type pattern (* and ? as in the limits file), a station, a test and a time range (this shift, today, the last 7 days, or from - to; the shifts start at the times of the shifts key in the Statistics section of the settings, 06:00, 14:00 and 22:00 by default): the tests, passed, failed and not judged, the yield and the first-pass yield, a Pareto chart of the failing limits, each limited quantity&apos;s count, mean, standard deviation, minimum, maximum, Cp and Cpk, and for the chosen quantity a histogram with its limit lines and a run chart with its mean and ±3σ control limits, the points outside them in red. Export PNG... writes the charts, Export CSV... the figures. orvalt --stats writes the same figures as JSON.&lt;/p&gt;</translation>
+    </message>
+    <message>
         <source>&lt;p&gt;一个文档（.vlk）保存一个产品的产品记录和测试结果。Ctrl+N 新建（保留产品记录，清除测试结果），Ctrl+O 打开（把文件拖到窗口上也可以），Ctrl+S 保存，“另存为”保存为新文件。每次保存都先显示产品记录对话框；未命名的文档先选择文件，再显示产品记录对话框。文档有改动时，新建、打开和关闭窗口前会询问是否保存。“文件”菜单的“导出数据...”把文档的数据存为 JSON 或 CSV 文件。&lt;/p&gt;</source>
         <translation>&lt;p&gt;A document (.vlk) keeps one product&apos;s record and test results. Ctrl+N starts a new document (the product record stays, the results are cleared), Ctrl+O opens one (so does a file dropped on the window), Ctrl+S saves it, and Save As saves it under a new name. Every save shows the product record dialog first; for an untitled document the file dialog comes first, then the product record dialog. New, Open and closing the window ask whether to save a document that has changed. File › Export Data... writes the document&apos;s data to a JSON or CSV file.&lt;/p&gt;</translation>
     </message>
@@ -431,6 +439,14 @@
         <translation>Acceptance &amp;Limits...</translation>
     </message>
     <message>
+        <source>设为标准样品</source>
+        <translation>Make &amp;Golden</translation>
+    </message>
+    <message>
+        <source>锁定工程师权限</source>
+        <translation>Loc&amp;k Engineer Access</translation>
+    </message>
+    <message>
         <source>导出PDF...</source>
         <translation>Export P&amp;DF...</translation>
     </message>
@@ -658,6 +674,18 @@ Next Number</translation>
 验收限值</source>
         <translation>Set the acceptance limits of each product type and the harmonic check
 Acceptance Limits</translation>
+    </message>
+    <message>
+        <source>把当前的测试结果设为其产品型号的标准样品
+设为标准样品</source>
+        <translation>Make the current test&apos;s results the golden reference of its product type
+Make Golden</translation>
+    </message>
+    <message>
+        <source>结束工程师权限，受保护的命令重新需要工程师密码
+锁定</source>
+        <translation>End the engineer&apos;s access: the protected commands ask for the engineer password again
+Lock</translation>
     </message>
     <message>
         <source>扫描产品编码即测试、判定并保存，每个产品无需对话框

@@ -4,9 +4,10 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
-  qt6-translations-l10n libgl-dev
+  qt6-translations-l10n libgl-dev qt6-charts-dev libqt6charts6 libqt6opengl6-dev
   libqt6sql6-sqlite libqt6sql6-psql postgresql
   libmosquitto-dev mosquitto openssl
+  libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk fonts-liberation poppler-utils locales python3 cups
   clang-format

@@ -93,7 +93,7 @@ TEST_F(Plant, AFreshServerReachesTwoBenchesAndADashboardByTheReadmesCommands)
     admin.insert("ORVALT_DB_PASSWORD", "admin-secret");
     const appprocess::Outcome upgraded = appprocess::RunOrvalt({"--history-upgrade"}, admin);
     ASSERT_EQ(upgraded.exitCode, 0) << upgraded.err.toStdString();
-    EXPECT_TRUE(upgraded.err.contains("schema version 4")) << upgraded.err.toStdString();
+    EXPECT_TRUE(upgraded.err.contains("schema version 5")) << upgraded.err.toStdString();
 
     // 3. A login for each bench and one for the dashboards.
     for (const char *statement :
@@ -145,6 +145,18 @@ TEST_F(Plant, AFreshServerReachesTwoBenchesAndADashboardByTheReadmesCommands)
     EXPECT_NE(bench("CREATE TABLE mine (x integer)").exitCode, 0);
     EXPECT_EQ(read("SELECT tableowner FROM pg_tables WHERE tablename = 'results'").out, "orvalt_admin");
     EXPECT_EQ(read("SELECT count(*) FROM results").out, "2");
+
+    // The audit trail: a bench adds entries and reads them, and can neither change nor remove one.
+    EXPECT_EQ(bench("INSERT INTO audit (uid, recorded_at, station, role, who, what, description) VALUES "
+                    "(gen_random_uuid(), now(), 'line3-bench7', 'engineer', 'bench7', 'limits', 'saved')")
+                  .exitCode,
+              0);
+    EXPECT_EQ(bench("SELECT count(*) FROM audit").out, "1");
+    EXPECT_NE(bench("UPDATE audit SET description = 'nothing'").exitCode, 0);
+    EXPECT_NE(bench("DELETE FROM audit").exitCode, 0);
+    EXPECT_NE(bench("TRUNCATE audit").exitCode, 0);
+    EXPECT_EQ(read("SELECT description FROM audit").out, "saved");
+    EXPECT_NE(read("DELETE FROM audit").exitCode, 0);
 }
 
 } // namespace

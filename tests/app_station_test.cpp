@@ -9,6 +9,7 @@
 #include "platform/PortNames.h"
 #include "platform/SafeFile.h"
 #include "platform/SettingsStore.h"
+#include "platform/StationName.h"
 #include "platform/TermiosSerialPort.h"
 #include "record/DocumentFile.h"
 #include "sim/PtyServer.h"
@@ -254,20 +255,17 @@ TEST(AppStation, AScannedUnitIsTestedJudgedAndKeptWithoutADialog)
         // Its report beside it.
         EXPECT_TRUE(testsupport::readFile(QDir(bench.dayFolder()).filePath("1042.pdf")).startsWith("%PDF-"));
 
-        // One history row, with the verdict and the document; the code where the history keeps it.
-        const bool serials = FindHistoryColumn(QStringLiteral("serial")) != nullptr;
+        // One history row, with the verdict, the document, the code as scanned and the station.
         const auto rows =
-            bench.rows(serials ? "product_type, product_number, inspector, verdict, document_path, serial"
-                               : "product_type, product_number, inspector, verdict, document_path");
+            bench.rows("product_type, product_number, inspector, verdict, document_path, serial, station");
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0][0].toString(), "T8-36W");
         EXPECT_EQ(rows[0][1].toInt(), 1042);
         EXPECT_EQ(rows[0][2].toString(), "Wang");
         EXPECT_TRUE(rows[0][3].toString().startsWith(healthy ? "PASS" : "FAIL: PF 0.60 < 0.90"));
         EXPECT_EQ(rows[0][4].toString(), QFileInfo(document).absoluteFilePath());
-        if (serials) {
-            EXPECT_EQ(rows[0][5].toString(), "T8-36W;1042");
-        }
+        EXPECT_EQ(rows[0][5].toString(), "T8-36W;1042");
+        EXPECT_EQ(rows[0][6].toString(), StationName(bench.memory));
         EXPECT_TRUE(bench.frame().grab().save(
             testsupport::outputDir() + QStringLiteral("station_%1.png").arg(healthy ? "pass" : "fail")));
     }

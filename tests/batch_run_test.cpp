@@ -16,7 +16,9 @@
 #include "tests/support/HistoryBackend.h"
 #include "tests/support/MemorySettingsStore.h"
 #include "tests/support/TestSupport.h"
+#include "trust/GoldenUnit.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -760,3 +762,121 @@ TEST(BatchCommandLine, SigtermAtTheLampPromptEndsTheRunWithWhatWasMeasured)
 }
 
 } // namespace
+
+TEST(BatchRun, AnOverdueCalibrationRefusesEveryTestWithStatusSixAndNoRow)
+{
+    BatchBench bench;
+    ASSERT_TRUE(bench.started);
+    bench.settings.writeText("Trust", "calibrationDue",
+                             QDate::currentDate().addDays(-1).toString(Qt::ISODate));
+    BatchRequest request;
+    request.tests = {Cmd::TestInput, Cmd::TestOutput};
+    request.savePath = bench.path("unit.vlk");
+    const int status = bench.run(request);
+    EXPECT_EQ(status, BatchTestRefused);
+    const auto &results = bench.batch->results();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].status, BatchTestStatus::Refused);
+    EXPECT_EQ(results[1].status, BatchTestStatus::NotRun);
+    const QJsonObject json = bench.json(status);
+    EXPECT_EQ(json["exitStatus"].toInt(), 6);
+    EXPECT_EQ(json["tests"].toArray().at(0)["status"].toString(), "refused");
+    EXPECT_TRUE(bench.rows("kind").empty());
+    EXPECT_FALSE(QFileInfo::exists(request.savePath));
+}
+
+TEST(BatchRun, ACalibrationDueTodayStillTests)
+{
+    BatchBench bench;
+    ASSERT_TRUE(bench.started);
+    bench.settings.writeText("Trust", "calibrationDue", QDate::currentDate().toString(Qt::ISODate));
+    BatchRequest request;
+    request.tests = {Cmd::TestInput};
+    EXPECT_EQ(bench.run(request), BatchSucceeded);
+    EXPECT_EQ(bench.rows("kind").size(), 1u);
+}
+
+TEST(BatchRun, AGoldenCheckPassesOnTheGoodUnitFailsOnAPoorOneAndHoldsProductionUntilItPasses)
+{
+    QTemporaryDir dir;
+    GoldenStore golden(dir.filePath("Orvalt-golden.json"));
+    setGoldenStore(&golden);
+    const QStringList product = {QStringLiteral("type=T8-36W")};
+    const auto run = [&](BallastKind ballast, bool goldenCheck, std::vector<BatchTestResult> *results) {
+        BatchBench bench(fastSim(SimFault::None, ballast));
+        EXPECT_TRUE(bench.started);
+        BatchRequest request;
+        request.tests = {Cmd::TestInput};
+        request.product = product;
+        request.golden = goldenCheck;
+        const int status = bench.run(request);
+        if (results)
+            *results = bench.batch->results();
+        return status;
+    };
+    // No reference yet: production runs, and a golden check has nothing to check against.
+    std::vector<BatchTestResult> results;
+    EXPECT_EQ(run(BallastKind::Healthy, false, &results), BatchSucceeded);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(run(BallastKind::Healthy, true, nullptr), BatchTestRefused);
+
+    // The good unit's test becomes the reference: production waits for its first check.
+    QString reason;
+    ASSERT_TRUE(golden.makeGolden("T8-36W", *results[0].record, SectionInput, nullptr, &reason));
+    EXPECT_EQ(run(BallastKind::Healthy, false, &results), BatchTestRefused);
+    ASSERT_FALSE(results[0].messages.isEmpty());
+    EXPECT_EQ(results[0].messages.back(), "需要标准样品校验");
+
+    EXPECT_EQ(run(BallastKind::Healthy, true, &results), BatchSucceeded);
+    EXPECT_EQ(results[0].golden, "GOLDEN PASS");
+    EXPECT_EQ(run(BallastKind::Healthy, false, nullptr), BatchSucceeded);
+
+    // A poor unit in the golden place fails the check, and production is refused again.
+    EXPECT_EQ(run(BallastKind::Poor, true, &results), BatchLimitsFailed);
+    EXPECT_TRUE(results[0].golden.startsWith("GOLDEN FAIL: ")) << results[0].golden.toStdString();
+    EXPECT_EQ(run(BallastKind::Healthy, false, nullptr), BatchTestRefused);
+    EXPECT_EQ(run(BallastKind::Healthy, true, nullptr), BatchSucceeded);
+    EXPECT_EQ(run(BallastKind::Healthy, false, nullptr), BatchSucceeded);
+    setGoldenStore(nullptr);
+}
+
+TEST(BatchRun, ARowRecordsTheCalibrationInDateAndTheGoldenCheckItRanUnder)
+{
+    QTemporaryDir dir;
+    GoldenStore golden(dir.filePath("Orvalt-golden.json"));
+    setGoldenStore(&golden);
+    TestRecord reference{};
+    reference.Vrms = 220;
+    GoldenReference made;
+    QString reason;
+    ASSERT_TRUE(golden.makeGolden("T8-36W", reference, SectionInput, &made, &reason));
+    ASSERT_TRUE(golden.recordCheck("T8-36W", {made.uid, QDateTime::currentDateTimeUtc(), true}, &reason));
+    struct Case {
+        const char *type;
+        QString due;
+        QVariant inDate, goldenUid;
+    };
+    const Case cases[] = {
+        {"T8-36W", QDate::currentDate().addDays(30).toString(Qt::ISODate), 1, made.uid},
+        {"T5-14W", QString(), QVariant(), QVariant()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        BatchBench bench;
+        ASSERT_TRUE(bench.started);
+        if (!c.due.isEmpty())
+            bench.settings.writeText("Trust", "calibrationDue", c.due);
+        BatchRequest request;
+        request.tests = {Cmd::TestInput};
+        request.product = {QStringLiteral("type=") + c.type};
+        ASSERT_EQ(bench.run(request), BatchSucceeded);
+        const auto rows = bench.rows("calibration_in_date, golden_uid");
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][0].isNull(), c.inDate.isNull());
+        if (!c.inDate.isNull()) {
+            EXPECT_EQ(rows[0][0].toInt(), c.inDate.toInt());
+        }
+        EXPECT_EQ(rows[0][1].toString(), c.goldenUid.toString());
+    }
+    setGoldenStore(nullptr);
+}

@@ -300,7 +300,7 @@ TEST_P(HistoryModel, ExportWritesTheRowsShownWithTheStoredValues)
     }
     const QByteArray line = utc("2025-03-05 09:00:00").toLatin1() +
                             ",input,,,\"B,\"\"x\"\"\n\",3,,Kestrum,王工,,COM1,/dev/ttyS0,bench1,,218" +
-                            QByteArray(scalars, ',') + ",0,,,,abc," + uidOf("r5").toLatin1();
+                            QByteArray(scalars, ',') + ",0,,,,abc,,," + uidOf("r5").toLatin1();
     EXPECT_EQ(HistoryCsv(model).toStdString(), (header + "\r\n" + line + "\r\n").toStdString());
 }
 

@@ -170,7 +170,7 @@ TEST_F(HistoryWindowTest, ExportWritesTheRowsShownAndSaysWhereAFailureIs)
     settle(w);
     const QString path = backend.data.path() + "/out.csv";
     w.askExportPath = [&] { return path; };
-    QTest::mouseClick(w.exportButton(), Qt::LeftButton);
+    w.exportButton()->click(); // the button is on a tab, laid out only once shown
     const QByteArray csv = testsupport::readFile(path);
     EXPECT_EQ(csv, HistoryCsv(w.model()));
     EXPECT_EQ(csv.count("\r\n"), 3);
@@ -178,7 +178,7 @@ TEST_F(HistoryWindowTest, ExportWritesTheRowsShownAndSaysWhereAFailureIs)
     EXPECT_TRUE(sink.boxes.empty());
 
     w.askExportPath = [&] { return backend.data.path() + "/no/such/folder/out.csv"; };
-    QTest::mouseClick(w.exportButton(), Qt::LeftButton);
+    w.exportButton()->click();
     ASSERT_EQ(sink.boxes.size(), 1u);
     EXPECT_TRUE(sink.boxes[0].text.startsWith("Cannot export the results to"))
         << sink.boxes[0].text.toStdString();

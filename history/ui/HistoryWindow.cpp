@@ -1,6 +1,7 @@
 #include "history/ui/HistoryWindow.h"
 
 #include "history/HistoryCsv.h"
+#include "history/ui/StatisticsView.h"
 #include "platform/Language.h"
 #include "platform/MessageSink.h"
 #include "platform/SafeFile.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -121,10 +123,18 @@ HistoryWindow::HistoryWindow(const HistorySettings &settings, std::function<bool
     bottom->addWidget(exporter);
     bottom->addWidget(closeButton);
 
+    auto *results = new QWidget(this);
+    auto *resultsLayout = new QVBoxLayout(results);
+    resultsLayout->addLayout(filters);
+    resultsLayout->addWidget(view, 1);
+    resultsLayout->addLayout(bottom);
+    statistics = new StatisticsView(settings, this);
+    tabs = new QTabWidget(this);
+    tabs->addTab(results, tx("Results", "测试结果"));
+    tabs->addTab(statistics, tx("Statistics", "统计"));
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(filters);
-    layout->addWidget(view, 1);
-    layout->addLayout(bottom);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tabs);
 
     askExportPath = [this] {
         const QString path =

@@ -10,7 +10,9 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTabWidget;
 class QTableView;
+class StatisticsView;
 
 // The History window: the results history as a table, filtered by product type, number and a
 // range of days, sorted by any column (click its header). A double-click opens the document a
@@ -43,6 +45,8 @@ public:
     QDateEdit *toDate() const { return to; }
     QPushButton *exportButton() const { return exporter; }
     QLabel *statusLabel() const { return status; }
+    QTabWidget *tabWidget() const { return tabs; }
+    StatisticsView *statisticsView() const { return statistics; }
 
 private:
     void exportRows();
@@ -59,4 +63,6 @@ private:
     QPushButton *exporter = nullptr;
     QLabel *status = nullptr;
     QTableView *view = nullptr;
+    QTabWidget *tabs = nullptr;
+    StatisticsView *statistics = nullptr;
 };

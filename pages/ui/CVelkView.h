@@ -93,6 +93,7 @@ public:
     }
     // Called when a test command has ended: what waited for it is carried out.
     void setTestEndedHandler(std::function<void()> handler) { host.afterTest = std::move(handler); }
+    void setRefusalHandler(std::function<QString()> handler) { host.refusalAsked = std::move(handler); }
     // Called on every tick of the repeat timer (window timer 1).
     void setTickHandler(std::function<void()> handler) { tick = std::move(handler); }
 

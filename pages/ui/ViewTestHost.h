@@ -26,6 +26,7 @@ public:
     int setTimer(int id, int milliseconds) override;
     void killTimer(int handle) override;
     void testEnded() override;
+    QString productionRefusal() override { return refusalAsked ? refusalAsked() : QString(); }
 
     // The document whose modified flag a successful test sets.
     std::function<void()> markModified;
@@ -35,6 +36,8 @@ public:
     std::function<void(const Verdict &)> verdictShown;
     // What waited for the end of a test (a close of the main window).
     std::function<void()> afterTest;
+    // Why production tests may not run now; none when empty.
+    std::function<QString()> refusalAsked;
 
 private:
     CVelkView &view;
