@@ -42,24 +42,26 @@ public:
             QDir(dir.path()).mkpath(QString::fromLatin1(sub));
         const QString conf = dir.filePath("cupsd.conf");
         const QString files = dir.filePath("cups-files.conf");
-        testsupport::writeFile(conf, QStringLiteral("Listen %1\n"
-                                                    "LogLevel warn\n"
-                                                    "Browsing No\n"
-                                                    "WebInterface No\n"
-                                                    "DefaultAuthType None\n"
-                                                    "PreserveJobFiles Yes\n"
-                                                    "DefaultPolicy open\n"
-                                                    "<Policy open>\n<Limit All>\nOrder deny,allow\n"
-                                                    "</Limit>\n</Policy>\n"
-                                                    "<Location />\nOrder allow,deny\nAllow all\n</Location>\n")
-                                         .arg(socket())
-                                         .toUtf8());
-        testsupport::writeFile(files, QStringLiteral("ServerRoot %1/etc\nRequestRoot %1/spool\nTempDir %1/tmp\n"
-                                                     "CacheDir %1/cache\nStateDir %1/state\n"
-                                                     "AccessLog %1/log/access_log\nErrorLog %1/log/error_log\n"
-                                                     "PageLog %1/log/page_log\nFileDevice Yes\n")
-                                          .arg(dir.path())
-                                          .toUtf8());
+        testsupport::writeFile(conf,
+                               QStringLiteral("Listen %1\n"
+                                              "LogLevel warn\n"
+                                              "Browsing No\n"
+                                              "WebInterface No\n"
+                                              "DefaultAuthType None\n"
+                                              "PreserveJobFiles Yes\n"
+                                              "DefaultPolicy open\n"
+                                              "<Policy open>\n<Limit All>\nOrder deny,allow\n"
+                                              "</Limit>\n</Policy>\n"
+                                              "<Location />\nOrder allow,deny\nAllow all\n</Location>\n")
+                                   .arg(socket())
+                                   .toUtf8());
+        testsupport::writeFile(files,
+                               QStringLiteral("ServerRoot %1/etc\nRequestRoot %1/spool\nTempDir %1/tmp\n"
+                                              "CacheDir %1/cache\nStateDir %1/state\n"
+                                              "AccessLog %1/log/access_log\nErrorLog %1/log/error_log\n"
+                                              "PageLog %1/log/page_log\nFileDevice Yes\n")
+                                   .arg(dir.path())
+                                   .toUtf8());
         server.setProcessChannelMode(QProcess::MergedChannels);
         server.start(cupsd, {"-f", "-c", conf, "-s", files});
         if (!server.waitForStarted(5000))
@@ -67,7 +69,8 @@ public:
         const QDeadlineTimer deadline(15000);
         while (!deadline.hasExpired()) {
             if (server.state() != QProcess::Running)
-                return QStringLiteral("cupsd stopped: ") + QString::fromLocal8Bit(server.readAll()) + errorLog();
+                return QStringLiteral("cupsd stopped: ") + QString::fromLocal8Bit(server.readAll()) +
+                       errorLog();
             QString out;
             if (run("lpstat", {"-h", socket(), "-r"}, &out) && out.contains("is running"))
                 return QString();
@@ -93,42 +96,43 @@ public:
     QString addQueue(const QString &name, const QString &paper)
     {
         const QString ppd = dir.filePath(name + ".ppd");
-        testsupport::writeFile(ppd, QStringLiteral("*PPD-Adobe: \"4.3\"\n"
-                                                   "*FormatVersion: \"4.3\"\n"
-                                                   "*FileVersion: \"1.0\"\n"
-                                                   "*LanguageVersion: English\n"
-                                                   "*LanguageEncoding: ISOLatin1\n"
-                                                   "*PCFileName: \"TEST.PPD\"\n"
-                                                   "*Manufacturer: \"Test\"\n"
-                                                   "*Product: \"(Test)\"\n"
-                                                   "*ModelName: \"Test printer\"\n"
-                                                   "*ShortNickName: \"Test printer\"\n"
-                                                   "*NickName: \"Test printer\"\n"
-                                                   "*PSVersion: \"(3010.000) 0\"\n"
-                                                   "*LanguageLevel: \"3\"\n"
-                                                   "*ColorDevice: False\n"
-                                                   "*DefaultColorSpace: Gray\n"
-                                                   "*FileSystem: False\n"
-                                                   "*Throughput: \"1\"\n"
-                                                   "*TTRasterizer: Type42\n"
-                                                   "*OpenUI *PageSize: PickOne\n"
-                                                   "*DefaultPageSize: %1\n"
-                                                   "*PageSize Letter: \"<</PageSize[612 792]>>setpagedevice\"\n"
-                                                   "*PageSize A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
-                                                   "*CloseUI: *PageSize\n"
-                                                   "*OpenUI *PageRegion: PickOne\n"
-                                                   "*DefaultPageRegion: %1\n"
-                                                   "*PageRegion Letter: \"<</PageSize[612 792]>>setpagedevice\"\n"
-                                                   "*PageRegion A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
-                                                   "*CloseUI: *PageRegion\n"
-                                                   "*DefaultImageableArea: %1\n"
-                                                   "*ImageableArea Letter: \"18 36 594 756\"\n"
-                                                   "*ImageableArea A4: \"18 36 577 806\"\n"
-                                                   "*DefaultPaperDimension: %1\n"
-                                                   "*PaperDimension Letter: \"612 792\"\n"
-                                                   "*PaperDimension A4: \"595 842\"\n")
-                                            .arg(paper)
-                                            .toLatin1());
+        testsupport::writeFile(ppd,
+                               QStringLiteral("*PPD-Adobe: \"4.3\"\n"
+                                              "*FormatVersion: \"4.3\"\n"
+                                              "*FileVersion: \"1.0\"\n"
+                                              "*LanguageVersion: English\n"
+                                              "*LanguageEncoding: ISOLatin1\n"
+                                              "*PCFileName: \"TEST.PPD\"\n"
+                                              "*Manufacturer: \"Test\"\n"
+                                              "*Product: \"(Test)\"\n"
+                                              "*ModelName: \"Test printer\"\n"
+                                              "*ShortNickName: \"Test printer\"\n"
+                                              "*NickName: \"Test printer\"\n"
+                                              "*PSVersion: \"(3010.000) 0\"\n"
+                                              "*LanguageLevel: \"3\"\n"
+                                              "*ColorDevice: False\n"
+                                              "*DefaultColorSpace: Gray\n"
+                                              "*FileSystem: False\n"
+                                              "*Throughput: \"1\"\n"
+                                              "*TTRasterizer: Type42\n"
+                                              "*OpenUI *PageSize: PickOne\n"
+                                              "*DefaultPageSize: %1\n"
+                                              "*PageSize Letter: \"<</PageSize[612 792]>>setpagedevice\"\n"
+                                              "*PageSize A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+                                              "*CloseUI: *PageSize\n"
+                                              "*OpenUI *PageRegion: PickOne\n"
+                                              "*DefaultPageRegion: %1\n"
+                                              "*PageRegion Letter: \"<</PageSize[612 792]>>setpagedevice\"\n"
+                                              "*PageRegion A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+                                              "*CloseUI: *PageRegion\n"
+                                              "*DefaultImageableArea: %1\n"
+                                              "*ImageableArea Letter: \"18 36 594 756\"\n"
+                                              "*ImageableArea A4: \"18 36 577 806\"\n"
+                                              "*DefaultPaperDimension: %1\n"
+                                              "*PaperDimension Letter: \"612 792\"\n"
+                                              "*PaperDimension A4: \"595 842\"\n")
+                                   .arg(paper)
+                                   .toLatin1());
         QString out;
         if (!run("lpadmin", {"-h", socket(), "-p", name, "-v", "file:///dev/null", "-P", ppd}, &out))
             return QStringLiteral("lpadmin -p %1: %2").arg(name, out) + errorLog();
@@ -140,7 +144,8 @@ public:
     QString makeDefault(const QString &name)
     {
         QString out;
-        return run("lpadmin", {"-h", socket(), "-d", name}, &out) ? QString() : QStringLiteral("lpadmin -d: ") + out;
+        return run("lpadmin", {"-h", socket(), "-d", name}, &out) ? QString()
+                                                                  : QStringLiteral("lpadmin -d: ") + out;
     }
 
     // The spooled documents, oldest first.
@@ -157,7 +162,8 @@ public:
 private:
     static QString findTool(const char *name)
     {
-        return QStandardPaths::findExecutable(QString::fromLatin1(name), {"/usr/sbin", "/usr/bin", "/sbin", "/bin"});
+        return QStandardPaths::findExecutable(QString::fromLatin1(name),
+                                              {"/usr/sbin", "/usr/bin", "/sbin", "/bin"});
     }
 
     static bool run(const char *tool, const QStringList &args, QString *out)
@@ -177,7 +183,8 @@ private:
     QString errorLog() const
     {
         QFile f(dir.filePath("log/error_log"));
-        return f.open(QIODevice::ReadOnly) ? QStringLiteral("\n") + QString::fromLocal8Bit(f.readAll()) : QString();
+        return f.open(QIODevice::ReadOnly) ? QStringLiteral("\n") + QString::fromLocal8Bit(f.readAll())
+                                           : QString();
     }
 
     QProcess server;
@@ -191,7 +198,8 @@ std::string PageSizeOf(const QString &file)
     if (!p.waitForFinished(10000))
         return "pdfinfo did not finish";
     const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(QString::fromUtf8(p.readAll()));
+        QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"))
+            .match(QString::fromUtf8(p.readAll()));
     if (!m.hasMatch())
         return "no page size in " + file.toStdString();
     return QStringLiteral("%1 x %2")
@@ -225,7 +233,8 @@ TEST(DefaultPrinter, PrintRunsOnThePaperOfTheDefaultPrinter)
         const char *queue;
         const char *paper;
         const char *points;
-    } cases[] = {{"Letter1", "Letter", "612 x 792"}, {"A4one", "A4", "595 x 842"}, {"Letter2", "Letter", "612 x 792"}};
+    } cases[] = {
+        {"Letter1", "Letter", "612 x 792"}, {"A4one", "A4", "595 x 842"}, {"Letter2", "Letter", "612 x 792"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.queue);
         ASSERT_EQ(cups.addQueue(QString::fromLatin1(c.queue), QString::fromLatin1(c.paper)), QString());
