@@ -289,6 +289,14 @@ int CVelkApp::reportHeadless(const AppOptions &options, const ProductRecord &pro
     return kExitFailure;
 }
 
+void CVelkApp::nameWindowApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("Orvalt"));
+    // Wayland matches the window to its desktop entry, orvalt.desktop, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("orvalt"));
+    QApplication::setWindowIcon(AppIcon());
+}
+
 int CVelkApp::run(int argc, char **argv)
 {
     g_toolkitMessages = qInstallMessageHandler(withoutRuntimeFolderWarning);
@@ -313,10 +321,7 @@ int CVelkApp::run(int argc, char **argv)
         }
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orvalt"));
-    // Wayland matches the window to its desktop entry, orvalt.desktop, by this name.
-    QGuiApplication::setDesktopFileName(QStringLiteral("orvalt"));
-    QApplication::setWindowIcon(AppIcon());
+    nameWindowApplication();
     GuiMessageSink sink;
     ScopedMessageSink boxes(&sink);
 

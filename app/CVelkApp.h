@@ -41,6 +41,8 @@ public:
     static QLocale::Language systemLanguage();
     // The whole run of the program.
     static int run(int argc, char **argv);
+    // Names the window's application (its settings folder, its desktop entry) and gives it its icon.
+    static void nameWindowApplication();
     // A run without a window (--help, --export, --pdf, --print, --batch) under an application
     // object of the core only, or of the offscreen platform for a report: the output goes to
     // standard output or the file, messages to standard error. Returns the exit status: 0, 1 when

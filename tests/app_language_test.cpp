@@ -457,3 +457,17 @@ TEST(AppCommandLine, BadArgumentsAreReportedAndEndTheStartUp)
 }
 
 } // namespace
+
+TEST(AppStartUp, TheWindowsApplicationIsNamedAfterItsDesktopEntry)
+{
+    const QString before = QGuiApplication::desktopFileName();
+    const QString application = QCoreApplication::applicationName();
+    CVelkApp::nameWindowApplication();
+    const QString name = QGuiApplication::desktopFileName();
+    QGuiApplication::setDesktopFileName(before);
+    QCoreApplication::setApplicationName(application);
+    EXPECT_EQ(name, QStringLiteral("orvalt"));
+    // The name a Wayland compositor looks up is the entry the package installs.
+    EXPECT_TRUE(QFileInfo::exists(testsupport::sourceDir() + QStringLiteral("resources/") + name +
+                                  QStringLiteral(".desktop")));
+}
