@@ -22,7 +22,11 @@ void checkNumber(const QJsonValue &value, float expected, const char *field)
         return;
     }
     check(value.isDouble(), "a number is not a JSON number", QString::fromLatin1(field));
-    check(exportfuzz::sameBits(float(value.toDouble()), expected), "a number does not read back as its float",
+    // Qt's reader keeps a number with an integral value as an integer, so the sign of a negative
+    // zero ("-0.0" in the text) does not survive it; the writer's own tests pin that text.
+    const bool same =
+        expected == 0 ? value.toDouble() == 0 : exportfuzz::sameBits(float(value.toDouble()), expected);
+    check(same, "a number does not read back as its float",
           QStringLiteral("%1: %2 for %3")
               .arg(QLatin1String(field))
               .arg(value.toDouble(), 0, 'g', 17)
