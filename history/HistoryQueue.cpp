@@ -25,13 +25,6 @@ void syncFolderOf(const QString &path)
     ::close(fd);
 }
 
-// Whether the file ends inside a line, so that the next line must start on a fresh one.
-bool endsInsideLine(int fd, off_t size)
-{
-    char last = '\n';
-    return size > 0 && ::pread(fd, &last, 1, size - 1) == 1 && last != '\n';
-}
-
 } // namespace
 
 HistoryQueue::Lock::Lock(const HistoryQueue &queue)
@@ -71,35 +64,12 @@ bool HistoryQueue::appendBytes(const QByteArray &lines, QString *error)
 {
     if (lines.isEmpty())
         return true;
-    QDir().mkpath(QFileInfo(filePath).absolutePath());
     const QByteArray native = QFile::encodeName(filePath);
     const bool existed = QFileInfo::exists(filePath);
-    const int fd = ::open(native.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        *error = SystemErrorText(errno);
-        return false;
-    }
-    struct stat st {};
-    const off_t oldSize = ::fstat(fd, &st) == 0 ? st.st_size : 0;
-    QByteArray bytes;
-    if (endsInsideLine(fd, oldSize))
-        bytes += '\n';
-    bytes += lines;
-    bool ok = WriteAllBytes(fd, bytes) && fileWriteCalls().sync(fd) == 0;
-    int failure = errno;
-    if (!ok) {
-        // Whatever part went out is taken back, so the rows are not there twice after a retry.
-        [[maybe_unused]] const int cut = ::ftruncate(fd, oldSize);
-    }
-    if (fileWriteCalls().close(fd) != 0 && ok) {
-        ok = false;
-        failure = errno;
-    }
-    if (!ok) {
+    if (!AppendLinesDurably(filePath, lines, error)) {
         // An empty queue made by this failed append is no queue.
         if (!existed)
             ::unlink(native.constData());
-        *error = SystemErrorText(failure);
         return false;
     }
     if (!existed)

@@ -28,42 +28,6 @@ QByteArray lineOf(const LiveMessage &m)
     return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
 }
 
-bool endsInsideLine(int fd, off_t size)
-{
-    char last = '\n';
-    return size > 0 && ::pread(fd, &last, 1, size - 1) == 1 && last != '\n';
-}
-
-// Appends the lines and flushes them to the disk; on failure the file is as it was.
-bool appendLines(const QString &path, const QByteArray &lines, QString *error)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        *error = SystemErrorText(errno);
-        return false;
-    }
-    struct stat st {};
-    const off_t oldSize = ::fstat(fd, &st) == 0 ? st.st_size : 0;
-    QByteArray bytes;
-    if (endsInsideLine(fd, oldSize))
-        bytes += '\n';
-    bytes += lines;
-    bool ok = WriteAllBytes(fd, bytes) && fileWriteCalls().sync(fd) == 0;
-    int failure = errno;
-    if (!ok) {
-        // Whatever part went out is taken back, so that no message is there twice after a retry.
-        [[maybe_unused]] const int cut = ::ftruncate(fd, oldSize);
-    }
-    if (fileWriteCalls().close(fd) != 0 && ok) {
-        ok = false;
-        failure = errno;
-    }
-    if (!ok)
-        *error = SystemErrorText(failure);
-    return ok;
-}
-
 } // namespace
 
 LiveQueue::~LiveQueue()
@@ -108,7 +72,7 @@ bool LiveQueue::append(const std::vector<LiveMessage> &messages, std::size_t *dr
     QByteArray lines;
     for (const LiveMessage &m : messages)
         lines += lineOf(m);
-    if (!appendLines(filePath, lines, error))
+    if (!AppendLinesDurably(filePath, lines, error))
         return false;
     count = before + messages.size();
     return true;
@@ -124,7 +88,7 @@ bool LiveQueue::markDelivered(const std::vector<QString> &uids, QString *error)
         o.insert(QStringLiteral("delivered"), uid);
         lines += QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
     }
-    if (!appendLines(filePath, lines, error))
+    if (!AppendLinesDurably(filePath, lines, error))
         return false;
     counted = false;
     return true;

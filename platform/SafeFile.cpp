@@ -195,6 +195,46 @@ FileWriteCalls &fileWriteCalls()
     return g_calls ? *g_calls : systemFileWriteCalls();
 }
 
+namespace {
+
+// Whether the file ends inside a line, so that the next line must start on a fresh one.
+bool endsInsideLine(int fd, off_t size)
+{
+    char last = '\n';
+    return size > 0 && ::pread(fd, &last, 1, size - 1) == 1 && last != '\n';
+}
+
+} // namespace
+
+bool AppendLinesDurably(const QString &path, const QByteArray &lines, QString *error)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *error = SystemErrorText(errno);
+        return false;
+    }
+    struct stat st {};
+    const off_t oldSize = ::fstat(fd, &st) == 0 ? st.st_size : 0;
+    QByteArray bytes;
+    if (endsInsideLine(fd, oldSize))
+        bytes += '\n';
+    bytes += lines;
+    bool ok = WriteAllBytes(fd, bytes) && fileWriteCalls().sync(fd) == 0;
+    int failure = errno;
+    if (!ok) {
+        // Whatever part went out is taken back.
+        [[maybe_unused]] const int cut = ::ftruncate(fd, oldSize);
+    }
+    if (fileWriteCalls().close(fd) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
+    if (!ok)
+        *error = SystemErrorText(failure);
+    return ok;
+}
+
 bool WriteAllBytes(int fd, const QByteArray &bytes)
 {
     const char *data = bytes.constData();

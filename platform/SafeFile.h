@@ -24,6 +24,10 @@ FileWriteCalls &fileWriteCalls();
 // Writes every byte to `fd` through the calls in force, through short writes and interruptions;
 // false with errno set.
 bool WriteAllBytes(int fd, const QByteArray &bytes);
+// Appends `lines` (whole lines, each ending in '\n') to the file at `path`, made 0600 with its
+// folder when missing, on a line of their own, and syncs them to the disk. On failure the file
+// keeps the size it had, so nothing is there twice after a retry; false with the reason.
+bool AppendLinesDurably(const QString &path, const QByteArray &lines, QString *error);
 // The system's text for an errno value ("No space left on device").
 QString SystemErrorText(int error);
 
